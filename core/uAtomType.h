@@ -1,0 +1,180 @@
+// The base of every rule element and the one list template that all twelve element lists share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "uUtils.h"
+
+// Base of every rule element: the standard flag, the code, the name and the description, and the
+// head of the element's record in a rule-set file.
+class TAtom {
+public:
+    TAtom() { TAtom::SetDefaults(); }
+    TAtom(const TAtom&) = default;
+    TAtom& operator=(const TAtom&) = default;
+    virtual ~TAtom() = default;
+
+    bool Standard = false;
+    int32_t Code = 0;
+    std::string Name;
+    std::string Description;
+
+    virtual void SetDefaults();
+    virtual void LoadFromFile(TReader& reader);
+    virtual void SaveToFile(TWriter& writer) const;
+
+    // Bytes of the smallest record head: Standard, Code and two empty strings.
+    static constexpr size_t MinHeadSize = 1 + 4 + 4 + 4;
+};
+
+// The list pattern of every element kind. T is the element class, InitialLastCode the value of
+// LastCode in a new list. Lookups by code go through an index built on demand, so they take
+// constant time on average; of equal codes the first in list order wins.
+template <class T>
+class TAtomList {
+public:
+    explicit TAtomList(int32_t initialLastCode = 0) : LastCode(initialLastCode) {}
+    TAtomList(const TAtomList&) = delete;
+    TAtomList& operator=(const TAtomList&) = delete;
+    TAtomList(TAtomList&&) noexcept = default;
+    TAtomList& operator=(TAtomList&&) noexcept = default;
+
+    int32_t LastCode;
+
+    int32_t FirstIndex() const { return 0; }
+    int32_t LastIndex() const { return Count() - 1; }
+    int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
+
+    int32_t IndexOfCode(int32_t code) const {
+        EnsureIndex();
+        auto it = index_.find(code);
+        return it == index_.end() ? -1 : it->second;
+    }
+    T* FindByCode(int32_t code) const {
+        int32_t i = IndexOfCode(code);
+        return i < 0 ? nullptr : elements_[static_cast<size_t>(i)].get();
+    }
+    T* GetByIndex(int32_t index) const {
+        if (index < 0 || index >= Count()) return nullptr;
+        return elements_[static_cast<size_t>(index)].get();
+    }
+    bool Exists(int32_t code) const { return IndexOfCode(code) != -1; }
+
+    T* AddNew() {
+        ++LastCode;
+        auto element = std::make_unique<T>();
+        element->Code = LastCode;
+        return Append(std::move(element));
+    }
+
+    void DeleteByCode(int32_t code) {
+        int32_t i = IndexOfCode(code);
+        if (i < 0) return;
+        bool last = i == LastIndex();
+        elements_.erase(elements_.begin() + i);
+        if (last)
+            index_.erase(code);  // no later element can hold the same code
+        else
+            indexValid_ = false;
+    }
+
+    void Clear() {
+        elements_.clear();
+        index_.clear();
+        indexValid_ = true;
+    }
+
+    // Gives an element of this list a new code and keeps the code index true.
+    void SetCode(T* element, int32_t code) {
+        element->Code = code;
+        indexValid_ = false;
+    }
+    // To be called after codes were changed directly on the elements.
+    void Reindex() { indexValid_ = false; }
+
+    void SaveToFile(TWriter& writer) const {
+        writer.WriteInt32(LastCode);
+        writer.WriteInt32(Count());
+        for (const auto& e : elements_) e->SaveToFile(writer);
+    }
+
+    void LoadFromFile(TReader& reader) {
+        LastCode = reader.ReadInt32();
+        int32_t n = reader.ReadCount(T::MinRecordSize);
+        Clear();
+        elements_.reserve(static_cast<size_t>(n));
+        indexValid_ = false;
+        for (int32_t k = 0; k < n; ++k) {
+            elements_.push_back(std::make_unique<T>());
+            elements_.back()->LoadFromFile(reader);
+        }
+    }
+
+    // Fills a string list with every element's name carrying its code; nothing without a list.
+    TStringList* FillAll(TStringList* list) const {
+        return FillWhere(list, [](const T&) { return true; });
+    }
+
+    template <class Pred>
+    TStringList* FillWhere(TStringList* list, Pred pred) const {
+        if (!list) return nullptr;
+        list->Clear();
+        for (const auto& e : elements_)
+            if (pred(*e)) list->Add(e->Name, e->Code);
+        return list;
+    }
+
+    template <class Pred>
+    DynIntArray CodesWhere(Pred pred) const {
+        DynIntArray codes;
+        for (const auto& e : elements_)
+            if (pred(*e)) codes.push_back(e->Code);
+        return codes;
+    }
+
+    // Iteration over the elements in list order.
+    class Iterator {
+    public:
+        using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
+        explicit Iterator(Base it) : it_(it) {}
+        T& operator*() const { return **it_; }
+        T* operator->() const { return it_->get(); }
+        Iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return it_ == other.it_; }
+        bool operator!=(const Iterator& other) const { return it_ != other.it_; }
+
+    private:
+        Base it_;
+    };
+    Iterator begin() const { return Iterator(elements_.begin()); }
+    Iterator end() const { return Iterator(elements_.end()); }
+
+protected:
+    T* Append(std::unique_ptr<T> element) {
+        T* raw = element.get();
+        elements_.push_back(std::move(element));
+        if (indexValid_) index_.emplace(raw->Code, LastIndex());
+        return raw;
+    }
+
+private:
+    void EnsureIndex() const {
+        if (indexValid_) return;
+        index_.clear();
+        index_.reserve(elements_.size());
+        for (size_t i = 0; i < elements_.size(); ++i)
+            index_.emplace(elements_[i]->Code, static_cast<int32_t>(i));  // first of equal codes stays
+        indexValid_ = true;
+    }
+
+    std::vector<std::unique_ptr<T>> elements_;
+    mutable std::unordered_map<int32_t, int32_t> index_;
+    mutable bool indexValid_ = true;
+};

@@ -1,0 +1,227 @@
+#include "uRuleSetType.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+TRuleSet::TRuleSet()
+    : Version(FormatVersion),
+      Stamp(NewStamp()),
+      FileName("noname.rules"),
+      BaseVersion(W("нет")),
+      Name(W("Новый набор правил")),
+      Author(W("Неизвестный мастер")),
+      LevelName(W("Ур")) {}
+
+bool TRuleSet::LoadFromBytes(std::string_view bytes) {
+    TReader reader(bytes);
+    try {
+        if (reader.ReadUInt32() != StartMagic) return false;
+        ReadScrambledString(reader, Version);
+        Stamp = reader.ReadUInt32();
+        ReadScrambledString(reader, BaseVersion);
+        ReadScrambledString(reader, Name);
+        ReadScrambledString(reader, Author);
+        ReadScrambledString(reader, Description);
+        ReadScrambledString(reader, LevelName);
+        ArmorSkill = reader.ReadInt32();
+        CritFaultTable.LoadFromFile(reader);
+        if (VersionNumber(Version) > 100) {
+            CritSkill = reader.ReadInt32();
+            DodgeSkill = reader.ReadInt32();
+            NaturalHand = reader.ReadInt32();
+            NaturalFoot = reader.ReadInt32();
+            NaturalHead = reader.ReadInt32();
+        }
+        Attributes.LoadFromFile(reader);
+        Classes.LoadFromFile(reader);
+        Races.LoadFromFile(reader);
+        Perks.LoadFromFile(reader);
+        Traits.LoadFromFile(reader);
+        SkillGroups.LoadFromFile(reader);
+        Skills.LoadFromFile(reader);
+        Weapons.LoadFromFile(reader);
+        Armors.LoadFromFile(reader);
+        Items.LoadFromFile(reader);
+        CritTables.LoadFromFile(reader);
+        Spells.LoadFromFile(reader);
+        if (reader.ReadUInt32() != EndMagic) return false;
+    } catch (const TReadError&) {
+        return false;
+    }
+    Modified = false;
+    Unnamed = false;
+    return true;
+}
+
+std::string TRuleSet::SaveToBytes() const {
+    TWriter writer;
+    writer.WriteUInt32(StartMagic);
+    WriteScrambledString(writer, Version);
+    writer.WriteUInt32(Stamp);
+    WriteScrambledString(writer, BaseVersion);
+    WriteScrambledString(writer, Name);
+    WriteScrambledString(writer, Author);
+    WriteScrambledString(writer, Description);
+    WriteScrambledString(writer, LevelName);
+    writer.WriteInt32(ArmorSkill);
+    CritFaultTable.SaveToFile(writer);
+    if (VersionNumber(Version) > 100) {
+        writer.WriteInt32(CritSkill);
+        writer.WriteInt32(DodgeSkill);
+        writer.WriteInt32(NaturalHand);
+        writer.WriteInt32(NaturalFoot);
+        writer.WriteInt32(NaturalHead);
+    }
+    Attributes.SaveToFile(writer);
+    Classes.SaveToFile(writer);
+    Races.SaveToFile(writer);
+    Perks.SaveToFile(writer);
+    Traits.SaveToFile(writer);
+    SkillGroups.SaveToFile(writer);
+    Skills.SaveToFile(writer);
+    Weapons.SaveToFile(writer);
+    Armors.SaveToFile(writer);
+    Items.SaveToFile(writer);
+    CritTables.SaveToFile(writer);
+    Spells.SaveToFile(writer);
+    writer.WriteUInt32(EndMagic);
+    return writer.Take();
+}
+
+bool TRuleSet::LoadFromFile(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    std::string bytes = ReadWholeFile(fileName);
+    if (!LoadFromBytes(bytes)) return false;
+    FileName = fileName;
+    return true;
+}
+
+void TRuleSet::SaveToFile(const std::string& fileName) {
+    WriteFileAtomically(fileName, SaveToBytes());
+    FileName = fileName;
+    Modified = false;
+    Unnamed = false;
+}
+
+int64_t TRuleSet::ElementCount() const {
+    return int64_t{Attributes.Count()} + Classes.Count() + Races.Count() + Perks.Count() +
+           Traits.Count() + SkillGroups.Count() + Skills.Count() + Weapons.Count() +
+           Armors.Count() + Items.Count() + CritTables.Count() + Spells.Count();
+}
+
+// ---- files -------------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& fileName, int error) {
+    throw TFileError(what + " " + fileName + ": " + std::strerror(error));
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& fileName) {
+    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) Fail("Не удалось открыть файл", fileName, errno);
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("Не удалось прочитать файл", fileName, errno);
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
+    // Write through a link to the file it names, so the link stays a link.
+    std::string target = fileName;
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    std::string folder = ".";
+    if (auto slash = target.find_last_of('/'); slash != std::string::npos)
+        folder = slash == 0 ? "/" : target.substr(0, slash);
+
+    std::string tmpl = target + ".XXXXXX";
+    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+    tmpName.push_back('\0');
+    TFd fd(::mkstemp(tmpName.data()));
+    if (fd.Get() < 0) Fail("Не удалось создать файл", fileName, errno);
+    std::string tmpPath(tmpName.data());
+
+    auto failAndRemove = [&](const char* what, int error) {
+        ::close(fd.Release());
+        ::unlink(tmpPath.c_str());
+        Fail(what, fileName, error);
+    };
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd.Get(), mode) != 0) failAndRemove("Не удалось записать файл", errno);
+
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failAndRemove("Не удалось записать файл", errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0) failAndRemove("Не удалось записать файл", errno);
+    if (::close(fd.Release()) != 0) {
+        int error = errno;
+        ::unlink(tmpPath.c_str());
+        Fail("Не удалось записать файл", fileName, error);
+    }
+    if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(tmpPath.c_str());
+        Fail("Не удалось сохранить файл", fileName, error);
+    }
+    // Make the rename itself durable.
+    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}

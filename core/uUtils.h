@@ -1,0 +1,184 @@
+// Shared primitives of the rule-set core: the Windows-1251 codec, the scrambled strings and the
+// bounded binary reader/writer of .rules files, the text tests, the message anchors and the
+// constants every module needs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef YART_STRING_KEY
+#define YART_STRING_KEY "PlumbRivetGlow"
+#endif
+#ifndef YART_MASTER_EDITION
+#define YART_MASTER_EDITION 0
+#endif
+
+// ---- constants ---------------------------------------------------------------------------------
+
+// Format version every new rule set carries and every opened set is saved with.
+inline constexpr std::string_view FormatVersion = "101";
+// Key of the scrambled strings; every build that must read the same files keeps it.
+inline constexpr std::string_view StringKey = YART_STRING_KEY;
+// Build switch of the master edition (codes from 1, editable standard elements, low stamps).
+inline constexpr bool MasterEdition = YART_MASTER_EDITION != 0;
+
+// Element kinds as the tree roots and the message anchors number them.
+enum RuleKind : int32_t {
+    rkAttribute = 1,
+    rkTrait = 2,
+    rkCritTable = 3,
+    rkPerk = 4,
+    rkSkill = 5,
+    rkRace = 6,
+    rkClass = 7,
+    rkWeapon = 8,
+    rkArmor = 9,
+    rkItem = 10,
+    rkSpell = 11,
+    rkGeneral = 20,
+};
+
+// Plural group name of every kind, indexed by RuleKind 1..20 (index 0 unused), Windows-1251.
+const std::string& KindGroupNames(int32_t kind);
+
+using DynIntArray = std::vector<int32_t>;
+
+// ---- text codec --------------------------------------------------------------------------------
+
+// Windows-1251 bytes to UTF-8. Every byte maps to exactly one character (0x98 to U+0098).
+std::string Cp1251ToUtf8(std::string_view cp1251);
+// UTF-8 to Windows-1251 bytes; nothing when the text is not valid UTF-8 or holds a character the
+// code page cannot hold.
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+// Windows-1251 literal written in UTF-8 source; the text must be representable.
+std::string W(std::string_view utf8);
+// One Unicode code point to its Windows-1251 byte, or -1 when the code page has no such character.
+int UnicodeToCp1251(char32_t ch);
+// The Unicode code point of one Windows-1251 byte.
+char32_t Cp1251ToUnicode(unsigned char byte);
+
+// ---- text tests --------------------------------------------------------------------------------
+
+// True when nothing but characters with codes 32 and below is in the text.
+bool IsBlank(std::string_view text);
+// True when every character is a Latin letter or a Windows-1251 letter (codes 192..255).
+bool IsLettersOnly(std::string_view text);
+// Decimal value of a version text: an optional minus sign and digits within 32 bits, else 0.
+int32_t VersionNumber(std::string_view text);
+
+// ---- binary file primitives --------------------------------------------------------------------
+
+// Raised by a read past the end of the data or an impossible count in a rule-set file.
+class TReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised when a rule-set file cannot be opened, read or written; carries the file and the reason.
+class TFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sequential reader over bytes held in memory. Every read checks the bytes that remain first.
+class TReader {
+public:
+    explicit TReader(std::string_view data) : data_(data) {}
+
+    size_t Position() const { return pos_; }
+    size_t Remaining() const { return data_.size() - pos_; }
+    void SkipToEnd() { pos_ = data_.size(); }
+
+    uint8_t ReadByte();
+    bool ReadBool() { return ReadByte() != 0; }
+    uint16_t ReadWord();
+    int32_t ReadInt32();
+    uint32_t ReadUInt32();
+    void ReadBytes(void* dest, size_t count);
+    // A count of records of recordSize bytes each; refused when negative or when the remaining
+    // bytes cannot hold that many records, so nothing is allocated for a damaged count.
+    int32_t ReadCount(size_t recordSize);
+
+private:
+    const unsigned char* Take(size_t count);
+    std::string_view data_;
+    size_t pos_ = 0;
+};
+
+// Sequential writer that builds the bytes of a file in memory.
+class TWriter {
+public:
+    void WriteByte(uint8_t value) { buf_.push_back(static_cast<char>(value)); }
+    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+    void WriteWord(uint16_t value);
+    void WriteInt32(int32_t value);
+    void WriteUInt32(uint32_t value);
+    void WriteBytes(const void* src, size_t count);
+    void Reserve(size_t bytes) { buf_.reserve(bytes); }
+
+    const std::string& Bytes() const { return buf_; }
+    std::string Take() { return std::move(buf_); }
+
+private:
+    std::string buf_;
+};
+
+// Writes a text in the scrambled form of the rule-set file.
+void WriteScrambledString(TWriter& writer, std::string_view text);
+// Reads a scrambled text; the destination changes only on a successful, non-empty read, and no
+// failure is ever raised (a damaged string leaves the reader wherever the failed read stopped).
+void ReadScrambledString(TReader& reader, std::string& dest);
+
+// ---- messages ----------------------------------------------------------------------------------
+
+// Where a validation message points in the rule tree.
+struct TAnchor {
+    int32_t Check = 0;
+    int32_t Kind = 0;
+    int32_t Node = 0;
+    int32_t SubNode = 0;
+    bool operator==(const TAnchor&) const = default;
+};
+
+// One line of a string list: its text and the value it carries (an element's code, a table value,
+// or the anchor of a message).
+struct TStringItem {
+    std::string Text;
+    int32_t Value = 0;
+    TAnchor Anchor;
+};
+
+// Ordered list of text lines with attached values: drop-down choices and message lists.
+class TStringList {
+public:
+    void Clear() { items_.clear(); }
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    void Add(std::string text, int32_t value = 0) { items_.push_back({std::move(text), value, {}}); }
+    void AddAnchored(std::string text, const TAnchor& anchor) {
+        items_.push_back({std::move(text), 0, anchor});
+    }
+    const TStringItem& operator[](int32_t index) const { return items_[static_cast<size_t>(index)]; }
+    const std::string& Text(int32_t index) const { return (*this)[index].Text; }
+    int32_t Value(int32_t index) const { return (*this)[index].Value; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<TStringItem> items_;
+};
+
+// Appends "[" + place + "] " + message with its anchor; does nothing without a list.
+void AddMessage(TStringList* list, std::string_view place, std::string_view message, int32_t check,
+                int32_t kind, int32_t node, int32_t subnode);
+
+// ---- random ------------------------------------------------------------------------------------
+
+// A random integer r with 0 <= r < bound, from the generator seeded once from the clock.
+uint32_t RandomBelow(uint32_t bound);
+// A new rule-set stamp: 1000 + r, 0 <= r < 999000.
+uint32_t NewStamp();
