@@ -95,6 +95,9 @@ public:
     }
     // To be called after codes were changed directly on the elements.
     void Reindex() { indexValid_ = false; }
+    // How many times the code index was built from scratch; appending at the end and deleting
+    // the last element keep it, so only a change inside the list costs a rebuild.
+    int64_t IndexRebuilds() const { return rebuilds_; }
 
     void SaveToFile(TWriter& writer) const {
         writer.WriteInt32(LastCode);
@@ -104,7 +107,13 @@ public:
 
     void LoadFromFile(TReader& reader) {
         LastCode = reader.ReadInt32();
-        int32_t n = reader.ReadCount(T::MinRecordSize);
+        int32_t n = 0;
+        try {
+            n = reader.ReadCount(T::MinRecordSize);
+        } catch (const TReadError&) {
+            Clear();  // a refused count leaves the list empty, with LastCode already replaced
+            throw;
+        }
         Clear();
         elements_.reserve(static_cast<size_t>(n));
         indexValid_ = false;
@@ -172,9 +181,11 @@ private:
         for (size_t i = 0; i < elements_.size(); ++i)
             index_.emplace(elements_[i]->Code, static_cast<int32_t>(i));  // first of equal codes stays
         indexValid_ = true;
+        ++rebuilds_;
     }
 
     std::vector<std::unique_ptr<T>> elements_;
     mutable std::unordered_map<int32_t, int32_t> index_;
     mutable bool indexValid_ = true;
+    mutable int64_t rebuilds_ = 0;
 };
