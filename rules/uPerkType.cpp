@@ -18,7 +18,7 @@ void TPerk::LoadFromFile(TReader& reader) {
     for (auto& c : Changes) {
         uint8_t raw[ChangeRecordSize];
         reader.ReadBytes(raw, sizeof raw);
-        TReader record({reinterpret_cast<const char*>(raw), sizeof raw});
+        TReader record(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
         c.Kind = record.ReadByte();
         record.ReadBytes(raw, 3);  // reserved
         c.Object = record.ReadInt32();
