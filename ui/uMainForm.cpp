@@ -33,6 +33,9 @@
 #include "uQtUtils.h"
 #include "uValidateForm.h"
 
+// The pictures are compiled into the editor library; a static library registers them by hand.
+static void InitEditorResources() { Q_INIT_RESOURCE(resources); }
+
 // The sign of the tool bar: a picture that reports clicks.
 class TSignLabel : public QLabel {
     Q_OBJECT
@@ -158,6 +161,7 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 TRuleEditForm::TRuleEditForm(QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<TStdDialogs>()) {
+    InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
     folderIcon_ =
         ResourceIcon(QStringLiteral(":/icons/tree0.png"), QStringLiteral(":/icons/tree1.png"));
