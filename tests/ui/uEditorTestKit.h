@@ -2,8 +2,10 @@
 // more elements of every kind, and look-ups of widgets and tree nodes.
 #pragma once
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -157,6 +159,9 @@ struct TEditor {
 
     // The node reached by walking the values from the roots down.
     QTreeWidgetItem* Node(std::initializer_list<int32_t> values) const {
+        return Node(QList<int32_t>(values));
+    }
+    QTreeWidgetItem* Node(const QList<int32_t>& values) const {
         QTreeWidgetItem* node = nullptr;
         for (int32_t v : values) {
             int count = node ? node->childCount() : Tree()->topLevelItemCount();
@@ -180,4 +185,17 @@ struct TEditor {
 
 inline QString Cp(const std::string& cp1251) {
     return ToQ(cp1251);
+}
+
+// Types the text into a widget one character at a time, as a keyboard would (any script).
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QString ch = text.mid(i, n);
+        i += n - 1;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+        QApplication::sendEvent(widget, &release);
+    }
 }
