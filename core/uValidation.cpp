@@ -76,20 +76,6 @@ const TTexts& Texts() {
     return texts;
 }
 
-// Text in brackets after a message head: head + inner + ")".
-std::string Bracketed(const std::string& head, std::string_view inner) {
-    std::string text;
-    text.reserve(head.size() + inner.size() + 1);
-    text += head;
-    text += inner;
-    text += ')';
-    return text;
-}
-
-std::string Numbered(const std::string& head, int64_t number) {
-    return head + std::to_string(number);
-}
-
 // Tree folder of a perk: its group for the three feature groups, one folder per prize level,
 // and the item features last; a group the tree has no folder for gets none.
 int32_t PerkFolder(const TPerk& perk) {
@@ -150,13 +136,24 @@ class TValidator {
     // A message about an element: its place is the kind's group name and the element's name.
     void Element(int32_t kind, const TAtom& element, std::string_view message, int32_t check,
                  int32_t node, int32_t subNode) {
-        const std::string& group = KindGroupNames(kind);
-        std::string place;
-        place.reserve(group.size() + 1 + element.Name.size());
-        place += group;
-        place += '/';
-        place += element.Name;
-        AddMessage(list_, place, message, check, kind, node, subNode);
+        place_.assign(KindGroupNames(kind));
+        place_ += '/';
+        place_ += element.Name;
+        AddMessage(list_, place_, message, check, kind, node, subNode);
+    }
+
+    // Message texts are composed in one reused buffer: head + inner + ")" ...
+    std::string_view Bracketed(const std::string& head, std::string_view inner) {
+        text_.assign(head);
+        text_ += inner;
+        text_ += ')';
+        return text_;
+    }
+    // ... and head + a number.
+    std::string_view Numbered(const std::string& head, int64_t number) {
+        text_.assign(head);
+        text_ += std::to_string(number);
+        return text_;
     }
 
     FormulaClass Classify(std::string_view formula) {
@@ -287,6 +284,8 @@ class TValidator {
     const TTexts& t_;
     TFormulaNames names_;
     std::string unknown_;  // reused by every classification
+    std::string place_;    // reused by every element message
+    std::string text_;     // reused by every composed message
 };
 
 }  // namespace
