@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <algorithm>
 
+#include "uData.h"
 #include "uUtils.h"
 
 QString ToQt(const std::string& cp1251) {
@@ -48,6 +49,13 @@ void FillCombo(QComboBox* combo, const TStringList& list) {
     combo->clear();
     for (const auto& item : list)
         combo->addItem(ToQt(item.Text), QVariant(item.Value));
+}
+
+void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
+    TStringList perks;
+    RuleSet().Perks.FillGroup(&perks, perkGroup, 0);
+    FillCombo(combo, perks);
+    combo->insertItem(0, QStringLiteral("(отсутствует)"), QVariant(0));
 }
 
 bool SelectCode(QComboBox* combo, int32_t code) {

@@ -24,10 +24,26 @@ int32_t ReadInt(const QString& text, int32_t lowerBound = std::numeric_limits<in
 // Replaces the entries of a combo box by the lines of a string list, each entry carrying the
 // line's value (an element's code) as its item data. Emits the combo box's usual signals.
 void FillCombo(QComboBox* combo, const TStringList& list);
+// Fills a perk choice: "(отсутствует)" carrying 0, then the perks of one group in list order.
+void FillPerkChoice(QComboBox* combo, uint8_t perkGroup);
 // Selects the first entry carrying the code; selects nothing when no entry does. True if found.
 bool SelectCode(QComboBox* combo, int32_t code);
 // The code of the selected entry, or fallback when nothing is selected.
 int32_t SelectedCode(const QComboBox* combo, int32_t fallback);
+
+// Sets a panel's filling flag for its lifetime and restores the old value after, so controls
+// filled from an element report no edit and write nothing back.
+class TFillGuard {
+  public:
+    explicit TFillGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~TFillGuard() { flag_ = old_; }
+    TFillGuard(const TFillGuard&) = delete;
+    TFillGuard& operator=(const TFillGuard&) = delete;
+
+  private:
+    bool& flag_;
+    bool old_;
+};
 
 // Refuses any text holding a character that Windows-1251 cannot represent, so it is turned away
 // where it is typed or pasted instead of being changed on save.
