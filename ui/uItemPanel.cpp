@@ -32,6 +32,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
     perk_->setObjectName(prefix + QStringLiteral("Perk"));
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     perk_->setMinimumContentsLength(12);
+    perk_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     price_ = NumberEdit(this, prefix + QStringLiteral("Price"));
     weight_ = NumberEdit(this, prefix + QStringLiteral("Weight"));
 

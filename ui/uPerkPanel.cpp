@@ -51,26 +51,27 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     objectChoice_ = new QComboBox(changeBox_);
     objectChoice_->setObjectName(QStringLiteral("ceChangeObjSelect"));
     objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    objectChoice_->setMinimumContentsLength(8);
+    objectChoice_->setMinimumContentsLength(6);
     deltaLabel_ = new QLabel(QStringLiteral("изменяется на"), changeBox_);
     deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
     delta_ = new QLineEdit(changeBox_);
     delta_->setObjectName(QStringLiteral("ceChangeDelta"));
     delta_->setValidator(new TCp1251Validator(delta_));
+    delta_->setMaximumWidth(64);
     deltaLabel_->setBuddy(delta_);
     for (QWidget* w : {static_cast<QWidget*>(objectChoice_), static_cast<QWidget*>(deltaLabel_),
                        static_cast<QWidget*>(delta_)})
         KeepSpaceWhenHidden(w);
 
     auto* changeLayout = new QGridLayout(changeBox_);
-    changeLayout->addWidget(kindButtons_[0], 0, 0);
-    changeLayout->addWidget(kindButtons_[1], 0, 1);
-    changeLayout->addWidget(kindButtons_[2], 1, 0);
-    changeLayout->addWidget(kindButtons_[3], 1, 1);
-    changeLayout->addWidget(objectChoice_, 2, 0, 1, 2);
-    changeLayout->addWidget(deltaLabel_, 3, 0);
-    changeLayout->addWidget(delta_, 3, 1);
-    changeLayout->setRowStretch(4, 1);
+    changeLayout->setVerticalSpacing(2);
+    for (int i = 0; i < 4; ++i)
+        changeLayout->addWidget(kindButtons_[i], i, 0, 1, 2);
+    changeLayout->addWidget(objectChoice_, 4, 0, 1, 2);
+    changeLayout->addWidget(deltaLabel_, 5, 0);
+    changeLayout->addWidget(delta_, 5, 1);
+    changeLayout->setRowStretch(6, 1);
+    changeLayout->setColumnStretch(1, 1);
     KeepSpaceWhenHidden(changeBox_);
 
     countLabel_ = new QLabel(QStringLiteral("Максимальное количество выборов приза"), this);
@@ -89,7 +90,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     buttons->addStretch(1);
     auto* middle = new QHBoxLayout;
     middle->addWidget(changeList_, 1);
-    middle->addWidget(changeBox_, 1);
+    middle->addWidget(changeBox_);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(countLabel_);
     countRow->addWidget(count_);

@@ -90,6 +90,11 @@ class TPerkPanelTest : public QObject {
     QRadioButton* Kind(int kind) {
         return Find<QRadioButton>(QStringLiteral("rbChange%1").arg(kind).toLatin1().constData());
     }
+    // Clicks a kind button on its round mark, where the user would.
+    void ClickKind(int kind) {
+        QRadioButton* button = Kind(kind);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
     void Show(TPerk& perk) {
         QSignalSpy modified(panel_.get(), &TKindPanel::Modified);
         panel_->ShowElement(perk);
@@ -260,20 +265,20 @@ class TPerkPanelTest : public QObject {
     void switchingKindResetsObjectAndKeepsDelta() {
         ShowWithChanges({{1, 2, 1}});
         QSignalSpy modified(panel_.get(), &TKindPanel::Modified);
-        QTest::mouseClick(Kind(4), Qt::LeftButton);
+        ClickKind(4);
         QCOMPARE(Perk(1).GetChange(0), (PerkChange{4, 1, 1}));
         QCOMPARE(Lines(list_), QStringList{"Уровень +1"});
         QVERIFY(objects_->isHidden());
         QVERIFY(!delta_->isHidden());
 
-        QTest::mouseClick(Kind(3), Qt::LeftButton);
+        ClickKind(3);
         QCOMPARE(Perk(1).GetChange(0), (PerkChange{3, 1, 1}));  // the delta stays in the perk
         QVERIFY(delta_->isHidden());
         QVERIFY(!objects_->isHidden());
         QCOMPARE(objects_->currentIndex(), -1);  // no character property has code 1
         QCOMPARE(Lines(list_), QStringList{"(неизвестно)"});
 
-        QTest::mouseClick(Kind(1), Qt::LeftButton);
+        ClickKind(1);
         QCOMPARE(objects_->currentText(), QStringLiteral("ПД"));
         QCOMPARE(Lines(list_), QStringList{"ПД +1"});
         QCOMPARE(modified.count(), 3);
@@ -368,7 +373,7 @@ class TPerkPanelTest : public QObject {
         QTest::mouseClick(Find<QPushButton>("sbAddChange"), Qt::LeftButton);
         QTest::mouseClick(Find<QPushButton>("sbDeleteChange"), Qt::LeftButton);
         TypeInto(delta_, QStringLiteral("3"));
-        QTest::mouseClick(Kind(2), Qt::LeftButton);
+        ClickKind(2);
         QCOMPARE(modified.count(), 0);
         QCOMPARE(list_->count(), 1);
         QCOMPARE(Perk(2).ChangeCount(), 0);
