@@ -80,9 +80,9 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
 void TAttrPanel::ShowElement(TAtom& element) {
     auto& attr = static_cast<TAttribute&>(element);
     ceAttrAbsMin->setText(QString::number(attr.AbsMin));
-    ceAttrIdent->setText(ToQ(attr.Ident));
-    ceAttrFormula->setText(ToQ(attr.Formula));
-    ceAttrMeasure->setText(ToQ(attr.Measure));
+    ceAttrIdent->setText(ToQt(attr.Ident));
+    ceAttrFormula->setText(ToQt(attr.Formula));
+    ceAttrMeasure->setText(ToQt(attr.Measure));
     ceAttrStartOnly->setChecked(attr.StartOnly);
     bool primary = attr.Group == agPrimary;
     if (primary) {
@@ -99,11 +99,11 @@ void TAttrPanel::ShowElement(TAtom& element) {
 void TAttrPanel::StoreElement(TAtom& element) {
     auto& attr = static_cast<TAttribute&>(element);
     attr.StartOnly = ceAttrStartOnly->isChecked();
-    attr.Ident = FromQ(ceAttrIdent->text());
-    attr.Formula = FromQ(ceAttrFormula->text());
-    attr.AbsMin = ParseInt(ceAttrAbsMin->text());
-    attr.Measure = FromQ(ceAttrMeasure->text());
+    attr.Ident = FromQt(ceAttrIdent->text());
+    attr.Formula = FromQt(ceAttrFormula->text());
+    attr.AbsMin = ReadInt(ceAttrAbsMin->text());
+    attr.Measure = FromQt(ceAttrMeasure->text());
     if (attr.Group != agPrimary) return;
-    attr.Min = SelectedCode(ceAttrMin);
-    attr.Max = SelectedCode(ceAttrMax);
+    attr.Min = SelectedCode(ceAttrMin, 0);
+    attr.Max = SelectedCode(ceAttrMax, 0);
 }

@@ -60,10 +60,10 @@ TGeneralBox::TGeneralBox(QWidget* parent) : QGroupBox(parent) {
 }
 
 void TGeneralBox::ShowRuleSet(const TRuleSet& ruleSet) {
-    ceMainBaseVersion->setText(ToQ(ruleSet.BaseVersion));
+    ceMainBaseVersion->setText(ToQt(ruleSet.BaseVersion));
     ceMainStamp->setText(QString::number(ruleSet.Stamp));
-    ceMainName->setText(ToQ(ruleSet.Name));
-    ceMainAuthor->setText(ToQ(ruleSet.Author));
+    ceMainName->setText(ToQt(ruleSet.Name));
+    ceMainAuthor->setText(ToQt(ruleSet.Author));
     SetMemoText(ceMainDescription, ruleSet.Description);
 }
 
@@ -76,12 +76,12 @@ void TGeneralBox::ShowStamp(uint32_t stamp) {
 }
 
 void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
-    ruleSet.BaseVersion = FromQ(ceMainBaseVersion->text());
-    ruleSet.Name = FromQ(ceMainName->text());
-    ruleSet.Author = FromQ(ceMainAuthor->text());
+    ruleSet.BaseVersion = FromQt(ceMainBaseVersion->text());
+    ruleSet.Name = FromQt(ceMainName->text());
+    ruleSet.Author = FromQt(ceMainAuthor->text());
     ruleSet.Description = MemoText(ceMainDescription, ruleSet.Description);
     // The stamp is read as a signed number and kept as the same 32 bits, so "-1" is 2^32 - 1.
-    ruleSet.Stamp = static_cast<uint32_t>(ParseInt(ceMainStamp->text()));
+    ruleSet.Stamp = static_cast<uint32_t>(ReadInt(ceMainStamp->text()));
 }
 
 TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
@@ -136,7 +136,7 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 }
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
-    ceMainLevel->setText(ToQ(ruleSet.LevelName));
+    ceMainLevel->setText(ToQt(ruleSet.LevelName));
     TStringList lines;
     FillComboModel(skillModel, *ruleSet.Skills.FillAll(&lines));
     FillComboModel(weaponModel, *ruleSet.Weapons.FillAll(&lines));
@@ -149,7 +149,7 @@ void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
 }
 
 void TGeneralAdvPanel::StoreRuleSet(TRuleSet& ruleSet) {
-    ruleSet.LevelName = FromQ(ceMainLevel->text());
+    ruleSet.LevelName = FromQt(ceMainLevel->text());
     // A list without a selection leaves its field as it was.
     ruleSet.ArmorSkill = SelectedCode(ceArmorSkill, ruleSet.ArmorSkill);
     ruleSet.CritSkill = SelectedCode(ceCritSkill, ruleSet.CritSkill);

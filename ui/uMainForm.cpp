@@ -34,7 +34,9 @@
 #include "uValidateForm.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
-static void InitEditorResources() { Q_INIT_RESOURCE(resources); }
+static void InitEditorResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 // The sign of the tool bar: a picture that reports clicks.
 class TSignLabel : public QLabel {
@@ -465,7 +467,7 @@ void TRuleEditForm::ceWasModified() {
 // ---- the tree --------------------------------------------------------------------------------
 
 QTreeWidgetItem* TRuleEditForm::NewNode(const std::string& name, int32_t value, bool folder) const {
-    auto* node = new QTreeWidgetItem(QStringList(ToQ(name)));
+    auto* node = new QTreeWidgetItem(QStringList(ToQt(name)));
     node->setData(0, Qt::UserRole, value);
     node->setIcon(0, folder ? folderIcon_ : elementIcon_);
     return node;
@@ -750,7 +752,7 @@ void TRuleEditForm::ShowElement(TAtom& element, QTreeWidgetItem* node, int adv,
                                 const QString& caption) {
     if (!caption.isEmpty()) baseBox1_->setTitle(caption);
     ceStandart_->setChecked(element.Standard);
-    ceName_->setText(ToQ(element.Name));
+    ceName_->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
     SetMemoText(ceDescription_, element.Description);
     bool isFaultTable = CurrentKind == rkCritTable && NodeValue(node) == 0;
@@ -864,7 +866,7 @@ void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
     if (!element) return;
 
     element->Standard = ceStandart_->isChecked();
-    element->Name = FromQ(ceName_->text());
+    element->Name = FromQt(ceName_->text());
     element->Description = MemoText(ceDescription_, shownDescription_);
     shownDescription_ = element->Description;
 
@@ -875,7 +877,7 @@ void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
             attr.Fixed = ceFixed_->isChecked();
             if (!attr.Fixed) {
                 // A new code is taken only when it is positive and no other attribute has it.
-                int32_t code = ParseInt(ceEnterCode_->text());
+                int32_t code = ReadInt(ceEnterCode_->text());
                 TAttributeList& list = RuleSet().Attributes;
                 if (code != attr.Code && code > 0 && !list.Exists(code)) {
                     list.SetCode(&attr, code);
@@ -923,7 +925,7 @@ bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
     if (!force && !rs.Modified) return true;
     if (ask) {
         QString text =
-            QStringLiteral("Сохранить набор правил \"") + ToQ(rs.Name) + QStringLiteral("\"?");
+            QStringLiteral("Сохранить набор правил \"") + ToQt(rs.Name) + QStringLiteral("\"?");
         switch (Dialogs().Confirm(this, text)) {
             case TDialogs::Cancel:
                 return false;

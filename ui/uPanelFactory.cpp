@@ -3,9 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "uArmorPanel.h"
 #include "uAttrPanel.h"
+#include "uClassPanel.h"
 #include "uGeneralPanel.h"
+#include "uItemPanel.h"
 #include "uKindPanel.h"
+#include "uPerkPanel.h"
+#include "uRacePanel.h"
 #include "uSkillPanel.h"
 
 namespace {
@@ -42,17 +47,17 @@ TKindPanel* CreateKindPanel(int adv, QWidget* parent) {
         case 3:  // critical tables
             return new TPlainPanel(3, QString(), parent);
         case 4:  // perks and prizes
-            return new TPlainPanel(4, QString(), parent);
+            return new TPerkPanel(parent);
         case 6:  // races
-            return new TPlainPanel(6, QString(), parent);
+            return new TRacePanel(parent);
         case 7:  // classes
-            return new TPlainPanel(7, QString(), parent);
+            return new TClassPanel(parent);
         case 8:  // weapons
             return new TPlainPanel(8, QString(), parent);
         case 9:  // armour
-            return new TPlainPanel(9, QString(), parent);
+            return new TArmorPanel(parent);
         case 10:  // items
-            return new TPlainPanel(10, QString(), parent);
+            return new TItemPanel(parent);
         case 11:  // spells
             return new TPlainPanel(11, QString(), parent);
         case 12:

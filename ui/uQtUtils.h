@@ -1,14 +1,12 @@
-// Helpers at the edge between the widgets and the rule-set core: texts convert between Unicode and
-// the Windows-1251 bytes of the core through the core's codec, edits refuse characters that the
-// code page cannot hold, numbers are read as decimal 32-bit integers, and drop-down lists carry
-// element codes.
+// Helpers of the editor shell on top of the kind panels' shared ones (uPanelUtils): the code-page
+// guard of edits and memos, memo texts that keep their bytes, and drop-down lists that share one
+// model and stay quick with many entries.
 #pragma once
 
 #include <QString>
-#include <QValidator>
-#include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "uPanelUtils.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,31 +14,7 @@ class QPlainTextEdit;
 class QStandardItemModel;
 class TStringList;
 
-// Windows-1251 bytes of the core to a widget text.
-QString ToQ(std::string_view cp1251);
-// A widget text to Windows-1251 bytes. The edits refuse other characters where they are typed, so
-// none should arrive here; any that still does is left out rather than replaced.
-std::string FromQ(const QString& text);
-// True when every character of the text exists in Windows-1251.
-bool IsCp1251Text(const QString& text);
-
-// A decimal 32-bit integer with an optional sign (blanks around it allowed); 0 for anything else.
-int32_t ParseInt(const QString& text);
-// The same with a lower bound applied to the result.
-inline int32_t ParseIntAtLeast(const QString& text, int32_t lowest) {
-    int32_t value = ParseInt(text);
-    return value < lowest ? lowest : value;
-}
-
-// Refuses input holding a character that Windows-1251 cannot hold.
-class TCp1251Validator : public QValidator {
-    Q_OBJECT
-  public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
-
-// Gives a one-line edit the code-page guard.
+// Gives a one-line edit the code-page guard: characters that Windows-1251 cannot hold are refused.
 void GuardEdit(QLineEdit* edit);
 // Gives a memo the code-page guard: characters the code page cannot hold are taken out again as
 // soon as they are typed or pasted.
@@ -57,9 +31,5 @@ void SetMemoText(QPlainTextEdit* memo, const std::string& cp1251);
 // no entry selected.
 void FillComboModel(QStandardItemModel* model, const TStringList& lines,
                     const QString& zeroEntry = QString());
-// Selects the entry carrying the code; no entry when none carries it.
-void SelectCode(QComboBox* combo, int32_t code);
-// The code of the selected entry; fallback when no entry is selected.
-int32_t SelectedCode(const QComboBox* combo, int32_t fallback = 0);
-// Makes a combo box a drop-down list that stays quick with many entries.
+// Makes a combo box a drop-down list on the given model that stays quick with many entries.
 void PrepareCombo(QComboBox* combo, QStandardItemModel* model);

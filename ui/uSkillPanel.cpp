@@ -45,8 +45,8 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
 void TSkillPanel::ShowElement(TAtom& element) {
     auto& skill = static_cast<TSkill&>(element);
     ceSkillPenalty->setText(QString::number(skill.Penalty));
-    ceSkillIdent->setText(ToQ(skill.Ident));
-    ceSkillFormula->setText(ToQ(skill.Formula));
+    ceSkillIdent->setText(ToQt(skill.Ident));
+    ceSkillFormula->setText(ToQt(skill.Formula));
     TStringList secondary;
     RuleSet().Attributes.FillGroup(&secondary, agSecondary);
     FillComboModel(resistModel, secondary, QStringLiteral("(отсутствует)"));
@@ -55,8 +55,8 @@ void TSkillPanel::ShowElement(TAtom& element) {
 
 void TSkillPanel::StoreElement(TAtom& element) {
     auto& skill = static_cast<TSkill&>(element);
-    skill.Penalty = ParseIntAtLeast(ceSkillPenalty->text(), 0);
-    skill.Ident = FromQ(ceSkillIdent->text());
-    skill.Formula = FromQ(ceSkillFormula->text());
-    skill.Resist = SelectedCode(ceSkillResist);
+    skill.Penalty = ReadInt(ceSkillPenalty->text(), 0);
+    skill.Ident = FromQt(ceSkillIdent->text());
+    skill.Formula = FromQt(ceSkillFormula->text());
+    skill.Resist = SelectedCode(ceSkillResist, 0);
 }

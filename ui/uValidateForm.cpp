@@ -98,7 +98,7 @@ void TValidateForm::ShowMessages(const TStringList& messages) {
     ceErrList->setUpdatesEnabled(false);
     ceErrList->clear();
     for (const TStringItem& line : messages) {
-        auto* item = new QListWidgetItem(ToQ(line.Text));
+        auto* item = new QListWidgetItem(ToQt(line.Text));
         item->setData(kCheckRole, line.Anchor.Check);
         item->setData(kKindRole, line.Anchor.Kind);
         item->setData(kNodeRole, line.Anchor.Node);

@@ -184,7 +184,7 @@ struct TEditor {
 };
 
 inline QString Cp(const std::string& cp1251) {
-    return ToQ(cp1251);
+    return ToQt(cp1251);
 }
 
 // Types the text into a widget one character at a time, as a keyboard would (any script).
