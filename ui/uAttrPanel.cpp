@@ -47,27 +47,32 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
     lbAttrMax = NewLabel(this, QStringLiteral("Максимум"), ceAttrMax);
     lbAttrMax->setObjectName(QStringLiteral("lbAttrMax"));
 
+    // Short fields beside their labels, the formula across the box, the limits side by side.
     auto* grid = new QGridLayout(this);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(3);
     grid->addWidget(NewLabel(this, QStringLiteral("Имя, используемое в формулах"), ceAttrIdent), 0,
                     0);
+    grid->addWidget(ceAttrIdent, 0, 1);
     grid->addWidget(
-        NewLabel(this, QStringLiteral("Размерность (единица измерения)"), ceAttrMeasure), 0, 1);
-    grid->addWidget(ceAttrIdent, 1, 0);
+        NewLabel(this, QStringLiteral("Размерность (единица измерения)"), ceAttrMeasure), 1, 0);
     grid->addWidget(ceAttrMeasure, 1, 1);
-    grid->addWidget(NewLabel(this, QStringLiteral("Формула значения"), ceAttrFormula), 2, 0, 1, 2);
-    grid->addWidget(ceAttrFormula, 3, 0, 1, 2);
     grid->addWidget(
-        NewLabel(this, QStringLiteral("Абсолютный минимум возможных значений"), ceAttrAbsMin), 4, 0,
-        1, 2);
-    grid->addWidget(ceAttrAbsMin, 5, 0);
-    grid->addWidget(ceAttrStartOnly, 6, 0, 1, 2);
-    grid->addWidget(lbAttrMin, 7, 0);
-    grid->addWidget(lbAttrMax, 7, 1);
-    grid->addWidget(ceAttrMin, 8, 0);
-    grid->addWidget(ceAttrMax, 8, 1);
-    grid->setRowStretch(9, 1);
-    grid->setColumnStretch(0, 1);
+        NewLabel(this, QStringLiteral("Абсолютный минимум возможных значений"), ceAttrAbsMin), 2,
+        0);
+    grid->addWidget(ceAttrAbsMin, 2, 1);
+    grid->addWidget(NewLabel(this, QStringLiteral("Формула значения"), ceAttrFormula), 3, 0, 1, 2);
+    grid->addWidget(ceAttrFormula, 4, 0, 1, 2);
+    grid->addWidget(ceAttrStartOnly, 5, 0, 1, 2);
+    auto* limits = new QGridLayout;
+    limits->setVerticalSpacing(2);
+    limits->addWidget(lbAttrMin, 0, 0);
+    limits->addWidget(lbAttrMax, 0, 1);
+    limits->addWidget(ceAttrMin, 1, 0);
+    limits->addWidget(ceAttrMax, 1, 1);
+    limits->setColumnStretch(0, 1);
+    limits->setColumnStretch(1, 1);
+    grid->addLayout(limits, 6, 0, 1, 2);
+    grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
 
     for (QLineEdit* edit : {ceAttrIdent, ceAttrMeasure, ceAttrFormula, ceAttrAbsMin})

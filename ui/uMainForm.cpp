@@ -408,8 +408,12 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     common->setFixedHeight(standardDpi ? 190 : 230);
 }
 
+QSize TRuleEditForm::WindowSizeForDpi(qreal dpi) {
+    return qRound(dpi) == 96 ? QSize(652, 460) : QSize(790, 564);
+}
+
 void TRuleEditForm::ApplyScreenSize() {
-    QSize size = qRound(screen()->logicalDotsPerInch()) == 96 ? QSize(652, 460) : QSize(790, 564);
+    QSize size = WindowSizeForDpi(screen()->logicalDotsPerInch());
     setMinimumSize(size);
     resize(size);
 }

@@ -77,6 +77,9 @@ class TRuleEditForm : public QMainWindow {
     int32_t CurrentGroup = 0;
     bool Loading = false;
 
+    // The window's size and least size at a screen resolution (logical pixels per inch).
+    static QSize WindowSizeForDpi(qreal dpi);
+
     // The integer value every tree node carries.
     static int32_t NodeValue(const QTreeWidgetItem* node);
 

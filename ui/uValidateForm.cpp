@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "uData.h"
 #include "uMainForm.h"
@@ -73,7 +74,10 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
         b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QString::fromLatin1(icon))));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        b->setFixedSize(width, 22);
+        // The designed widths are the least; a larger font widens the buttons instead of
+        // cutting their texts.
+        b->setMinimumWidth(std::max(width, b->sizeHint().width()));
+        b->setFixedHeight(22);
         connect(b, &QToolButton::clicked, this, slot);
         buttons->addWidget(b);
     };
@@ -81,9 +85,9 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
            &TValidateForm::SpeedButton1Click);
     button("SpeedButton3", QStringLiteral("Перейти к ошибке"), "goto", 132,
            &TValidateForm::SpeedButton3Click);
-    button("SpeedButton2", QStringLiteral("Закрыть"), "close", 371,
+    button("SpeedButton2", QStringLiteral("Закрыть"), "close", 100,
            &TValidateForm::SpeedButton2Click);
-    buttons->addStretch(1);
+    buttons->itemAt(2)->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addLayout(buttons);
     resize(608, 197);
 }

@@ -70,6 +70,12 @@ class MainFormTest : public QObject {
         QCOMPARE(e.Get<QLabel>("AnimSign")->movie()->currentFrameNumber(), 0);
     }
 
+    void windowSizeByResolution() {
+        QCOMPARE(TRuleEditForm::WindowSizeForDpi(96), QSize(652, 460));
+        QCOMPARE(TRuleEditForm::WindowSizeForDpi(120), QSize(790, 564));
+        QCOMPARE(TRuleEditForm::WindowSizeForDpi(72), QSize(790, 564));
+    }
+
     void treeOfSampleSet() {
         ResetRuleSet(SampleSet());
         TEditor e;
