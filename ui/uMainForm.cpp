@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -812,7 +812,7 @@ void TRuleEditForm::SetPanelEditable(QWidget* box, bool editable) {
                                : QStringLiteral("Стандартный элемент правил (не редактируется)"));
             continue;
         }
-        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+        if (auto* table = qobject_cast<QTableView*>(w)) {
             // Grids stay enabled so they can be scrolled; only cell editing follows the state.
             if (table->objectName() == QLatin1String("ceCritEvents")) continue;
             QVariant saved = table->property("yartEditTriggers");

@@ -77,6 +77,29 @@ class PanelsTest : public QObject {
         QVERIFY(!RuleSet().Modified);
     }
 
+    // Lists stay browsable and grids scrollable on a standard element; only editing stops.
+    void standardElementsKeepListsAndGridsUsable() {
+        RuleSet().Perks.FindByCode(kPrize3)->Standard = true;
+        RuleSet().Perks.FindByCode(kPrize3)->AddChange(ckLevelChange, 0, 1);
+        RuleSet().Races.FindByCode(1)->Standard = true;
+        TEditor e;
+        e.Select({4, 6, kPrize3});
+        QVERIFY(e.Get<QWidget>("ceChangeList")->isEnabled());
+        QVERIFY(!e.Get<QWidget>("sbAddChange")->isEnabled());
+        QVERIFY(!e.Get<QWidget>("rbChange1")->isEnabled());
+        auto* grid = e.Get<QAbstractItemView>("ceRaceSkills");
+        e.Select({6, 1});
+        QVERIFY(grid->isEnabled());
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!e.Get<QWidget>("ceRacePerk")->isEnabled());
+        e.Select({6, 2});
+        QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+        QVERIFY(e.Get<QWidget>("ceRacePerk")->isEnabled());
+        e.Select({4, 6, kPrize3});
+        e.Select({4, 6});
+        QVERIFY(!RuleSet().Modified);
+    }
+
     void nameIsShownInTreeAtOnceAndStoredOnLeaving() {
         TEditor e;
         e.Select({6, 2});
