@@ -269,14 +269,28 @@ class MainFormTest : public QObject {
     }
 
     void openUnreadableFileShowsTheError() {
-        // Exists and opens, but reading fails with an I/O error.
-        const QString path = QStringLiteral("/proc/self/mem");
+        // A file that exists but cannot be read: one without read permission, or, where
+        // permissions do not stop this user, a file whose reading fails with an I/O error.
+        QTemporaryDir dir;
+        QString path = SaveSample(dir, "locked.rules", *SampleSet());
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        auto unreadable = [](const QString& p) {
+            try {
+                ReadWholeFile(p.toStdString());
+            } catch (const TFileError&) {
+                return true;
+            }
+            return false;
+        };
+        if (!unreadable(path)) path = QStringLiteral("/proc/self/mem");
+        if (!unreadable(path)) QSKIP("no unreadable file on this system");
         TEditor e;
         e.form->OpenFile(path);
         QCOMPARE(e.dialogs->errors.size(), 1);
         QVERIFY2(e.dialogs->errors[0].contains(path), qPrintable(e.dialogs->errors[0]));
         QVERIFY(!e.dialogs->errors[0].contains("не является"));
         QCOMPARE(e.Caption(), Title("noname.rules"));
+        QCOMPARE(RuleSet().Races.Count(), 0);
     }
 
     // After an open, unsaved changes are offered for saving before the next open.
