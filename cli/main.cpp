@@ -311,12 +311,7 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
 
 int Import(const std::string& jsonName, const std::string& outName) {
     std::string text = ReadWholeFile(jsonName);
-    std::unique_ptr<TRuleSet> rs;
-    try {
-        rs = ImportRuleSet(text);
-    } catch (const TJsonImportError& e) {
-        throw TFailure(jsonName + ": " + e.what());
-    }
+    std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
     WriteFileAtomically(outName, rs->SaveToBytes());
     return 0;
 }

@@ -272,8 +272,7 @@ TEST_F(Tool, ARefusedImportWritesNothing) {
     auto j = nlohmann::ordered_json::parse(ExportRuleSet(rs));
     j["Attributes"]["Elements"][0]["Code"] = "5";
     WriteFile(Path("bad.json"), j.dump());
-    const std::string message = "yart-rules: " + Path("bad.json").string() +
-                                ": Attributes.Elements[0].Code: expected an integer\n";
+    const std::string message = "yart-rules: Attributes.Elements[0].Code: expected an integer\n";
 
     TResult r = Run({"import", Path("bad.json").string(), "-o", Path("new.rules").string()});
     EXPECT_EQ(r.Code, 2);
