@@ -20,7 +20,7 @@ void TPerk::LoadFromFile(TReader& reader) {
         reader.ReadBytes(raw, sizeof raw);
         TReader record({reinterpret_cast<const char*>(raw), sizeof raw});
         c.Kind = record.ReadByte();
-        uint8_t reserved[3];  // not into raw, which the record is reading from
+        uint8_t reserved[3];  // read apart from raw: copying raw into itself overlaps
         record.ReadBytes(reserved, sizeof reserved);
         c.Object = record.ReadInt32();
         c.Delta = record.ReadInt32();
