@@ -266,18 +266,21 @@ int ValidateCommand(const std::string& fileName, bool asJson) {
     for (const auto& line : messages)
         if (line.Anchor.Check != 0) ++errors;  // progress, summary and reference lines carry 0
     if (asJson) {
-        nlohmann::ordered_json report;
-        report["ok"] = ok;
-        report["errors"] = errors;
-        auto& list = report["messages"] = nlohmann::ordered_json::array();
-        for (const auto& line : messages) {
-            list.push_back({{"text", Cp1251ToUtf8(line.Text)},
-                            {"check", line.Anchor.Check},
-                            {"kind", line.Anchor.Kind},
-                            {"node", line.Anchor.Node},
-                            {"subnode", line.Anchor.SubNode}});
+        // One message a line keeps long lists readable.
+        std::string out = std::string("{\n  \"ok\": ") + (ok ? "true" : "false") +
+                          ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"messages\": [";
+        for (int32_t i = 0; i < messages.Count(); ++i) {
+            const TStringItem& line = messages[i];
+            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(line.Text)},
+                                              {"check", line.Anchor.Check},
+                                              {"kind", line.Anchor.Kind},
+                                              {"node", line.Anchor.Node},
+                                              {"subnode", line.Anchor.SubNode}};
+            out += i == 0 ? "\n    " : ",\n    ";
+            out += message.dump();
         }
-        std::cout << report.dump(2) << "\n";
+        out += messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n";
+        std::cout << out;
     } else {
         std::string out;
         for (const auto& line : messages)

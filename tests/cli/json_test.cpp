@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "uKernel.h"
 #include "uRuleSetJson.h"
 
 using nlohmann::ordered_json;
@@ -137,7 +138,9 @@ TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {
     odd.Name.clear();
     odd.LevelName.clear();
     odd.Weapons.AddNew()->AddAttack();
-    for (const TRuleSet* rs : {&fresh, &rich, &oldFormat, &odd}) {
+    TRuleSet kernel;
+    BuildStandardKernel(kernel);
+    for (const TRuleSet* rs : {&fresh, &rich, &oldFormat, &odd, &kernel}) {
         const std::string bytes = rs->SaveToBytes();
         TRuleSet loaded;
         ASSERT_TRUE(loaded.LoadFromBytes(bytes));

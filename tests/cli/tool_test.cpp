@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "uKernel.h"
 #include "uRuleSetJson.h"
 
 extern char** environ;
@@ -284,6 +285,99 @@ TEST_F(Tool, ARefusedImportWritesNothing) {
     EXPECT_EQ(r.Err, message);
     EXPECT_EQ(ReadFile(Path("old.rules")), "old");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.json", "old.rules"}));
+}
+
+TEST_F(Tool, ValidateListsTheFaultsOfANewSet) {
+    const std::string file = Path("new.rules").string();
+    ASSERT_EQ(Run({"new", file}).Code, 0);
+    const std::string before = ReadFile(file);
+
+    TResult text = Run({"validate", file});
+    EXPECT_EQ(text.Code, 1);
+    EXPECT_EQ(text.Err, "");
+    EXPECT_EQ(text.Out,
+              "[Правила] Проверка ссылок...\n"
+              "[Правила] Проверка элементов правил...\n"
+              "[Общие] Не выбрано умение ношения брони\n"
+              "[Общие] Не выбрано умение критического удара\n"
+              "[Общие] Не выбрано умение уклонения\n"
+              "[Общие] Не выбрано натуральное оружие (голова)\n"
+              "[Общие] Не выбрано натуральное оружие (рука)\n"
+              "[Общие] Не выбрано натуральное оружие (нога)\n"
+              "[Общие] Нет ни одной расы\n"
+              "[Общие] Нет ни одного класса\n"
+              "[Правила] Неудача. В текущем наборе правил обнаружено 8 ошибок\n");
+    EXPECT_EQ(Run({"validate", "--format", "text", file}).Out, text.Out);
+
+    TResult json = Run({"validate", file, "--format=json"});
+    EXPECT_EQ(json.Code, 1);
+    const auto report = nlohmann::ordered_json::parse(json.Out);
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["errors"], 8);
+    ASSERT_EQ(report["messages"].size(), 11u);
+    EXPECT_EQ(report["messages"][0], nlohmann::ordered_json::parse(
+                                         R"({"text": "[Правила] Проверка ссылок...", "check": 0,
+                                             "kind": 0, "node": 0, "subnode": 0})"));
+    EXPECT_EQ(report["messages"][4], nlohmann::ordered_json::parse(
+                                         R"({"text": "[Общие] Не выбрано умение уклонения",
+                                             "check": 54, "kind": 20, "node": 0, "subnode": 0})"));
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(Tool, ValidateRepairsReferencesInMemoryOnly) {
+    TRuleSet rs;  // a set without faults, but for a demand of a skill that is gone
+    rs.SkillGroups.AddNew()->Name = W("Боевые");
+    TSkill* skill = rs.Skills.AddNew();
+    skill->Name = W("Меч");
+    skill->SkillGroup = 1;
+    rs.ArmorSkill = rs.CritSkill = rs.DodgeSkill = 1;
+    rs.Weapons.AddNew()->Name = W("Кулак");
+    rs.NaturalHand = rs.NaturalFoot = rs.NaturalHead = 1;
+    rs.Races.AddNew()->Name = W("Человек");
+    rs.Classes.AddNew()->Name = W("Воин");
+    TSpell* spell = rs.Spells.AddNew();
+    spell->Name = W("Огонь");
+    spell->AddDemand(99, 1);
+    const std::string bytes = rs.SaveToBytes();
+    WriteFile(Path("a.rules"), bytes);
+
+    TResult text = Run({"validate", Path("a.rules").string()});
+    EXPECT_EQ(text.Code, 0);
+    EXPECT_EQ(text.Out,
+              "[Правила] Проверка ссылок...\n"
+              "[Правила] Уничтожено / очищено 1 ссылок на несуществующие элементы.\n"
+              "[Правила] Проверка элементов правил...\n"
+              "[Правила] ОК. В текущем наборе правил ошибок не обнаружено\n");
+    TResult json = Run({"validate", Path("a.rules").string(), "--format", "json"});
+    EXPECT_EQ(json.Code, 0);
+    const auto report = nlohmann::ordered_json::parse(json.Out);
+    EXPECT_EQ(report["ok"], true);
+    EXPECT_EQ(report["errors"], 0);
+    EXPECT_EQ(report["messages"].size(), 4u);
+    EXPECT_EQ(ReadFile(Path("a.rules")), bytes);
+}
+
+TEST_F(Tool, NewWithTheKernel) {
+    const std::string file = Path("kernel.rules").string();
+    TResult made = Run({"new", "--kernel", file});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+    TRuleSet loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    TRuleSet expected;
+    BuildStandardKernel(expected);
+    expected.BaseVersion = W("ядро 2.01");
+    expected.Stamp = loaded.Stamp;
+    EXPECT_EQ(ReadFile(file), expected.SaveToBytes());
+
+    const std::string info = Run({"info", file}).Out;
+    EXPECT_NE(info.find("\nBaseVersion: ядро 2.01\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nAttributes: 124\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nTraits: 35\n"), std::string::npos) << info;
+
+    ASSERT_EQ(Run({"export", file, "-o", Path("kernel.json").string()}).Code, 0);
+    ASSERT_EQ(Run({"import", Path("kernel.json").string(), "-o", Path("copy.rules").string()}).Code,
+              0);
+    EXPECT_EQ(ReadFile(Path("copy.rules")), ReadFile(file));
 }
 
 TEST_F(Tool, WriteFailuresAreReported) {
