@@ -96,34 +96,37 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     // The attack parameters: the damage row reads "Ущерб" count "к" dice "+" bonus, the action
     // points "ПД" attack "/" reload.
     auto* params = new QGridLayout(ceAttackBox);
-    params->setContentsMargins(6, 4, 6, 6);
+    params->setContentsMargins(6, 2, 6, 4);
     params->setHorizontalSpacing(4);
-    params->setVerticalSpacing(3);
+    params->setVerticalSpacing(1);
     params->addWidget(Label(tr("Название"), ceAttackName), 0, 0);
     params->addWidget(ceAttackName, 0, 1, 1, 3);
     params->addWidget(Label(tr("Вид атаки"), ceAttackKind), 1, 0);
-    params->addWidget(ceAttackKind, 1, 1);
-    params->addWidget(ceAttackHold, 1, 2, 1, 2);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(ceAttackKind, 1);
+    kindRow->addSpacing(6);
+    kindRow->addWidget(ceAttackHold);
+    params->addLayout(kindRow, 1, 1, 1, 3);
     params->addWidget(Label(tr("Умение"), ceAttackSkill), 2, 0);
     params->addWidget(ceAttackSkill, 2, 1, 1, 3);
     params->addWidget(Label(tr("Таб. крит."), ceAttackCritTable), 3, 0);
-    params->addWidget(ceAttackCritTable, 3, 1);
-    params->addWidget(Label(tr("Бонус ШКУ"), ceAttackCritBonus), 3, 2);
-    params->addWidget(ceAttackCritBonus, 3, 3);
+    params->addWidget(ceAttackCritTable, 3, 1, 1, 3);
     params->addWidget(Label(tr("Мин. сила"), ceAttackMinStrength), 4, 0);
     params->addWidget(ceAttackMinStrength, 4, 1, Qt::AlignLeft);
     params->addWidget(Label(tr("Бонус атаки"), ceAttackBonus), 4, 2);
     params->addWidget(ceAttackBonus, 4, 3);
+    params->addWidget(Label(tr("Дальность"), ceAttackRange), 5, 0);
+    params->addWidget(ceAttackRange, 5, 1, Qt::AlignLeft);
+    params->addWidget(Label(tr("Бонус ШКУ"), ceAttackCritBonus), 5, 2);
+    params->addWidget(ceAttackCritBonus, 5, 3);
     auto* points = new QHBoxLayout;
     points->setSpacing(3);
     points->addWidget(ceAttackAP);
     points->addWidget(new QLabel(QStringLiteral("/")));
     points->addWidget(ceAttackReloadAP);
     points->addStretch();
-    params->addWidget(Label(tr("ПД"), ceAttackAP), 5, 0);
-    params->addLayout(points, 5, 1);
-    params->addWidget(Label(tr("Дальность"), ceAttackRange), 5, 2);
-    params->addWidget(ceAttackRange, 5, 3);
+    params->addWidget(Label(tr("ПД"), ceAttackAP), 6, 0);
+    params->addLayout(points, 6, 1, 1, 3);
     auto* damage = new QHBoxLayout;
     damage->setSpacing(3);
     damage->addWidget(ceAttackDmgCount);
@@ -132,10 +135,10 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     damage->addWidget(new QLabel(QStringLiteral("+")));
     damage->addWidget(ceAttackDmgBonus);
     damage->addStretch();
-    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), 6, 0);
-    params->addLayout(damage, 6, 1, 1, 3);
+    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), 7, 0);
+    params->addLayout(damage, 7, 1, 1, 3);
     params->setColumnStretch(1, 1);
-    params->setRowStretch(7, 1);
+    params->setRowStretch(8, 1);
 
     auto* attacks = new QVBoxLayout;
     attacks->setSpacing(3);
@@ -147,10 +150,14 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     bottom->addWidget(ceAttackBox, 1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
     layout->addLayout(top);
     layout->addLayout(bottom, 1);
+    // The list keeps its place while the parameter box is hidden (a weapon without attacks).
+    QSizePolicy boxPolicy = ceAttackBox->sizePolicy();
+    boxPolicy.setRetainSizeWhenHidden(true);
+    ceAttackBox->setSizePolicy(boxPolicy);
     ceAttackBox->hide();
 
     // Weapon fields mark the set modified; they reach the weapon at the store.
