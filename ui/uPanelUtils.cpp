@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QWidget>
 #include <algorithm>
 
 #include "uUtils.h"
@@ -55,6 +56,11 @@ void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
 
 void StoreText(const QLineEdit* edit, std::string& field) {
     if (edit->text() != ToQt(field)) field = FromQt(edit->text());
+}
+
+int GridRowHeight(const QWidget* grid) {
+    int designed = grid->logicalDpiY() == 96 ? 15 : 18;
+    return std::max(designed, grid->fontMetrics().height() + 2);
 }
 
 QValidator::State TCp1251Validator::validate(QString& input, int& /*pos*/) const {

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QWidget;
 class TStringList;
 
 // Windows-1251 bytes of the core to a widget text.
@@ -37,6 +38,10 @@ int32_t ReadInt(const QString& text, int32_t lowerBound = std::numeric_limits<in
 void StoreInt(const QLineEdit* edit, int32_t& field,
               int32_t lowerBound = std::numeric_limits<int32_t>::min());
 void StoreText(const QLineEdit* edit, std::string& field);
+
+// Row height of the two-column grids: 15 pixels at 96 dots per inch, 18 otherwise, and never less
+// than the widget's font needs.
+int GridRowHeight(const QWidget* grid);
 
 // Refuses any text holding a character that Windows-1251 cannot hold, so what is typed can be
 // stored in a rule-set file unchanged.
