@@ -1,5 +1,6 @@
 #include "uPanelUtils.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
@@ -22,10 +23,67 @@ std::string FromQt(const QString& text) {
     return out;
 }
 
+namespace {
+
+// The entries of a choice box: texts with the values they carry, held in two plain arrays, so a
+// box of many thousand entries is filled at once. It also takes the rows a box inserts and
+// removes on its own (insertItem, removeItem, clear).
+class TCodeListModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QVector<QString> Texts;
+    QVector<int32_t> Codes;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(Texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= Texts.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return Texts[index.row()];
+        if (role == Qt::UserRole) return Codes[index.row()];
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || index.row() >= Texts.size()) return false;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            Texts[index.row()] = value.toString();
+        else if (role == Qt::UserRole)
+            Codes[index.row()] = value.toInt();
+        else
+            return false;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+    bool insertRows(int row, int count, const QModelIndex& parent) override {
+        if (parent.isValid() || row < 0 || row > Texts.size() || count < 1) return false;
+        beginInsertRows(parent, row, row + count - 1);
+        Texts.insert(row, count, QString());
+        Codes.insert(row, count, 0);
+        endInsertRows();
+        return true;
+    }
+    bool removeRows(int row, int count, const QModelIndex& parent) override {
+        if (parent.isValid() || row < 0 || count < 1 || row + count > Texts.size()) return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        Texts.remove(row, count);
+        Codes.remove(row, count);
+        endRemoveRows();
+        return true;
+    }
+};
+
+}  // namespace
+
 void FillCombo(QComboBox* combo, const TStringList& list) {
-    combo->clear();
-    for (const auto& item : list)
-        combo->addItem(ToQt(item.Text), item.Value);
+    auto* model = new TCodeListModel(combo);
+    model->Texts.reserve(list.Count());
+    model->Codes.reserve(list.Count());
+    for (const auto& entry : list) {
+        model->Texts.append(ToQt(entry.Text));
+        model->Codes.append(entry.Value);
+    }
+    combo->setModel(model);  // the box deletes the model it owned before
     combo->setCurrentIndex(-1);
 }
 
