@@ -6,21 +6,59 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "uData.h"
 #include "uUtils.h"
 
 QString ToQt(const std::string& cp1251) {
-    return QString::fromStdString(Cp1251ToUtf8(cp1251));
+    // Every Windows-1251 byte is one character of the basic plane.
+    QString text(qsizetype(cp1251.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char byte : cp1251)
+        *out++ = QChar(char16_t(Cp1251ToUnicode(static_cast<unsigned char>(byte))));
+    return text;
 }
 
 std::string FromQt(const QString& text) {
     if (auto converted = Utf8ToCp1251(text.toStdString())) return std::move(*converted);
     std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
     for (char32_t ch : text.toUcs4()) {
         int byte = UnicodeToCp1251(ch);
-        if (byte >= 0) out.push_back(static_cast<char>(byte));
+        out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return out;
+}
+
+int32_t ReadInt(const QString& text, int32_t lowerBound) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    int64_t value = 0;
+    bool number = i < t.size();
+    for (; number && i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9' || value > (int64_t{1} << 31)) {
+            number = false;
+            break;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    if (negative) value = -value;
+    if (!number || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
+        value = 0;
+    return std::max(static_cast<int32_t>(value), lowerBound);
+}
+
+void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
+    if (edit->text() != QString::number(field)) field = ReadInt(edit->text(), lowerBound);
+}
+
+void StoreText(const QLineEdit* edit, std::string& field) {
+    if (edit->text() != ToQt(field)) field = FromQt(edit->text());
 }
 
 namespace {
@@ -87,33 +125,23 @@ void FillCombo(QComboBox* combo, const TStringList& list) {
     combo->setCurrentIndex(-1);
 }
 
+void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
+    TStringList perks;
+    RuleSet().Perks.FillGroup(&perks, perkGroup, 0);
+    FillCombo(combo, perks);
+    combo->insertItem(0, QStringLiteral("(отсутствует)"), QVariant(0));
+    combo->setCurrentIndex(-1);
+}
+
 bool SelectCode(QComboBox* combo, int32_t code) {
-    int index = combo->findData(code);
+    const int index = combo->findData(QVariant(code));
     combo->setCurrentIndex(index);
     return index >= 0;
 }
 
 int32_t SelectedCode(const QComboBox* combo, int32_t fallback) {
-    int index = combo->currentIndex();
-    if (index < 0) return fallback;
-    bool ok = false;
-    int value = combo->itemData(index).toInt(&ok);
-    return ok ? value : fallback;
-}
-
-int32_t ReadInt(const QString& text, int32_t lowerBound) {
-    bool ok = false;
-    int value = text.toInt(&ok, 10);
-    if (!ok) value = 0;
-    return std::max<int32_t>(value, lowerBound);
-}
-
-void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
-    if (edit->text() != QString::number(field)) field = ReadInt(edit->text(), lowerBound);
-}
-
-void StoreText(const QLineEdit* edit, std::string& field) {
-    if (edit->text() != ToQt(field)) field = FromQt(edit->text());
+    if (combo->currentIndex() < 0) return fallback;
+    return combo->currentData().toInt();
 }
 
 int GridRowHeight(const QWidget* grid) {
@@ -121,8 +149,12 @@ int GridRowHeight(const QWidget* grid) {
     return std::max(designed, grid->fontMetrics().height() + 2);
 }
 
+bool TCp1251Validator::Representable(const QString& text) {
+    for (char32_t ch : text.toUcs4())
+        if (UnicodeToCp1251(ch) < 0) return false;
+    return true;
+}
+
 QValidator::State TCp1251Validator::validate(QString& input, int& /*pos*/) const {
-    for (char32_t ch : input.toUcs4())
-        if (UnicodeToCp1251(ch) < 0) return Invalid;
-    return Acceptable;
+    return Representable(input) ? Acceptable : Invalid;
 }

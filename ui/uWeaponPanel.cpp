@@ -224,16 +224,14 @@ void TWeaponPanel::ceWasModified() {
 
 void TWeaponPanel::FillChoices() {
     const TRuleSet& rules = RuleSet();
-    TStringList list;
-    rules.Perks.FillGroup(&list, pgItem, 0);
-    FillCombo(ceWeaponPerk, list);
-    ceWeaponPerk->insertItem(0, tr("(отсутствует)"), 0);
+    FillPerkChoice(ceWeaponPerk, pgItem);
 
     ceAttackKind->clear();
     const auto& kinds = AttackKindNames();
     for (size_t k = 0; k < kinds.size(); ++k)
         ceAttackKind->addItem(ToQt(kinds[k]), int(k));
 
+    TStringList list;
     rules.Skills.FillByGroupOrder(&list, rules.SkillGroups.LastCode);
     FillCombo(ceAttackSkill, list);
 

@@ -30,7 +30,7 @@ class PanelUtilsTest : public QObject {
         QCOMPARE(validator.validate(bad, pos), QValidator::Invalid);
         QString emoji = QString::fromUtf8("Меч 😀");
         QCOMPARE(validator.validate(emoji, pos), QValidator::Invalid);
-        QCOMPARE(FromQt(bad), W("Меч "));
+        QCOMPARE(FromQt(bad), W("Меч ?"));
     }
 
     void readIntTakesDecimal32BitNumbers_data() {
