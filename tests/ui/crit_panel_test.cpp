@@ -6,17 +6,13 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTest>
 
 #include "uCritTabPanel.h"
 #include "uData.h"
+#include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // What the main window does to a box of a standard element: grids other than the event grid lose
 // cell editing, list boxes and labels stay, every other control (and, recursively, every nested
@@ -44,9 +40,7 @@ class CritPanelTest : public QObject {
 
     template <class T>
     T* Find(const QString& name) {
-        auto* widget = panel->findChild<T*>(name);
-        if (!widget) qFatal("no control %s", qPrintable(name));
-        return widget;
+        return Control<T>(panel.get(), name);
     }
     QCheckBox* Ch(int n) { return Find<QCheckBox>(QStringLiteral("ceCh%1").arg(n)); }
     QCheckBox* Cf(int n) { return Find<QCheckBox>(QStringLiteral("ceCf%1").arg(n)); }

@@ -1,40 +1,18 @@
 // The spell panel: requirements with the demand grid, casting fields, region and components.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTest>
 
 #include "uData.h"
+#include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 #include "uSpellPanel.h"
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-// Types text into a widget key by key (any character, not only Latin-1).
-void KeyIn(QWidget* widget, const QString& text) {
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-void Type(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    KeyIn(edit, text);
-}
 
 // The bytes a spell is saved as: equal bytes, equal spells.
 std::string Bytes(const TSpell& spell) {
@@ -57,9 +35,7 @@ class SpellPanelTest : public QObject {
 
     template <class T>
     T* Find(const QString& name) {
-        auto* widget = panel->findChild<T*>(name);
-        if (!widget) qFatal("no control %s", qPrintable(name));
-        return widget;
+        return Control<T>(panel.get(), name);
     }
     QTableWidget* Grid() { return Find<QTableWidget>(QStringLiteral("ceSpellDemands")); }
     QComboBox* Combo(const char* name) { return Find<QComboBox>(QString::fromLatin1(name)); }

@@ -1,24 +1,18 @@
 // The weapon panel and its attack editor, driven through its widgets by object name.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
 
 #include "uData.h"
+#include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 #include "uWeaponPanel.h"
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A rule set with two skill groups, skills in both (and outside them), two item perks among
 // others, and two critical-hit tables.
@@ -75,33 +69,14 @@ QStringList Lines(const QListWidget* list) {
     return texts;
 }
 
-// Types text into a widget key by key (any character, not only Latin-1).
-void KeyIn(QWidget* widget, const QString& text) {
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// Replaces an edit's text the way a user does: select all, delete, then type.
-void Type(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    KeyIn(edit, text);
-}
-
 }  // namespace
 
 class WeaponPanelTest : public QObject {
     Q_OBJECT
 
     template <class T>
-    T* Find(TWeaponPanel& panel, const char* name) {
-        auto* widget = panel.findChild<T*>(QString::fromLatin1(name));
-        if (!widget) qFatal("no control %s", name);
-        return widget;
+    T* Find(const TWeaponPanel& panel, const char* name) {
+        return Control<T>(&panel, QString::fromLatin1(name));
     }
 
   private slots:
