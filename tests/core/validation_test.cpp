@@ -204,9 +204,11 @@ TEST(CheckReferences, ClearsEveryDanglingReferenceAndLeavesTheRest) {
     spell->AddDemand(114, 1);
     spell->AddDemand(115, 1);
 
+    rs.Modified = false;
     TStringList list;
     CheckReferences(rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(25)}));
+    EXPECT_FALSE(rs.Modified);  // repairs are not user edits
 
     for (int32_t ref : {rs.ArmorSkill,
                         rs.CritSkill,
