@@ -6,12 +6,15 @@
 #include "uArmorPanel.h"
 #include "uAttrPanel.h"
 #include "uClassPanel.h"
+#include "uCritTabPanel.h"
 #include "uGeneralPanel.h"
 #include "uItemPanel.h"
 #include "uKindPanel.h"
 #include "uPerkPanel.h"
 #include "uRacePanel.h"
 #include "uSkillPanel.h"
+#include "uSpellPanel.h"
+#include "uWeaponPanel.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ TKindPanel* CreateKindPanel(int adv, QWidget* parent) {
         case 5:
             return new TSkillPanel(parent);
         case 3:  // critical tables
-            return new TPlainPanel(3, QString(), parent);
+            return new TCritTabPanel(parent);
         case 4:  // perks and prizes
             return new TPerkPanel(parent);
         case 6:  // races
@@ -53,13 +56,13 @@ TKindPanel* CreateKindPanel(int adv, QWidget* parent) {
         case 7:  // classes
             return new TClassPanel(parent);
         case 8:  // weapons
-            return new TPlainPanel(8, QString(), parent);
+            return new TWeaponPanel(parent);
         case 9:  // armour
             return new TArmorPanel(parent);
         case 10:  // items
             return new TItemPanel(parent);
         case 11:  // spells
-            return new TPlainPanel(11, QString(), parent);
+            return new TSpellPanel(parent);
         case 12:
             return new TGeneralAdvPanel(parent);
         default:  // 2 exists but is never shown
