@@ -20,7 +20,7 @@ void TPerk::LoadFromFile(TReader& reader) {
         reader.ReadBytes(raw, sizeof raw);
         TReader record(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
         c.Kind = record.ReadByte();
-        uint8_t reserved[3];  // not into raw: the record reader views raw itself
+        uint8_t reserved[3];  // read apart from raw: copying raw into itself overlaps
         record.ReadBytes(reserved, sizeof reserved);
         c.Object = record.ReadInt32();
         c.Delta = record.ReadInt32();
