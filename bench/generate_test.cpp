@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "uGenerate.h"
+
+namespace {
+
+TEST(Generate, SplitsTheTotalOverEveryKind) {
+    for (int64_t total : {0, 5, 12, 999, 1000, 12345}) {
+        TKindCounts c = SplitElements(total);
+        EXPECT_EQ(c.Total(), total) << total;
+        if (total >= 12) {
+            for (int64_t n : {c.Attributes, c.Traits, c.Perks, c.SkillGroups, c.Skills, c.Races,
+                              c.Classes, c.Weapons, c.Armors, c.Items, c.CritTables, c.Spells})
+                EXPECT_GE(n, 1) << total;
+        }
+    }
+}
+
+TEST(Generate, HoldsTheAskedElementsAndRoundTripsByteForByte) {
+    for (int64_t total : {0, 12, 1000}) {
+        auto rs = GenerateRuleSet(total);
+        ASSERT_EQ(rs->ElementCount(), total);
+        std::string bytes = rs->SaveToBytes();
+        TRuleSet back;
+        ASSERT_TRUE(back.LoadFromBytes(bytes)) << total;
+        EXPECT_EQ(back.ElementCount(), total);
+        EXPECT_EQ(back.SaveToBytes(), bytes) << total;
+    }
+}
+
+TEST(Generate, SameSeedSameBytesOtherSeedOtherBytes) {
+    std::string a = GenerateRuleSet(500)->SaveToBytes();
+    EXPECT_EQ(GenerateRuleSet(500)->SaveToBytes(), a);
+    TGenerateOptions other;
+    other.Seed = GeneratorSeed + 1;
+    EXPECT_NE(GenerateRuleSet(500, other)->SaveToBytes(), a);
+}
+
+TEST(Generate, FormulasHaveTheAskedLength) {
+    TGenRandom r(7);
+    const std::vector<std::string> names = {W("Сил"), W("Лов"), W("Ур")};
+    for (size_t length : {size_t{3}, size_t{17}, size_t{100}, size_t{255}}) {
+        for (int i = 0; i < 50; ++i) {
+            std::string f = GenerateFormula(r, names, length);
+            EXPECT_EQ(f.size(), length) << f;
+        }
+    }
+}
+
+}  // namespace
