@@ -20,7 +20,8 @@ void TPerk::LoadFromFile(TReader& reader) {
         reader.ReadBytes(raw, sizeof raw);
         TReader record({reinterpret_cast<const char*>(raw), sizeof raw});
         c.Kind = record.ReadByte();
-        record.ReadBytes(raw, 3);  // reserved
+        uint8_t reserved[3];  // read apart from raw: copying raw into itself overlaps
+        record.ReadBytes(reserved, sizeof reserved);
         c.Object = record.ReadInt32();
         c.Delta = record.ReadInt32();
     }
