@@ -100,6 +100,8 @@ public:
     int32_t ReadInt32();
     uint32_t ReadUInt32();
     void ReadBytes(void* dest, size_t count);
+    // The next count bytes, in place; raises like every read when fewer remain.
+    const unsigned char* ReadSpan(size_t count) { return Take(count); }
     // A count of records of recordSize bytes each; refused when negative or when the remaining
     // bytes cannot hold that many records, so nothing is allocated for a damaged count.
     int32_t ReadCount(size_t recordSize);
@@ -119,6 +121,12 @@ public:
     void WriteInt32(int32_t value);
     void WriteUInt32(uint32_t value);
     void WriteBytes(const void* src, size_t count);
+    // Appends count bytes for the caller to fill and returns where they start.
+    char* Extend(size_t count) {
+        size_t old = buf_.size();
+        buf_.resize(old + count);
+        return buf_.data() + old;
+    }
     void Reserve(size_t bytes) { buf_.reserve(bytes); }
 
     const std::string& Bytes() const { return buf_; }
