@@ -17,8 +17,10 @@ TEST(Generate, SplitsTheTotalOverEveryKind) {
 }
 
 TEST(Generate, HoldsTheAskedElementsAndRoundTripsByteForByte) {
-    for (int64_t total : {0, 12, 1000}) {
-        auto rs = GenerateRuleSet(total);
+    TGenerateOptions faulty;  // every kind of fault the generator makes must survive the file
+    faulty.FaultsPerMille = 500;
+    for (int64_t total : {0, 12, 1000, 3000}) {
+        auto rs = GenerateRuleSet(total, total == 3000 ? faulty : TGenerateOptions{});
         ASSERT_EQ(rs->ElementCount(), total);
         std::string bytes = rs->SaveToBytes();
         TRuleSet back;

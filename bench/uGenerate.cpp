@@ -528,7 +528,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
         p->Name = Numbered(Named(r, t.Traits), i, 500);
         p->Group = r.Chance(700) ? tgCharacter : tgItem;
         p->Description = Described(r);
-        if (fault()) p->Name.clear();
+        if (fault()) p->Name = " ";  // blank, yet it reads back as it was written
     }
     const auto traitCodes = CodesOf(rs.Traits);
 
