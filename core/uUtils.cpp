@@ -218,11 +218,19 @@ int32_t TReader::ReadCount(size_t recordSize) {
 }
 
 void TWriter::WriteWord(uint16_t value) {
+    if (counting_) {
+        counted_ += 2;
+        return;
+    }
     WriteByte(static_cast<uint8_t>(value));
     WriteByte(static_cast<uint8_t>(value >> 8));
 }
 
 void TWriter::WriteUInt32(uint32_t value) {
+    if (counting_) {
+        counted_ += 4;
+        return;
+    }
     char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
                      static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
     buf_.append(bytes, 4);
@@ -231,7 +239,10 @@ void TWriter::WriteUInt32(uint32_t value) {
 void TWriter::WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
 
 void TWriter::WriteBytes(const void* src, size_t count) {
-    buf_.append(static_cast<const char*>(src), count);
+    if (counting_)
+        counted_ += count;
+    else
+        buf_.append(static_cast<const char*>(src), count);
 }
 
 // ---- scrambled strings -------------------------------------------------------------------------
@@ -278,6 +289,7 @@ void WriteScrambledString(TWriter& writer, std::string_view text) {
     const size_t groups = (text.size() + 2) / 3;
     writer.WriteInt32(static_cast<int32_t>(groups * 3));
     char* out = writer.Extend(groups * 4);
+    if (!out) return;  // a counting writer needs the size only
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t full = text.size() / 3;
     size_t k = 0;
