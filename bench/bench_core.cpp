@@ -93,9 +93,11 @@ BENCHMARK(BM_ReadAndHash)->Apply(SizeArgs);
 void BM_LoadFile(benchmark::State& state) {
     const TFixture& f = Fixture(state.range(0));
     for (auto _ : state) {
-        TRuleSet rs;
-        if (!rs.LoadFromFile(f.Path)) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(rs.ElementCount());
+        auto rs = std::make_unique<TRuleSet>();
+        if (!rs->LoadFromFile(f.Path)) state.SkipWithError("load failed");
+        state.PauseTiming();  // destroying the set is not part of loading it
+        rs.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
     state.SetComplexityN(state.range(0));
