@@ -1,9 +1,371 @@
+// yart-rules: the command-line tool over the rule-set core. It shows, checks, creates, exports and
+// imports rule-set files; all text it reads or prints is UTF-8.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "uKernel.h"
+#include "uRuleSetJson.h"
 #include "uRuleSetType.h"
+#include "uValidation.h"
 
-int main() {
-    TRuleSet rs;
-    std::cout << rs.SaveToBytes().size() << "\n";
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: yart-rules COMMAND [ARGUMENTS]
+
+Commands:
+  info FILE                  print the general data and the element count of every list
+  validate FILE [--format text|json]
+                             check the rule set (references first) and print the messages;
+                             FILE is not changed
+  new [--kernel] OUT         save a new rule set to OUT; with --kernel it holds the standard
+                             kernel 2.01 and the base version "ядро 2.01"
+  export FILE [-o OUT]       write the whole rule set as JSON to OUT, or to standard output
+  import JSON -o OUT         build a rule set from JSON (as export writes it) and save it to OUT
+  help, --help               print this text
+
+Arguments after "--" are file names even when they start with "-". Files are written through a
+temporary file in the same folder, so a failed write leaves the old file as it was.
+
+info prints one "Key: value" line each, in this order:
+  Version, Stamp, BaseVersion, Name, Author, Description, LevelName,
+  ArmorSkill, CritSkill, DodgeSkill, NaturalHand, NaturalFoot, NaturalHead,
+  CritFaultTable (the name of the critical-fault table),
+  Attributes, Classes, Races, Perks, Traits, SkillGroups, Skills, Weapons, Armors, Items,
+  CritTables, Spells (the number of elements in each list).
+Numbers are decimal; the skill and weapon references are element codes, 0 for none. Version
+and Stamp are shown as stored in the file. In texts a backslash reads \\, a line break \n,
+a carriage return \r, a tab \t and any other control character \u00XX, so every value stays
+on its line.
+
+validate --format text (the default) prints the message lines as they are; --format json
+prints {"ok": ..., "errors": N, "messages": [{"text", "check", "kind", "node", "subnode"}...]}.
+
+import refuses, naming the JSON path of the first fault (e.g.
+Attributes.Elements[3].Code: expected an integer): a missing or unknown key, a value of the
+wrong type, a number outside its field's range, a text Windows-1251 cannot hold, an event list
+that is not exactly 20 rows, an attack name longer than 30 characters, an empty Version and
+bad JSON syntax. Nothing is written then.
+
+Exit status: 0 success (validate: no fault), 1 validate found faults, 2 any error; the reason
+is one line on standard error starting with "yart-rules: ".
+)";
+
+// A fault of the command line itself.
+class TUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A fault already worded for the user.
+class TFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Keeps a message on its one line: control characters are written as escapes.
+std::string OneLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (b < 0x20 || b == 0x7F) {
+                    out += "\\u00";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+// A Windows-1251 text of the rule set for an info line: UTF-8, with its control characters
+// (the one C1 control that Windows-1251 yields, U+0098, included) as escapes.
+std::string InfoText(std::string_view cp1251) {
+    std::string line = OneLine(Cp1251ToUtf8(cp1251));
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "\xC2\x98") == 0) {
+            out += "\\u0098";
+            ++i;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+std::string NotLoadable(const std::string& fileName) {
+    return "Файл " + fileName + " не является файлом набора правил ЯРТ или поврежден! " +
+           "Загрузка невозможна";
+}
+
+// Reads a rule-set file as the core's load does, without the editor's adjustments: the stored
+// Version and Stamp stay as they are.
+std::unique_ptr<TRuleSet> LoadRules(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw TFailure(NotLoadable(fileName));
+    // A file that is there but cannot be read (no permission, a folder) says why.
+    std::string bytes = ReadWholeFile(fileName);
+    auto ruleSet = std::make_unique<TRuleSet>();
+    if (!ruleSet->LoadFromBytes(bytes)) throw TFailure(NotLoadable(fileName));
+    ruleSet->FileName = fileName;
+    return ruleSet;
+}
+
+void FlushStdout() {
+    std::cout.flush();
+    if (!std::cout) throw TFailure("cannot write to standard output");
+}
+
+// ---- the command line --------------------------------------------------------------------------
+
+struct TOptions {
+    bool Output = false;  // -o OUT
+    bool Format = false;  // --format text|json
+    bool Kernel = false;  // --kernel
+};
+
+struct TArgs {
+    std::vector<std::string> Files;
+    std::optional<std::string> Output;
+    std::optional<std::string> Format;
+    bool Kernel = false;
+    bool Help = false;
+};
+
+TArgs ParseArgs(const std::string& command, const std::vector<std::string>& args,
+                const TOptions& allowed) {
+    TArgs parsed;
+    bool optionsEnd = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            parsed.Files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        auto takeValue = [&](std::optional<std::string>& slot, std::string_view what) {
+            if (slot) throw TUsageError("option " + name + " given twice");
+            if (!value) {
+                if (i + 1 >= args.size())
+                    throw TUsageError("option " + name + " needs " + std::string(what));
+                value = args[++i];
+            }
+            slot = value;
+        };
+        if ((name == "--help" || name == "-h") && !value) {
+            parsed.Help = true;
+        } else if (name == "-o" && allowed.Output) {
+            takeValue(parsed.Output, "a file name");
+        } else if (name == "--format" && allowed.Format) {
+            takeValue(parsed.Format, "text or json");
+            if (*parsed.Format != "text" && *parsed.Format != "json")
+                throw TUsageError("unknown format '" + *parsed.Format + "' (text or json)");
+        } else if (name == "--kernel" && allowed.Kernel && !value) {
+            parsed.Kernel = true;
+        } else {
+            throw TUsageError("unknown option '" + arg + "' for " + command);
+        }
+    }
+    return parsed;
+}
+
+// The one file argument every command takes.
+const std::string& OneFile(const std::string& command, const TArgs& args, std::string_view what) {
+    if (args.Files.empty()) throw TUsageError(command + ": missing " + std::string(what));
+    if (args.Files.size() > 1)
+        throw TUsageError(command + ": unexpected argument '" + args.Files[1] + "'");
+    return args.Files.front();
+}
+
+// ---- the commands ------------------------------------------------------------------------------
+
+int Info(const std::string& fileName) {
+    auto rs = LoadRules(fileName);
+    std::string out;
+    auto text = [&out](std::string_view key, std::string_view cp1251) {
+        out.append(key).append(": ").append(InfoText(cp1251)).append("\n");
+    };
+    auto number = [&out](std::string_view key, int64_t value) {
+        out.append(key).append(": ").append(std::to_string(value)).append("\n");
+    };
+    text("Version", rs->Version);
+    number("Stamp", rs->Stamp);
+    text("BaseVersion", rs->BaseVersion);
+    text("Name", rs->Name);
+    text("Author", rs->Author);
+    text("Description", rs->Description);
+    text("LevelName", rs->LevelName);
+    number("ArmorSkill", rs->ArmorSkill);
+    number("CritSkill", rs->CritSkill);
+    number("DodgeSkill", rs->DodgeSkill);
+    number("NaturalHand", rs->NaturalHand);
+    number("NaturalFoot", rs->NaturalFoot);
+    number("NaturalHead", rs->NaturalHead);
+    text("CritFaultTable", rs->CritFaultTable.Name);
+    number("Attributes", rs->Attributes.Count());
+    number("Classes", rs->Classes.Count());
+    number("Races", rs->Races.Count());
+    number("Perks", rs->Perks.Count());
+    number("Traits", rs->Traits.Count());
+    number("SkillGroups", rs->SkillGroups.Count());
+    number("Skills", rs->Skills.Count());
+    number("Weapons", rs->Weapons.Count());
+    number("Armors", rs->Armors.Count());
+    number("Items", rs->Items.Count());
+    number("CritTables", rs->CritTables.Count());
+    number("Spells", rs->Spells.Count());
+    std::cout << out;
+    FlushStdout();
     return 0;
+}
+
+int ValidateCommand(const std::string& fileName, bool asJson) {
+    auto rs = LoadRules(fileName);  // the reference check repairs this copy only
+    TStringList messages;
+    bool ok = Validate(*rs, &messages);
+    int64_t errors = 0;
+    for (const auto& line : messages)
+        if (line.Anchor.Check != 0) ++errors;  // progress, summary and reference lines carry 0
+    if (asJson) {
+        // One message a line keeps long lists readable.
+        std::string out = std::string("{\n  \"ok\": ") + (ok ? "true" : "false") +
+                          ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"messages\": [";
+        for (int32_t i = 0; i < messages.Count(); ++i) {
+            const TStringItem& line = messages[i];
+            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(line.Text)},
+                                              {"check", line.Anchor.Check},
+                                              {"kind", line.Anchor.Kind},
+                                              {"node", line.Anchor.Node},
+                                              {"subnode", line.Anchor.SubNode}};
+            out += i == 0 ? "\n    " : ",\n    ";
+            out += message.dump();
+        }
+        out += messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n";
+        std::cout << out;
+    } else {
+        std::string out;
+        for (const auto& line : messages)
+            out.append(Cp1251ToUtf8(line.Text)).append("\n");
+        std::cout << out;
+    }
+    FlushStdout();
+    return ok ? 0 : 1;
+}
+
+int New(const std::string& outName, bool kernel) {
+    TRuleSet rs;
+    if (kernel) {
+        BuildStandardKernel(rs);
+        rs.BaseVersion = W("ядро 2.01");
+    }
+    rs.SaveToFile(outName);
+    return 0;
+}
+
+int Export(const std::string& fileName, const std::optional<std::string>& outName) {
+    auto rs = LoadRules(fileName);
+    if (outName) {
+        WriteFileAtomically(*outName, ExportRuleSet(*rs));
+    } else {
+        ExportRuleSet(*rs, std::cout);
+        FlushStdout();
+    }
+    return 0;
+}
+
+int Import(const std::string& jsonName, const std::string& outName) {
+    std::string text = ReadWholeFile(jsonName);
+    std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
+    WriteFileAtomically(outName, rs->SaveToBytes());
+    return 0;
+}
+
+int Run(const std::vector<std::string>& argv) {
+    if (argv.empty()) throw TUsageError("no command given (yart-rules --help lists them)");
+    const std::string& command = argv.front();
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        FlushStdout();
+        return 0;
+    }
+    TOptions allowed;
+    if (command == "export" || command == "import") {
+        allowed.Output = true;
+    } else if (command == "validate") {
+        allowed.Format = true;
+    } else if (command == "new") {
+        allowed.Kernel = true;
+    } else if (command != "info") {
+        throw TUsageError("unknown command '" + command + "' (yart-rules --help lists them)");
+    }
+    TArgs args = ParseArgs(command, {argv.begin() + 1, argv.end()}, allowed);
+    if (args.Help) {
+        std::cout << kUsage;
+        FlushStdout();
+        return 0;
+    }
+    if (command == "info") return Info(OneFile(command, args, "FILE"));
+    if (command == "validate")
+        return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
+    if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);
+    if (command == "export") return Export(OneFile(command, args, "FILE"), args.Output);
+    const std::string& jsonName = OneFile(command, args, "JSON");
+    if (!args.Output) throw TUsageError("import: missing -o OUT");
+    return Import(jsonName, *args.Output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::string error;
+    try {
+        return Run({argv + 1, argv + argc});
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    std::cout.flush();
+    std::cerr << "yart-rules: " << OneLine(error) << std::endl;
+    return 2;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class TRuleSet;
 
@@ -14,6 +15,9 @@ enum FormulaClass : int {
     fcValid = 4,
 };
 
+// Formulas are judged on their first 255 characters.
+inline constexpr size_t FormulaMaxLength = 255;
+
 // True for a blank name, the level name, or the Ident of an attribute or a skill (exact case).
 bool IsKnownName(const TRuleSet& ruleSet, std::string_view name);
 // Classifies a formula; unknownNames receives the unknown names (", "-separated) for
@@ -22,3 +26,30 @@ FormulaClass ClassifyFormula(const TRuleSet& ruleSet, std::string_view formula,
                              std::string& unknownNames);
 // Checks a formula of at most 255 characters by reduction; false when it is badly written.
 bool CheckFormula(std::string_view formula, std::string& unknownNames, const TRuleSet& ruleSet);
+
+// The names a formula may use, indexed once so that every look-up takes constant time on average:
+// the level name and the Idents of every attribute and skill. It refers to the rule set's texts,
+// so it is valid only while those texts stay as they were when it was built.
+class TFormulaNames {
+  public:
+    explicit TFormulaNames(const TRuleSet& ruleSet);
+    bool IsKnown(std::string_view name) const;
+
+  private:
+    std::string_view levelName_;
+    std::unordered_set<std::string_view> idents_;
+};
+
+// The same classification and check with the names taken from an index (for whole-set runs).
+FormulaClass ClassifyFormula(const TFormulaNames& names, std::string_view formula,
+                             std::string& unknownNames);
+bool CheckFormula(std::string_view formula, std::string& unknownNames, const TFormulaNames& names);
+
+// The whole text is a 32-bit integer: blanks (code 32) before it, an optional sign, then decimal
+// digits within the signed 32-bit range, or hexadecimal digits after "$", "0x" or "0X" whose value
+// fits in 32 bits (up to FFFFFFFF, read as the 32-bit pattern); nothing may follow.
+bool IsIntegerText(std::string_view text);
+// The text is a decimal number: blanks (code 32) at its ends, an optional sign, one or more
+// digits, optionally "." and one or more digits, optionally "E" or "e", an optional sign and one
+// or more digits. The separator is always "." so a formula is judged the same on every machine.
+bool IsNumberText(std::string_view text);

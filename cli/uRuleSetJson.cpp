@@ -1,0 +1,814 @@
+#include "uRuleSetJson.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+using nlohmann::json;
+
+TJsonImportError::TJsonImportError(std::string path, std::string reason)
+    : std::runtime_error(path.empty() ? reason : path + ": " + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+namespace {
+
+// ---- the fields of every record, in the order of their JSON keys -------------------------------
+// One description serves both directions: V is the exporter (records given const) or the
+// importer (records given to be filled).
+
+template <class T, class U>
+concept Like = std::same_as<std::remove_const_t<T>, U>;
+
+template <class V, class A>
+void VisitHead(V& v, A& a) {
+    v.Bool("Standard", a.Standard);
+    v.Int32("Code", a.Code);
+    v.Text("Name", a.Name);
+    v.Text("Description", a.Description);
+}
+
+template <class V, class A>
+void VisitAllowance(V& v, A& a) {
+    v.Int32("SkillGroup", a.SkillGroup);
+    v.Int32("Available", a.Available);
+}
+
+template <class V, Like<TAttribute> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Bool("Fixed", e.Fixed);
+    v.Bool("StartOnly", e.StartOnly);
+    v.Byte("Group", e.Group);
+    v.Text("Ident", e.Ident);
+    v.Text("Formula", e.Formula);
+    v.Int32("AbsMin", e.AbsMin);
+    v.Text("Measure", e.Measure);
+    v.Int32("Min", e.Min);
+    v.Int32("Max", e.Max);
+}
+
+template <class V, Like<TClass> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.List("Skills", e.Skills, [](auto& w, auto& a) { VisitAllowance(w, a); });
+    v.Int32("Perk", e.Perk);
+}
+
+template <class V, Like<TRace> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Record("Skills", e.Skills, [](auto& w, auto& a) { VisitAllowance(w, a); });
+    v.Int32("Perk", e.Perk);
+}
+
+template <class V, Like<TPerk> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Byte("Group", e.Group);
+    v.Int32("PrizeLevel", e.PrizeLevel);
+    v.Int32("Count", e.Count);
+    v.List("Changes", e.Changes, [](auto& w, auto& c) {
+        w.Byte("Kind", c.Kind);
+        w.Int32("Object", c.Object);
+        w.Int32("Delta", c.Delta);
+    });
+}
+
+template <class V, Like<TTrait> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Bool("Fixed", e.Fixed);
+    v.Byte("Group", e.Group);
+}
+
+template <class V, Like<TSkillGroup> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+}
+
+template <class V, Like<TSkill> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Int32("SkillGroup", e.SkillGroup);
+    v.Int32("Penalty", e.Penalty);
+    v.Text("Ident", e.Ident);
+    v.Text("Formula", e.Formula);
+    v.Int32("Resist", e.Resist);
+}
+
+template <class V, class A>
+void VisitAttack(V& v, A& a) {
+    v.ShortText("Name", a.Name, TWeaponAttack::NameMax);
+    v.Byte("Kind", a.Kind);
+    v.Byte("Hold", a.Hold);
+    v.Int32("Skill", a.Skill);
+    v.Int32("MinStrength", a.MinStrength);
+    v.Int32("DmgCount", a.DmgCount);
+    v.Int32("DmgDice", a.DmgDice);
+    v.Int32("DmgBonus", a.DmgBonus);
+    v.Int32("Range", a.Range);
+    v.Int32("Bonus", a.Bonus);
+    v.Int32("CritBonus", a.CritBonus);
+    v.Int32("CritTable", a.CritTable);
+    v.Int32("AP", a.AP);
+    v.Int32("ReloadAP", a.ReloadAP);
+}
+
+template <class V, Like<TWeapon> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.List("Attacks", e.Attacks, [](auto& w, auto& a) { VisitAttack(w, a); });
+    v.Int32("Price", e.Price);
+    v.Int32("Weight", e.Weight);
+    v.Int32("Perk", e.Perk);
+}
+
+template <class V, Like<TArmor> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Byte("Group", e.Group);
+    v.Int32("Price", e.Price);
+    v.Int32("Weight", e.Weight);
+    v.Int32("Perk", e.Perk);
+}
+
+template <class V, Like<TItem> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Int32("Price", e.Price);
+    v.Int32("Weight", e.Weight);
+    v.Int32("Perk", e.Perk);
+}
+
+template <class V, Like<TCritTable> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Rows("Events", e.Events, [](auto& w, auto& row) {
+        w.Text("Text", row.Text);
+        w.Word("Flags", row.Flags);
+        w.Int32("Attr", row.Attr);
+    });
+}
+
+template <class V, Like<TCritFaultTable> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.Rows("Events", e.Events, [](auto& w, auto& row) {
+        w.Text("Text", row.Text);
+        w.Byte("Flags", row.Flags);
+    });
+}
+
+template <class V, Like<TSpell> E>
+void VisitElement(V& v, E& e) {
+    VisitHead(v, e);
+    v.List("Demands", e.Demands, [](auto& w, auto& d) {
+        w.Int32("Skill", d.Skill);
+        w.Int32("Value", d.Value);
+    });
+    v.Int32("SkillGroup", e.SkillGroup);
+    v.Int32("Circle", e.Circle);
+    v.Text("Cost", e.Cost);
+    v.Byte("Support", e.Support);
+    v.Byte("SpeedUnit", e.SpeedUnit);
+    v.Int32("Speed", e.Speed);
+    v.Text("Range", e.Range);
+    v.Record("Region", e.Region, [](auto& w, auto& r) {
+        w.Byte("Targets", r.Targets);
+        w.Byte("Area", r.Area);
+        w.Text("Radius", r.Radius);
+    });
+    v.Byte("Components", e.Components);
+    v.Int32("Material", e.Material);
+}
+
+// The general data before the twelve lists.
+template <class V, class R>
+void VisitHeader(V& v, R& rs) {
+    v.Version("Version", rs.Version);
+    v.UInt32("Stamp", rs.Stamp);
+    v.Text("BaseVersion", rs.BaseVersion);
+    v.Text("Name", rs.Name);
+    v.Text("Author", rs.Author);
+    v.Text("Description", rs.Description);
+    v.Text("LevelName", rs.LevelName);
+    v.Int32("ArmorSkill", rs.ArmorSkill);
+    v.Int32("CritSkill", rs.CritSkill);
+    v.Int32("DodgeSkill", rs.DodgeSkill);
+    v.Int32("NaturalHand", rs.NaturalHand);
+    v.Int32("NaturalFoot", rs.NaturalFoot);
+    v.Int32("NaturalHead", rs.NaturalHead);
+    v.Nested("CritFaultTable", rs.CritFaultTable, [](auto& w, auto& t) { VisitElement(w, t); });
+}
+
+// ---- export ------------------------------------------------------------------------------------
+
+// JSON text built in a buffer that is handed to the stream in large pieces. Containers are either
+// spread over lines (two blanks of indentation a level) or kept on one line, as small records are.
+class TJsonText {
+  public:
+    explicit TJsonText(std::ostream* sink) : sink_(sink) {}
+
+    void BeginObject(bool oneLine) { Open('{', oneLine); }
+    void EndObject() { Close('}'); }
+    void BeginArray(bool oneLine) { Open('[', oneLine); }
+    void EndArray() { Close(']'); }
+
+    // Starts a member of the open object; the key is one of our ASCII field names.
+    void Key(std::string_view key) {
+        Separate();
+        buf_ += '"';
+        buf_ += key;
+        buf_ += "\": ";
+    }
+    // Starts an item of the open array.
+    void Item() { Separate(); }
+
+    void Int(int64_t value) {
+        char digits[24];
+        auto result = std::to_chars(digits, digits + sizeof digits, value);
+        buf_.append(digits, result.ptr);
+    }
+    void Bool(bool value) { buf_ += value ? "true" : "false"; }
+    // A Windows-1251 text as a JSON string.
+    void Text(std::string_view cp1251) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const std::string utf8 = Cp1251ToUtf8(cp1251);
+        buf_ += '"';
+        for (char c : utf8) {
+            switch (c) {
+                case '"':
+                    buf_ += "\\\"";
+                    break;
+                case '\\':
+                    buf_ += "\\\\";
+                    break;
+                case '\n':
+                    buf_ += "\\n";
+                    break;
+                case '\r':
+                    buf_ += "\\r";
+                    break;
+                case '\t':
+                    buf_ += "\\t";
+                    break;
+                case '\b':
+                    buf_ += "\\b";
+                    break;
+                case '\f':
+                    buf_ += "\\f";
+                    break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        buf_ += "\\u00";
+                        buf_ += kHex[(c >> 4) & 0xF];
+                        buf_ += kHex[c & 0xF];
+                    } else {
+                        buf_ += c;
+                    }
+            }
+        }
+        buf_ += '"';
+    }
+
+    // Hands the text gathered so far to the stream once there is enough of it (or always).
+    void Flush(bool always = false) {
+        if (!sink_ || (!always && buf_.size() < kChunk)) return;
+        sink_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        buf_.clear();
+    }
+    std::string Take() { return std::move(buf_); }
+    void EndLine() { buf_ += '\n'; }
+
+  private:
+    static constexpr size_t kChunk = size_t{1} << 20;
+
+    struct TLevel {
+        bool OneLine;
+        bool Empty;
+    };
+
+    void Open(char bracket, bool oneLine) {
+        buf_ += bracket;
+        bool insideOneLine = !levels_.empty() && levels_.back().OneLine;
+        levels_.push_back({oneLine || insideOneLine, true});
+    }
+    void Close(char bracket) {
+        TLevel level = levels_.back();
+        levels_.pop_back();
+        if (!level.OneLine && !level.Empty) NewLine();
+        buf_ += bracket;
+    }
+    void Separate() {
+        TLevel& level = levels_.back();
+        if (!level.Empty) buf_ += level.OneLine ? ", " : ",";
+        if (!level.OneLine) NewLine();
+        level.Empty = false;
+    }
+    void NewLine() {
+        buf_ += '\n';
+        buf_.append(2 * levels_.size(), ' ');
+    }
+
+    std::ostream* sink_;
+    std::string buf_;
+    std::vector<TLevel> levels_;
+};
+
+class TExporter {
+  public:
+    explicit TExporter(TJsonText& out) : out_(out) {}
+
+    void Bool(std::string_view key, bool value) {
+        out_.Key(key);
+        out_.Bool(value);
+    }
+    void Int32(std::string_view key, int32_t value) { Int(key, value); }
+    void UInt32(std::string_view key, uint32_t value) { Int(key, value); }
+    void Byte(std::string_view key, uint8_t value) { Int(key, value); }
+    void Word(std::string_view key, uint16_t value) { Int(key, value); }
+    void Text(std::string_view key, const std::string& value) {
+        out_.Key(key);
+        out_.Text(value);
+    }
+    void Version(std::string_view key, const std::string& value) { Text(key, value); }
+    void ShortText(std::string_view key, const std::string& value, size_t) { Text(key, value); }
+
+    // A small record on one line.
+    template <class R, class F>
+    void Record(std::string_view key, const R& record, F visit) {
+        out_.Key(key);
+        out_.BeginObject(true);
+        visit(*this, record);
+        out_.EndObject();
+    }
+    // A record spread over lines.
+    template <class R, class F>
+    void Nested(std::string_view key, const R& record, F visit) {
+        out_.Key(key);
+        out_.BeginObject(false);
+        visit(*this, record);
+        out_.EndObject();
+    }
+    // An array of small records, one a line.
+    template <class C, class F>
+    void List(std::string_view key, const C& records, F visit) {
+        out_.Key(key);
+        out_.BeginArray(false);
+        for (const auto& record : records) {
+            out_.Item();
+            out_.BeginObject(true);
+            visit(*this, record);
+            out_.EndObject();
+        }
+        out_.EndArray();
+    }
+    template <class R, size_t N, class F>
+    void Rows(std::string_view key, const std::array<R, N>& rows, F visit) {
+        List(key, rows, visit);
+    }
+    // An element list: its LastCode and every element.
+    template <class L>
+    void Elements(std::string_view key, const L& list) {
+        out_.Key(key);
+        out_.BeginObject(false);
+        Int32("LastCode", list.LastCode);
+        out_.Key("Elements");
+        out_.BeginArray(false);
+        for (const auto& element : list) {
+            out_.Item();
+            out_.BeginObject(false);
+            VisitElement(*this, element);
+            out_.EndObject();
+            out_.Flush();
+        }
+        out_.EndArray();
+        out_.EndObject();
+    }
+
+  private:
+    void Int(std::string_view key, int64_t value) {
+        out_.Key(key);
+        out_.Int(value);
+    }
+
+    TJsonText& out_;
+};
+
+// ---- import ------------------------------------------------------------------------------------
+
+// A place in the JSON document, linked to its parent; turned into text only for a message.
+struct TPath {
+    const TPath* Parent = nullptr;
+    std::string_view Key;
+    size_t Index = 0;
+    bool IsIndex = false;
+
+    std::string Text() const {
+        std::string text = Parent ? Parent->Text() : std::string();
+        if (IsIndex) return text + "[" + std::to_string(Index) + "]";
+        if (Key.empty()) return text;
+        if (!text.empty()) text += '.';
+        text += Key;
+        return text;
+    }
+};
+
+TPath Child(const TPath& parent, std::string_view key) {
+    return {&parent, key, 0, false};
+}
+TPath ItemOf(const TPath& parent, size_t index) {
+    return {&parent, {}, index, true};
+}
+
+[[noreturn]] void Refuse(const TPath& path, std::string reason) {
+    throw TJsonImportError(path.Text(), std::move(reason));
+}
+
+// Why a valid UTF-8 text cannot become Windows-1251: the first character it cannot hold.
+std::string UnstorableReason(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        char32_t ch = *p;
+        int extra = ch < 0x80 ? 0 : ch < 0xE0 ? 1 : ch < 0xF0 ? 2 : 3;
+        if (extra > 0) ch &= 0x3Fu >> extra;
+        if (end - p <= extra) break;
+        for (int i = 1; i <= extra; ++i)
+            ch = (ch << 6) | (p[i] & 0x3Fu);
+        if (UnicodeToCp1251(ch) < 0) {
+            char hex[16];
+            auto result = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(ch), 16);
+            std::string code(hex, result.ptr);
+            for (auto& c : code)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (code.size() < 4) code.insert(0, 4 - code.size(), '0');
+            return "character U+" + code + " cannot be stored in Windows-1251";
+        }
+        p += 1 + extra;
+    }
+    return "not valid UTF-8";
+}
+
+// Reads the fields of one JSON object; every field must be there, and nothing else may be.
+class TObjectReader {
+  public:
+    TObjectReader(const json& object, const TPath& path) : object_(object), path_(path) {}
+
+    void Bool(std::string_view key, bool& out) {
+        const json& value = Get(key);
+        if (!value.is_boolean()) Refuse(Child(path_, key), "expected true or false");
+        out = value.get<bool>();
+    }
+    void Int32(std::string_view key, int32_t& out) { out = Integer<int32_t>(key); }
+    void UInt32(std::string_view key, uint32_t& out) { out = Integer<uint32_t>(key); }
+    void Byte(std::string_view key, uint8_t& out) { out = Integer<uint8_t>(key); }
+    void Word(std::string_view key, uint16_t& out) { out = Integer<uint16_t>(key); }
+    void Text(std::string_view key, std::string& out) { out = ReadText(key); }
+
+    // The format version: written empty (or ending in NUL bytes, which the file drops) it would
+    // be read back as the default, which changes the layout the reader expects.
+    void Version(std::string_view key, std::string& out) {
+        out = ReadText(key);
+        if (out.empty()) Refuse(Child(path_, key), "must not be empty");
+        if (out.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
+    }
+    // A text of a fixed-size field: refused, not cut, when it is longer than the field.
+    void ShortText(std::string_view key, std::string& out, size_t maxBytes) {
+        std::string text = ReadText(key);
+        if (text.size() > maxBytes)
+            Refuse(Child(path_, key), "longer than " + std::to_string(maxBytes) + " characters (" +
+                                          std::to_string(text.size()) + ")");
+        out = std::move(text);
+    }
+
+    template <class R, class F>
+    void Record(std::string_view key, R& record, F visit) {
+        const json& value = Get(key);
+        record = ReadRecord<R>(value, Child(path_, key), visit);
+    }
+    template <class R, class F>
+    void Nested(std::string_view key, R& record, F visit) {
+        const json& value = Get(key);
+        TPath path = Child(path_, key);
+        if (!value.is_object()) Refuse(path, "expected an object");
+        TObjectReader reader(value, path);
+        visit(reader, record);
+        reader.Finish();
+    }
+    template <class R, class F>
+    void List(std::string_view key, std::vector<R>& records, F visit) {
+        const json& value = Get(key);
+        TPath path = Child(path_, key);
+        if (!value.is_array()) Refuse(path, "expected an array");
+        records.clear();
+        records.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i)
+            records.push_back(ReadRecord<R>(value[i], ItemOf(path, i), visit));
+    }
+    template <class R, size_t N, class F>
+    void Rows(std::string_view key, std::array<R, N>& rows, F visit) {
+        const json& value = Get(key);
+        TPath path = Child(path_, key);
+        if (!value.is_array()) Refuse(path, "expected an array");
+        if (value.size() != N)
+            Refuse(path, "expected exactly " + std::to_string(N) + " rows, found " +
+                             std::to_string(value.size()));
+        for (size_t i = 0; i < N; ++i)
+            rows[i] = ReadRecord<R>(value[i], ItemOf(path, i), visit);
+    }
+    // An element list whose content was read while it streamed past; here it only has to be there.
+    void ListPresent(std::string_view key) {
+        if (!Get(key).is_object()) Refuse(Child(path_, key), "expected an object");
+    }
+    void ArrayPresent(std::string_view key) {
+        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
+    }
+
+    // Refuses a key that none of the reads above asked for.
+    void Finish() const {
+        if (found_ == object_.size()) return;
+        for (const auto& [key, value] : object_.items()) {
+            bool asked = false;
+            for (size_t i = 0; i < found_ && !asked; ++i)
+                asked = asked_[i] == key;
+            if (!asked) Refuse(Child(path_, key), "unknown key");
+        }
+    }
+
+  private:
+    const json& Get(std::string_view key) {
+        auto it = object_.find(key);
+        if (it == object_.end()) Refuse(Child(path_, key), "missing key");
+        if (found_ < asked_.size()) asked_[found_] = key;
+        ++found_;
+        return *it;
+    }
+
+    template <class T>
+    T Integer(std::string_view key) {
+        const json& value = Get(key);
+        if (!value.is_number_integer()) Refuse(Child(path_, key), "expected an integer");
+        using Lim = std::numeric_limits<T>;
+        if (value.is_number_unsigned()) {
+            auto u = value.get<uint64_t>();
+            if (u <= uint64_t{Lim::max()}) return static_cast<T>(u);
+        } else {
+            auto i = value.get<int64_t>();
+            if (i >= int64_t{Lim::min()} && i <= int64_t{Lim::max()}) return static_cast<T>(i);
+        }
+        Refuse(Child(path_, key), value.dump() + " is out of range " +
+                                      std::to_string(int64_t{Lim::min()}) + ".." +
+                                      std::to_string(uint64_t{Lim::max()}));
+    }
+
+    std::string ReadText(std::string_view key) {
+        const json& value = Get(key);
+        if (!value.is_string()) Refuse(Child(path_, key), "expected a string");
+        const auto& utf8 = value.get_ref<const std::string&>();
+        if (auto cp1251 = Utf8ToCp1251(utf8)) return std::move(*cp1251);
+        Refuse(Child(path_, key), UnstorableReason(utf8));
+    }
+
+    template <class R, class F>
+    static R ReadRecord(const json& value, const TPath& path, F visit) {
+        if (!value.is_object()) Refuse(path, "expected an object");
+        R record{};
+        TObjectReader reader(value, path);
+        visit(reader, record);
+        reader.Finish();
+        return record;
+    }
+
+    const json& object_;
+    const TPath& path_;
+    std::array<std::string_view, 32> asked_{};  // more keys than any object of ours has
+    size_t found_ = 0;
+};
+
+// ---- the twelve lists, in the order of the file ------------------------------------------------
+
+template <auto List>
+struct TListOps {
+    static void Export(TExporter& exporter, const TRuleSet& rs, std::string_view key) {
+        exporter.Elements(key, rs.*List);
+    }
+    static void ReadElement(TRuleSet& rs, const json& object, const TPath& path) {
+        auto& list = rs.*List;
+        auto* element = list.AddNew();
+        TObjectReader reader(object, path);
+        VisitElement(reader, *element);
+        reader.Finish();
+        list.Reindex();  // the code just read replaced the one AddNew gave
+    }
+    static void ReadHead(TRuleSet& rs, const json& object, const TPath& path) {
+        TObjectReader reader(object, path);
+        reader.Int32("LastCode", (rs.*List).LastCode);
+        reader.ArrayPresent("Elements");
+        reader.Finish();
+    }
+};
+
+struct TListKind {
+    std::string_view Name;
+    void (*Export)(TExporter&, const TRuleSet&, std::string_view);
+    void (*ReadElement)(TRuleSet&, const json&, const TPath&);
+    void (*ReadHead)(TRuleSet&, const json&, const TPath&);
+};
+
+template <auto List>
+constexpr TListKind Kind(std::string_view name) {
+    return {name, &TListOps<List>::Export, &TListOps<List>::ReadElement, &TListOps<List>::ReadHead};
+}
+
+constexpr std::array<TListKind, 12> kListKinds = {
+    Kind<&TRuleSet::Attributes>("Attributes"), Kind<&TRuleSet::Classes>("Classes"),
+    Kind<&TRuleSet::Races>("Races"),           Kind<&TRuleSet::Perks>("Perks"),
+    Kind<&TRuleSet::Traits>("Traits"),         Kind<&TRuleSet::SkillGroups>("SkillGroups"),
+    Kind<&TRuleSet::Skills>("Skills"),         Kind<&TRuleSet::Weapons>("Weapons"),
+    Kind<&TRuleSet::Armors>("Armors"),         Kind<&TRuleSet::Items>("Items"),
+    Kind<&TRuleSet::CritTables>("CritTables"), Kind<&TRuleSet::Spells>("Spells"),
+};
+
+int FindListKind(std::string_view name) {
+    for (size_t i = 0; i < kListKinds.size(); ++i)
+        if (kListKinds[i].Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+// Receives the parser's events and builds the rule set. Everything is gathered into a JSON value,
+// except that each element of the twelve lists is turned into its element as soon as its object
+// closes and then dropped: a huge set never sits in memory as a JSON tree.
+class TImportHandler {
+  public:
+    explicit TImportHandler(TRuleSet& rs) : rs_(rs) {}
+
+    bool null() { return Put(json(nullptr)); }
+    bool boolean(bool value) { return Put(json(value)); }
+    bool number_integer(json::number_integer_t value) { return Put(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return Put(json(value)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Put(json(value)); }
+    bool string(std::string& value) { return Put(json(std::move(value))); }
+    bool binary(json::binary_t&) { return Put(json(nullptr)); }  // JSON text has no binary values
+
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(std::string& key) {
+        TFrame& frame = frames_.back();
+        frame.Key = std::move(key);
+        if (frame.Value->contains(frame.Key)) RefuseHere("duplicate key");
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const json::exception& error) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
+        std::string_view text = error.what();
+        if (auto tag = text.find("] "); text.starts_with("[json.exception.") && tag != text.npos)
+            text.remove_prefix(tag + 2);
+        throw TJsonImportError("", std::string(text) + " (byte " + std::to_string(position) + ")");
+    }
+
+  private:
+    enum class TRole { Plain, Root, List, Elements, Element };
+    struct TFrame {
+        json* Value;
+        TRole Role;
+        int ListKind;
+        std::string Key;   // the current key of an object
+        size_t Count = 0;  // the items an array received so far
+    };
+    static constexpr size_t kMaxDepth = 64;
+
+    bool Put(json value) {
+        Place(std::move(value));
+        return true;
+    }
+
+    json* Place(json value) {
+        if (frames_.empty()) {
+            if (!value.is_object()) throw TJsonImportError("", "expected a JSON object at the top");
+            root_ = std::move(value);
+            return &root_;
+        }
+        TFrame& frame = frames_.back();
+        if (frame.Value->is_object()) return &((*frame.Value)[frame.Key] = std::move(value));
+        if (frame.Role == TRole::Elements && !value.is_object()) RefuseHere("expected an object");
+        ++frame.Count;
+        auto& array = frame.Value->get_ref<json::array_t&>();
+        array.push_back(std::move(value));
+        return &array.back();
+    }
+
+    bool Open(json empty) {
+        if (frames_.size() >= kMaxDepth) RefuseHere("nested too deeply");
+        TRole role = TRole::Plain;
+        int listKind = -1;
+        if (frames_.empty()) {
+            role = TRole::Root;
+        } else {
+            const TFrame& parent = frames_.back();
+            if (parent.Role == TRole::Root && empty.is_object()) {
+                listKind = FindListKind(parent.Key);
+                if (listKind >= 0) role = TRole::List;
+            } else if (parent.Role == TRole::List && parent.Key == "Elements" && empty.is_array()) {
+                role = TRole::Elements;
+                listKind = parent.ListKind;
+            } else if (parent.Role == TRole::Elements) {
+                role = TRole::Element;
+                listKind = parent.ListKind;
+            }
+        }
+        json* value = Place(std::move(empty));
+        frames_.push_back({value, role, listKind, {}, 0});
+        return true;
+    }
+
+    bool Close() {
+        TFrame frame = std::move(frames_.back());
+        frames_.pop_back();
+        if (frame.Role == TRole::Element) {
+            TFrame& elements = frames_.back();
+            const TListKind& kind = kListKinds[static_cast<size_t>(frame.ListKind)];
+            TPath root;
+            TPath list = Child(root, kind.Name);
+            TPath array = Child(list, "Elements");
+            kind.ReadElement(rs_, *frame.Value, ItemOf(array, elements.Count - 1));
+            elements.Value->get_ref<json::array_t&>().pop_back();
+        } else if (frame.Role == TRole::List) {
+            const TListKind& kind = kListKinds[static_cast<size_t>(frame.ListKind)];
+            TPath root;
+            kind.ReadHead(rs_, *frame.Value, Child(root, kind.Name));
+        } else if (frame.Role == TRole::Root) {
+            TPath root;
+            TObjectReader reader(root_, root);
+            VisitHeader(reader, rs_);
+            for (const auto& kind : kListKinds)
+                reader.ListPresent(kind.Name);
+            reader.Finish();
+        }
+        return true;
+    }
+
+    // Refuses the value being read at the parser's current place.
+    [[noreturn]] void RefuseHere(std::string reason) const {
+        std::string path;
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            const TFrame& frame = frames_[i];
+            if (frame.Value->is_object()) {
+                if (!path.empty()) path += '.';
+                path += frame.Key;
+            } else {
+                bool innermost = i + 1 == frames_.size();
+                path += "[" + std::to_string(innermost ? frame.Count : frame.Count - 1) + "]";
+            }
+        }
+        throw TJsonImportError(path, std::move(reason));
+    }
+
+    TRuleSet& rs_;
+    json root_;
+    std::vector<TFrame> frames_;
+};
+
+void WriteRuleSet(TJsonText& text, const TRuleSet& ruleSet) {
+    TExporter exporter(text);
+    text.BeginObject(false);
+    VisitHeader(exporter, ruleSet);
+    for (const auto& kind : kListKinds)
+        kind.Export(exporter, ruleSet, kind.Name);
+    text.EndObject();
+    text.EndLine();
+}
+
+}  // namespace
+
+void ExportRuleSet(const TRuleSet& ruleSet, std::ostream& out) {
+    TJsonText text(&out);
+    WriteRuleSet(text, ruleSet);
+    text.Flush(true);
+}
+
+std::string ExportRuleSet(const TRuleSet& ruleSet) {
+    TJsonText text(nullptr);
+    WriteRuleSet(text, ruleSet);
+    return text.Take();
+}
+
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText) {
+    auto ruleSet = std::make_unique<TRuleSet>();
+    TImportHandler handler(*ruleSet);
+    json::sax_parse(jsonText, &handler);
+    return ruleSet;
+}

@@ -1,0 +1,36 @@
+// The JSON form of a whole rule set: export writes every field of the rule set as JSON text,
+// import builds a rule set from such text. Import refuses anything that would not save back to the
+// same file: each refusal names the JSON path of the first fault and the reason.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "uRuleSetType.h"
+
+// A JSON text that cannot become a rule set. What() reads "path: reason", or the reason alone when
+// the fault concerns the document as a whole (a syntax error, a top level that is not an object).
+class TJsonImportError : public std::runtime_error {
+  public:
+    TJsonImportError(std::string path, std::string reason);
+
+    const std::string& Path() const { return path_; }
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string path_;
+    std::string reason_;
+};
+
+// Writes the rule set as JSON to a stream, in pieces, so a huge set never sits twice in memory.
+void ExportRuleSet(const TRuleSet& ruleSet, std::ostream& out);
+// The same JSON text as one string.
+std::string ExportRuleSet(const TRuleSet& ruleSet);
+
+// Builds a rule set from JSON text; raises TJsonImportError on the first fault. Every field of
+// the rule set must be present, with its type and within its range; keys the rule set does not
+// have are refused too, so nothing in the text is silently lost.
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json);

@@ -1,0 +1,398 @@
+#include "uValidation.h"
+
+#include <string>
+#include <vector>
+
+#include "uFormula.h"
+#include "uRuleSetType.h"
+
+namespace {
+
+// The message texts, converted to Windows-1251 once.
+struct TTexts {
+    std::string rules = W("Правила");
+    std::string general = W("Общие");
+    std::string faultTable = W("Общие/Таб. крит. промахов");
+
+    std::string checkingReferences = W("Проверка ссылок...");
+    std::string destroyedPrefix = W("Уничтожено / очищено ");
+    std::string destroyedSuffix = W(" ссылок на несуществующие элементы.");
+    std::string checkingElements = W("Проверка элементов правил...");
+    std::string failurePrefix = W("Неудача. В текущем наборе правил обнаружено ");
+    std::string failureSuffix = W(" ошибок");
+    std::string success = W("ОК. В текущем наборе правил ошибок не обнаружено");
+
+    std::string noLevelName = W("Не задано имя уровня, используемое для формул");
+    std::string badLevelName = W("Неверное имя Уровня персонажа для формул");
+    std::string noArmorSkill = W("Не выбрано умение ношения брони");
+    std::string noCritSkill = W("Не выбрано умение критического удара");
+    std::string noDodgeSkill = W("Не выбрано умение уклонения");
+    std::string noNaturalHead = W("Не выбрано натуральное оружие (голова)");
+    std::string noNaturalHand = W("Не выбрано натуральное оружие (рука)");
+    std::string noNaturalFoot = W("Не выбрано натуральное оружие (нога)");
+    std::string noRace = W("Нет ни одной расы");
+    std::string noClass = W("Нет ни одного класса");
+    std::string noFaultTableName = W("Не задано имя таблица крит. промахов");
+    std::string noEventContent = W("Не задано содержание критического события ");
+
+    std::string noName = W("Не задано имя объекта");
+    std::string noValueFormula = W("Не задана формула расчета или начальное значение");
+    std::string badValueFormula = W("Неверно записана формула значения (");
+    std::string unknownInValueFormula = W("В формуле значения найдены неизв. имена (");
+    std::string badIdent = W("Неверное имя для формул");
+    std::string nonConstantWithIdent =
+        W("Неконстантная формула значения при заданном имени для формул");
+    std::string nonConstantPrimary = W("Неконстантная формула первичной характеристики");
+    std::string noMin = W("Не выбрана характеристика Минимума");
+    std::string minNotStartOnly =
+        W("В характ. минимума не установлен флаг \"Менять только при создании\"");
+    std::string minNotConstant = W("Характ. минимума имеет неконстантную формулу расчета\"");
+    std::string noMax = W("Не выбрана характеристика Максимума");
+    std::string maxNotStartOnly =
+        W("В характ. максимума не установлен флаг \"Менять только при создании\"");
+    std::string maxNotConstant = W("Характ. максимума имеет неконстантную формулу расчета\"");
+
+    std::string noLostAttribute = W("Не задана уменьшаемая характеристика в крит. событии ");
+    std::string noChangeObject = W("Не задан объект  изменения ");
+
+    std::string badSkillFormula = W("Неверно записана формула расчета (");
+    std::string unknownInSkillFormula = W("В формуле расчета найдены неизв. имена (");
+
+    std::string noAttackSkill = W("Не задано умение атаки");
+    std::string noAttackCritTable = W("Не задана таблица критических ударов атаки");
+
+    std::string noRange = W("Не задана формула расстояния");
+    std::string badRange = W("Неверно записана формула расcтояния (");
+    std::string unknownInRange = W("В формуле расстояния найдены неизв. имена (");
+    std::string noRadius = W("Не задана формула размера зоны");
+    std::string badRadius = W("Неверно записана формула размера зоны (");
+    std::string unknownInRadius = W("В формуле размера зоны найдены неизв. имены (");
+    std::string noMaterial = W("Не задан мат. компонент");
+    std::string noDemandSkill = W("Не задано умение требования ");
+};
+
+const TTexts& Texts() {
+    static const TTexts texts;
+    return texts;
+}
+
+// Tree folder of a perk: its group for the three feature groups, one folder per prize level,
+// and the item features last; a group the tree has no folder for gets none.
+int32_t PerkFolder(const TPerk& perk) {
+    switch (perk.Group) {
+        case pgRacial:
+        case pgClassFeature:
+        case pgCharacter:
+            return perk.Group;
+        case pgPrize:
+            return 3 + perk.PrizeLevel;
+        case pgItem:
+            return 9;
+        default:
+            return 0;
+    }
+}
+
+// One run of the element checks over a rule set whose references are already repaired.
+class TValidator {
+  public:
+    TValidator(const TRuleSet& ruleSet, TStringList* list)
+        : rs_(ruleSet), list_(list), t_(Texts()), names_(ruleSet) {}
+
+    void Run() {
+        CheckGeneral();
+        for (const TAttribute& a : rs_.Attributes)
+            CheckAttribute(a);
+        for (const TTrait& p : rs_.Traits)
+            if (IsBlank(p.Name)) Element(rkTrait, p, t_.noName, 8, p.Group, p.Code);
+        for (const TCritTable& c : rs_.CritTables)
+            CheckCritTable(c);
+        for (const TPerk& p : rs_.Perks)
+            CheckPerk(p);
+        for (const TSkillGroup& g : rs_.SkillGroups)
+            if (IsBlank(g.Name)) Element(rkSkill, g, t_.noName, 8, g.Code, 0);
+        for (const TSkill& s : rs_.Skills)
+            CheckSkill(s);
+        for (const TRace& r : rs_.Races)
+            if (IsBlank(r.Name)) Element(rkRace, r, t_.noName, 8, r.Code, 0);
+        for (const TClass& c : rs_.Classes)
+            if (IsBlank(c.Name)) Element(rkClass, c, t_.noName, 8, c.Code, 0);
+        for (const TWeapon& w : rs_.Weapons)
+            CheckWeapon(w);
+        for (const TArmor& a : rs_.Armors)
+            if (IsBlank(a.Name))
+                Element(rkArmor, a, t_.noName, 8, ArmorFolderOfGroup(a.Group), a.Code);
+        for (const TItem& i : rs_.Items)
+            if (IsBlank(i.Name)) Element(rkItem, i, t_.noName, 8, i.Code, 0);
+        for (const TSpell& s : rs_.Spells)
+            CheckSpell(s);
+    }
+
+  private:
+    void General(std::string_view message, int32_t check) {
+        AddMessage(list_, t_.general, message, check, rkGeneral, 0, 0);
+    }
+
+    // A message about an element: its place is the kind's group name and the element's name.
+    void Element(int32_t kind, const TAtom& element, std::string_view message, int32_t check,
+                 int32_t node, int32_t subNode) {
+        place_.assign(KindGroupNames(kind));
+        place_ += '/';
+        place_ += element.Name;
+        AddMessage(list_, place_, message, check, kind, node, subNode);
+    }
+
+    // Message texts are composed in one reused buffer: head + inner + ")" ...
+    std::string_view Bracketed(const std::string& head, std::string_view inner) {
+        text_.assign(head);
+        text_ += inner;
+        text_ += ')';
+        return text_;
+    }
+    // ... and head + a number.
+    std::string_view Numbered(const std::string& head, int64_t number) {
+        text_.assign(head);
+        text_ += std::to_string(number);
+        return text_;
+    }
+
+    FormulaClass Classify(std::string_view formula) {
+        return ClassifyFormula(names_, formula, unknown_);
+    }
+
+    void CheckGeneral() {
+        if (IsBlank(rs_.LevelName))
+            General(t_.noLevelName, 1);
+        else if (!IsLettersOnly(rs_.LevelName))
+            General(t_.badLevelName, 2);
+        if (rs_.ArmorSkill == 0) General(t_.noArmorSkill, 3);
+        if (rs_.CritSkill == 0) General(t_.noCritSkill, 53);
+        if (rs_.DodgeSkill == 0) General(t_.noDodgeSkill, 54);
+        if (rs_.NaturalHead == 0) General(t_.noNaturalHead, 50);
+        if (rs_.NaturalHand == 0) General(t_.noNaturalHand, 51);
+        if (rs_.NaturalFoot == 0) General(t_.noNaturalFoot, 52);
+        if (rs_.Races.Count() == 0) General(t_.noRace, 6);
+        if (rs_.Classes.Count() == 0) General(t_.noClass, 7);
+        if (IsBlank(rs_.CritFaultTable.Name)) General(t_.noFaultTableName, 5);
+        for (int32_t row = 1; row <= CritRowCount; ++row) {
+            if (rs_.CritFaultTable.Events[static_cast<size_t>(row - 1)].Flags == 0)
+                AddMessage(list_, t_.faultTable, Numbered(t_.noEventContent, row), 101, rkGeneral,
+                           0, 0);
+        }
+    }
+
+    void CheckAttribute(const TAttribute& a) {
+        const int32_t node = a.Group + 1;
+        auto report = [&](std::string_view message, int32_t check) {
+            Element(rkAttribute, a, message, check, node, a.Code);
+        };
+        if (IsBlank(a.Name)) report(t_.noName, 8);
+        FormulaClass f = Classify(a.Formula);
+        if (f == fcBlank) report(t_.noValueFormula, 9);
+        if (f == fcInvalid) report(Bracketed(t_.badValueFormula, a.Formula), 10);
+        if (f == fcUnknownNames) report(Bracketed(t_.unknownInValueFormula, unknown_), 11);
+        bool hasIdent = !IsBlank(a.Ident);
+        if (hasIdent && !IsLettersOnly(a.Ident)) report(t_.badIdent, 12);
+        if (hasIdent && f == fcValid) report(t_.nonConstantWithIdent, 13);
+        if (a.Group != agPrimary) return;
+        if (f == fcValid) report(t_.nonConstantPrimary, 104);
+        CheckBound(a.Min, report, t_.noMin, t_.minNotStartOnly, t_.minNotConstant);
+        CheckBound(a.Max, report, t_.noMax, t_.maxNotStartOnly, t_.maxNotConstant);
+    }
+
+    // The attribute that bounds a primary attribute: chosen, start-only, constant.
+    template <class Report>
+    void CheckBound(int32_t code, Report& report, const std::string& notChosen,
+                    const std::string& notStartOnly, const std::string& notConstant) {
+        if (code == 0) {
+            report(notChosen, 101);
+            return;
+        }
+        // The reference check has cleared every bound that names no attribute.
+        const TAttribute* bound = rs_.Attributes.FindByCode(code);
+        if (!bound) return;
+        if (!bound->StartOnly) report(notStartOnly, 102);
+        if (Classify(bound->Formula) != fcConstant) report(notConstant, 103);
+    }
+
+    void CheckCritTable(const TCritTable& c) {
+        if (IsBlank(c.Name)) Element(rkCritTable, c, t_.noName, 8, c.Code, 0);
+        for (int32_t row = 1; row <= CritRowCount; ++row) {
+            const TCritHitEvent& e = c.Events[static_cast<size_t>(row - 1)];
+            if (e.Flags == 0)
+                Element(rkCritTable, c, Numbered(t_.noEventContent, row), 120, c.Code, 0);
+            if ((e.Flags & chLoseAttr) != 0 && e.Attr == 0)
+                Element(rkCritTable, c, Numbered(t_.noLostAttribute, row), 121, c.Code, 0);
+        }
+    }
+
+    void CheckPerk(const TPerk& p) {
+        const int32_t folder = PerkFolder(p);
+        if (IsBlank(p.Name)) Element(rkPerk, p, t_.noName, 8, folder, p.Code);
+        int64_t number = 0;
+        for (const PerkChange& c : p.Changes) {
+            ++number;
+            bool named = c.Kind == ckAttributeChange || c.Kind == ckSkillChange ||
+                         c.Kind == ckPropertyChange;
+            if (named && c.Object == 0)
+                Element(rkPerk, p, Numbered(t_.noChangeObject, number), 130, folder, p.Code);
+        }
+    }
+
+    void CheckSkill(const TSkill& s) {
+        auto report = [&](std::string_view message, int32_t check) {
+            Element(rkSkill, s, message, check, s.SkillGroup, s.Code);
+        };
+        if (IsBlank(s.Name)) report(t_.noName, 8);
+        FormulaClass f = Classify(s.Formula);
+        if (f == fcInvalid) report(Bracketed(t_.badSkillFormula, s.Formula), 10);
+        if (f == fcUnknownNames) report(Bracketed(t_.unknownInSkillFormula, unknown_), 11);
+        if (!IsBlank(s.Ident) && !IsLettersOnly(s.Ident)) report(t_.badIdent, 12);
+    }
+
+    void CheckWeapon(const TWeapon& w) {
+        if (IsBlank(w.Name)) Element(rkWeapon, w, t_.noName, 8, w.Code, 0);
+        for (const TWeaponAttack& attack : w.Attacks) {
+            if (attack.Skill == 0) Element(rkWeapon, w, t_.noAttackSkill, 180, w.Code, 0);
+            if (attack.CritTable == 0 && attack.Kind != akBlock)
+                Element(rkWeapon, w, t_.noAttackCritTable, 181, w.Code, 0);
+        }
+    }
+
+    void CheckSpell(const TSpell& s) {
+        auto report = [&](std::string_view message, int32_t check) {
+            Element(rkSpell, s, message, check, s.Code, 0);
+        };
+        if (IsBlank(s.Name)) report(t_.noName, 8);
+        FormulaClass range = Classify(s.Range);
+        if (range == fcBlank) report(t_.noRange, 9);
+        if (range == fcInvalid) report(Bracketed(t_.badRange, s.Range), 10);
+        if (range == fcUnknownNames) report(Bracketed(t_.unknownInRange, unknown_), 11);
+        if ((s.Region.Targets & stZone) != 0) {
+            FormulaClass radius = Classify(s.Region.Radius);
+            if (radius == fcBlank) report(t_.noRadius, 9);
+            if (radius == fcInvalid) report(Bracketed(t_.badRadius, s.Region.Radius), 10);
+            if (radius == fcUnknownNames) report(Bracketed(t_.unknownInRadius, unknown_), 11);
+        }
+        if ((s.Components & scMaterial) != 0 && s.Material == 0) report(t_.noMaterial, 212);
+        for (const TSpellDemand& d : s.Demands)
+            if (d.Skill == 0) report(t_.noDemandSkill, 212);
+    }
+
+    const TRuleSet& rs_;
+    TStringList* list_;
+    const TTexts& t_;
+    TFormulaNames names_;
+    std::string unknown_;  // reused by every classification
+    std::string place_;    // reused by every element message
+    std::string text_;     // reused by every composed message
+};
+
+}  // namespace
+
+void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
+    const TTexts& t = Texts();
+    AddMessage(messages, t.rules, t.checkingReferences, 0, 0, 0, 0);
+
+    int64_t count = 0;
+    // A single reference that names nothing is cleared; only a non-zero one counts.
+    auto clear = [&count](int32_t& ref, const auto& list) {
+        if (list.Exists(ref)) return;
+        if (ref != 0) ++count;
+        ref = 0;
+    };
+    // Entries that name nothing are removed and counted, whatever their code; the others keep
+    // their order.
+    auto removeDangling = [&count](auto& entries, auto names) {
+        size_t before = entries.size();
+        std::erase_if(entries, [&](const auto& entry) { return !names(entry); });
+        count += static_cast<int64_t>(before - entries.size());
+    };
+
+    clear(ruleSet.ArmorSkill, ruleSet.Skills);
+    clear(ruleSet.CritSkill, ruleSet.Skills);
+    clear(ruleSet.DodgeSkill, ruleSet.Skills);
+    clear(ruleSet.NaturalHand, ruleSet.Weapons);
+    clear(ruleSet.NaturalHead, ruleSet.Weapons);
+    clear(ruleSet.NaturalFoot, ruleSet.Weapons);
+
+    for (TAttribute& a : ruleSet.Attributes) {
+        if (a.Group != agPrimary) continue;
+        clear(a.Min, ruleSet.Attributes);
+        clear(a.Max, ruleSet.Attributes);
+    }
+    for (TCritTable& c : ruleSet.CritTables)
+        for (TCritHitEvent& e : c.Events)
+            if ((e.Flags & chLoseAttr) != 0) clear(e.Attr, ruleSet.Attributes);
+    for (TPerk& p : ruleSet.Perks) {
+        for (PerkChange& c : p.Changes) {
+            switch (c.Kind) {
+                case ckAttributeChange:
+                    clear(c.Object, ruleSet.Attributes);
+                    break;
+                case ckSkillChange:
+                    clear(c.Object, ruleSet.Skills);
+                    break;
+                case ckPropertyChange:
+                    clear(c.Object, ruleSet.Traits);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    for (TSkill& s : ruleSet.Skills)
+        clear(s.Resist, ruleSet.Attributes);
+    for (TRace& r : ruleSet.Races)
+        clear(r.Skills.SkillGroup, ruleSet.SkillGroups);
+    for (TClass& c : ruleSet.Classes) {
+        removeDangling(c.Skills, [&ruleSet](const SkillAllowance& s) {
+            return ruleSet.SkillGroups.Exists(s.SkillGroup);
+        });
+    }
+    for (TWeapon& w : ruleSet.Weapons) {
+        clear(w.Perk, ruleSet.Perks);
+        for (TWeaponAttack& attack : w.Attacks) {
+            clear(attack.Skill, ruleSet.Skills);
+            clear(attack.CritTable, ruleSet.CritTables);
+        }
+    }
+    for (TArmor& a : ruleSet.Armors)
+        clear(a.Perk, ruleSet.Perks);
+    for (TItem& i : ruleSet.Items)
+        clear(i.Perk, ruleSet.Perks);
+    for (TSpell& s : ruleSet.Spells) {
+        clear(s.Material, ruleSet.Items);
+        clear(s.SkillGroup, ruleSet.SkillGroups);
+        removeDangling(s.Demands, [&ruleSet](const TSpellDemand& d) {
+            return ruleSet.Skills.Exists(d.Skill);
+        });
+    }
+
+    if (count > 0) {
+        AddMessage(messages, t.rules, t.destroyedPrefix + std::to_string(count) + t.destroyedSuffix,
+                   0, 0, 0, 0);
+    }
+}
+
+bool Validate(TRuleSet& ruleSet, TStringList* messages) {
+    TStringList own;
+    TStringList* list = messages ? messages : &own;
+    list->Clear();
+
+    CheckReferences(ruleSet, list);
+    const TTexts& t = Texts();
+    AddMessage(list, t.rules, t.checkingElements, 0, 0, 0, 0);
+    const int32_t base = list->Count();
+
+    TValidator(ruleSet, list).Run();
+
+    const int32_t errors = list->Count() - base;
+    if (errors > 0) {
+        AddMessage(list, t.rules, t.failurePrefix + std::to_string(errors) + t.failureSuffix, 0, 0,
+                   0, 0);
+        return false;
+    }
+    AddMessage(list, t.rules, t.success, 0, 0, 0, 0);
+    return true;
+}

@@ -1,0 +1,310 @@
+// The JSON form of a rule set: what export writes, that import gives the same file back, and what
+// import refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "uKernel.h"
+#include "uRuleSetJson.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string SaveImported(const std::string& json) {
+    return ImportRuleSet(json)->SaveToBytes();
+}
+
+std::vector<std::string> Keys(const ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+std::vector<std::string> Head(std::vector<std::string> rest) {
+    rest.insert(rest.begin(), {"Standard", "Code", "Name", "Description"});
+    return rest;
+}
+
+TEST(RuleSetJson, ExportWritesEveryFieldWithItsValue) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const ordered_json j = ordered_json::parse(ExportRuleSet(rs));
+
+    EXPECT_EQ(j["Version"], "101");
+    EXPECT_EQ(j["Stamp"], 4000000000u);
+    EXPECT_EQ(j["Name"], "Набор «Тест»");
+    EXPECT_EQ(j["Description"], "Строка 1\nСтрока 2\t\"в кавычках\" \\ конец\u0098");
+    EXPECT_EQ(j["DodgeSkill"], -5);
+    EXPECT_EQ(j["NaturalFoot"], -2147483648LL);
+    const auto& fault = j["CritFaultTable"];
+    EXPECT_EQ(fault["Standard"], false);
+    EXPECT_EQ(fault["Code"], 7);
+    ASSERT_EQ(fault["Events"].size(), 20u);
+    EXPECT_EQ(fault["Events"][0], ordered_json::parse(R"({"Text": "Упал", "Flags": 127})"));
+    EXPECT_EQ(fault["Events"][19]["Flags"], 0);
+
+    const auto& strength = j["Attributes"]["Elements"][0];
+    EXPECT_EQ(j["Attributes"]["LastCode"], 301);
+    EXPECT_EQ(strength["Standard"], true);
+    EXPECT_EQ(strength["Code"], 5);
+    EXPECT_EQ(strength["Ident"], "Сил");
+    EXPECT_EQ(strength["Group"], 0);
+    EXPECT_EQ(strength["AbsMin"], -3);
+    EXPECT_EQ(j["Attributes"]["Elements"][1]["Formula"], "0");
+    EXPECT_EQ(j["Races"]["Elements"][0]["Skills"],
+              ordered_json::parse(R"({"SkillGroup": 1, "Available": 3})"));
+    EXPECT_EQ(j["Classes"]["Elements"][0]["Skills"][1],
+              ordered_json::parse(R"({"SkillGroup": 4, "Available": 1})"));
+    EXPECT_EQ(j["Perks"]["Elements"][0]["Changes"][2],
+              ordered_json::parse(R"({"Kind": 4, "Object": 0, "Delta": 1})"));
+    EXPECT_EQ(j["Traits"]["Elements"][0]["Group"], 255);
+    const auto& attack = j["Weapons"]["Elements"][0]["Attacks"][0];
+    EXPECT_EQ(attack["Name"], "Рубящий удар с разворота и др.");
+    EXPECT_EQ(attack["Kind"], 3);
+    EXPECT_EQ(attack["ReloadAP"], 9);
+    EXPECT_EQ(j["Weapons"]["Elements"][0]["Attacks"][1]["Name"], "");
+    EXPECT_EQ(j["Items"]["LastCode"], 3);
+    EXPECT_EQ(j["Items"]["Elements"][0]["Code"], 9);
+    EXPECT_EQ(j["CritTables"]["Elements"][0]["Events"][0],
+              ordered_json::parse(R"({"Text": "Крит", "Flags": 65535, "Attr": 5})"));
+    EXPECT_EQ(j["Spells"]["Elements"][0]["Region"],
+              ordered_json::parse(R"({"Targets": 15, "Area": 4, "Radius": "Ур"})"));
+    EXPECT_EQ(j["Spells"]["Elements"][0]["SpeedUnit"], 255);
+}
+
+TEST(RuleSetJson, ExportWritesTheKeysInTheDocumentedOrder) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const ordered_json j = ordered_json::parse(ExportRuleSet(rs));
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Keys(j),
+              (V{"Version",     "Stamp",       "BaseVersion", "Name",           "Author",
+                 "Description", "LevelName",   "ArmorSkill",  "CritSkill",      "DodgeSkill",
+                 "NaturalHand", "NaturalFoot", "NaturalHead", "CritFaultTable", "Attributes",
+                 "Classes",     "Races",       "Perks",       "Traits",         "SkillGroups",
+                 "Skills",      "Weapons",     "Armors",      "Items",          "CritTables",
+                 "Spells"}));
+    EXPECT_EQ(Keys(j["CritFaultTable"]), Head({"Events"}));
+    EXPECT_EQ(Keys(j["Attributes"]), (V{"LastCode", "Elements"}));
+    auto first = [&j](const char* list) { return Keys(j[list]["Elements"][0]); };
+    EXPECT_EQ(first("Attributes"), Head({"Fixed", "StartOnly", "Group", "Ident", "Formula",
+                                         "AbsMin", "Measure", "Min", "Max"}));
+    EXPECT_EQ(first("Classes"), Head({"Skills", "Perk"}));
+    EXPECT_EQ(first("Races"), Head({"Skills", "Perk"}));
+    EXPECT_EQ(first("Perks"), Head({"Group", "PrizeLevel", "Count", "Changes"}));
+    EXPECT_EQ(first("Traits"), Head({"Fixed", "Group"}));
+    EXPECT_EQ(first("SkillGroups"), Head({}));
+    EXPECT_EQ(first("Skills"), Head({"SkillGroup", "Penalty", "Ident", "Formula", "Resist"}));
+    EXPECT_EQ(first("Weapons"), Head({"Attacks", "Price", "Weight", "Perk"}));
+    EXPECT_EQ(Keys(j["Weapons"]["Elements"][0]["Attacks"][0]),
+              (V{"Name", "Kind", "Hold", "Skill", "MinStrength", "DmgCount", "DmgDice", "DmgBonus",
+                 "Range", "Bonus", "CritBonus", "CritTable", "AP", "ReloadAP"}));
+    EXPECT_EQ(first("Armors"), Head({"Group", "Price", "Weight", "Perk"}));
+    EXPECT_EQ(first("Items"), Head({"Price", "Weight", "Perk"}));
+    EXPECT_EQ(first("CritTables"), Head({"Events"}));
+    EXPECT_EQ(Keys(j["CritTables"]["Elements"][0]["Events"][0]), (V{"Text", "Flags", "Attr"}));
+    EXPECT_EQ(first("Spells"),
+              Head({"Demands", "SkillGroup", "Circle", "Cost", "Support", "SpeedUnit", "Speed",
+                    "Range", "Region", "Components", "Material"}));
+}
+
+TEST(RuleSetJson, StreamedExportIsTheSameText) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    for (int i = 0; i < 20000; ++i)
+        rs.Items.AddNew();  // more than one piece of the stream
+    std::ostringstream out;
+    ExportRuleSet(rs, out);
+    EXPECT_EQ(out.str(), ExportRuleSet(rs));
+}
+
+TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {
+    TRuleSet fresh;
+    TRuleSet rich;
+    FillRichRuleSet(rich);
+    TRuleSet oldFormat;  // version 100: the file has no later references
+    oldFormat.Version = "100";
+    oldFormat.Stamp = 5;
+    TRuleSet odd;  // a version that is no number, and texts stored empty
+    odd.Version = W("бета");
+    odd.Name.clear();
+    odd.LevelName.clear();
+    odd.Weapons.AddNew()->AddAttack();
+    TRuleSet kernel;
+    BuildStandardKernel(kernel);
+    for (const TRuleSet* rs : {&fresh, &rich, &oldFormat, &odd, &kernel}) {
+        const std::string bytes = rs->SaveToBytes();
+        TRuleSet loaded;
+        ASSERT_TRUE(loaded.LoadFromBytes(bytes));
+        EXPECT_EQ(SaveImported(ExportRuleSet(*rs)), bytes);
+        // A text stored empty reads back as its default: the loaded set is the one to match.
+        EXPECT_EQ(SaveImported(ExportRuleSet(loaded)), loaded.SaveToBytes());
+    }
+}
+
+TEST(RuleSetJson, ImportDoesNotRelyOnTheOrderOfKeys) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    // nlohmann::json keeps its keys sorted, so the dump reorders every object.
+    const std::string sorted = nlohmann::json::parse(ExportRuleSet(rs)).dump();
+    EXPECT_EQ(SaveImported(sorted), rs.SaveToBytes());
+}
+
+// One refusal of import: a change to a valid document and the message it must give.
+struct TRefusal {
+    const char* name;
+    std::function<void(ordered_json&)> change;
+    std::string message;
+};
+
+void PrintTo(const TRefusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+class RuleSetJsonRefusal : public testing::TestWithParam<TRefusal> {};
+
+TEST_P(RuleSetJsonRefusal, NamesThePathAndTheReason) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    ordered_json j = ordered_json::parse(ExportRuleSet(rs));
+    GetParam().change(j);
+    try {
+        ImportRuleSet(j.dump());
+        FAIL() << "import accepted the document";
+    } catch (const TJsonImportError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+ordered_json& Element(ordered_json& j, const char* list, size_t i = 0) {
+    return j[list]["Elements"][i];
+}
+
+const TRefusal kRefusals[] = {
+    {"MissingKey", [](auto& j) { Element(j, "Attributes").erase("Code"); },
+     "Attributes.Elements[0].Code: missing key"},
+    {"MissingList", [](auto& j) { j.erase("Spells"); }, "Spells: missing key"},
+    {"MissingElements", [](auto& j) { j["Classes"].erase("Elements"); },
+     "Classes.Elements: missing key"},
+    {"MissingRowField", [](auto& j) { j["CritFaultTable"]["Events"][4].erase("Flags"); },
+     "CritFaultTable.Events[4].Flags: missing key"},
+    {"StringForInteger", [](auto& j) { Element(j, "Attributes", 1)["Code"] = "301"; },
+     "Attributes.Elements[1].Code: expected an integer"},
+    {"FractionForInteger", [](auto& j) { j["Stamp"] = 1.5; }, "Stamp: expected an integer"},
+    {"NullForText", [](auto& j) { j["Description"] = nullptr; }, "Description: expected a string"},
+    {"NumberForBoolean", [](auto& j) { Element(j, "Traits")["Fixed"] = 1; },
+     "Traits.Elements[0].Fixed: expected true or false"},
+    {"ArrayForRecord", [](auto& j) { Element(j, "Races")["Skills"] = ordered_json::array(); },
+     "Races.Elements[0].Skills: expected an object"},
+    {"ObjectForList", [](auto& j) { Element(j, "Spells")["Demands"] = ordered_json::object(); },
+     "Spells.Elements[0].Demands: expected an array"},
+    {"ListNotAnObject", [](auto& j) { j["Classes"] = ordered_json::array(); },
+     "Classes: expected an object"},
+    {"ElementNotAnObject", [](auto& j) { j["Perks"]["Elements"].push_back(5); },
+     "Perks.Elements[1]: expected an object"},
+    {"Int32AboveRange", [](auto& j) { j["NaturalHand"] = 2147483648LL; },
+     "NaturalHand: 2147483648 is out of range -2147483648..2147483647"},
+    {"Int32BelowRange",
+     [](auto& j) { Element(j, "Weapons")["Attacks"][0]["DmgBonus"] = -2147483649LL; },
+     "Weapons.Elements[0].Attacks[0].DmgBonus: -2147483649 is out of range "
+     "-2147483648..2147483647"},
+    {"ByteAboveRange", [](auto& j) { Element(j, "Attributes")["Group"] = 256; },
+     "Attributes.Elements[0].Group: 256 is out of range 0..255"},
+    {"ByteBelowRange", [](auto& j) { Element(j, "Spells")["Region"]["Area"] = -1; },
+     "Spells.Elements[0].Region.Area: -1 is out of range 0..255"},
+    {"WordAboveRange", [](auto& j) { Element(j, "CritTables")["Events"][3]["Flags"] = 65536; },
+     "CritTables.Elements[0].Events[3].Flags: 65536 is out of range 0..65535"},
+    {"StampAboveRange", [](auto& j) { j["Stamp"] = 4294967296LL; },
+     "Stamp: 4294967296 is out of range 0..4294967295"},
+    {"StampNegative", [](auto& j) { j["Stamp"] = -1; }, "Stamp: -1 is out of range 0..4294967295"},
+    {"TextOutsideTheCodePage", [](auto& j) { j["Name"] = "Набор 中"; },
+     "Name: character U+4E2D cannot be stored in Windows-1251"},
+    {"TextOutsideTheCodePageInARow",
+     [](auto& j) { Element(j, "Weapons")["Attacks"][1]["Name"] = "Удар 😀"; },
+     "Weapons.Elements[0].Attacks[1].Name: character U+1F600 cannot be stored in Windows-1251"},
+    {"NineteenRows", [](auto& j) { j["CritFaultTable"]["Events"].erase(0); },
+     "CritFaultTable.Events: expected exactly 20 rows, found 19"},
+    {"TwentyOneRows",
+     [](auto& j) {
+         Element(j, "CritTables")["Events"].push_back(Element(j, "CritTables")["Events"][0]);
+     },
+     "CritTables.Elements[0].Events: expected exactly 20 rows, found 21"},
+    {"AttackNameTooLong",
+     [](auto& j) {
+         Element(j, "Weapons")["Attacks"][0]["Name"] = "Рубящий удар с разворота и др.!";
+     },
+     "Weapons.Elements[0].Attacks[0].Name: longer than 30 characters (31)"},
+    {"EmptyVersion", [](auto& j) { j["Version"] = ""; }, "Version: must not be empty"},
+    {"VersionEndingInNul", [](auto& j) { j["Version"] = std::string("101\0", 4); },
+     "Version: must not end in U+0000"},
+    {"UnknownTopKey", [](auto& j) { j["Colour"] = "red"; }, "Colour: unknown key"},
+    {"UnknownElementKey", [](auto& j) { Element(j, "Skills")["Level"] = 1; },
+     "Skills.Elements[0].Level: unknown key"},
+    {"UnknownListKey", [](auto& j) { j["Items"]["Count"] = 1; }, "Items.Count: unknown key"},
+    {"TopNotAnObject", [](auto& j) { j = ordered_json::array(); },
+     "expected a JSON object at the top"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RuleSetJsonRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+std::string ImportError(const std::string& text) {
+    try {
+        ImportRuleSet(text);
+    } catch (const TJsonImportError& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+TEST(RuleSetJson, RefusesADuplicateKey) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    std::string text = ExportRuleSet(rs);
+    // A second Attributes list would add its elements to the first.
+    std::string attributes = text.substr(text.find("  \"Attributes\""));
+    attributes = attributes.substr(0, attributes.find("  \"Classes\""));
+    text.insert(text.find("  \"Spells\""), attributes);
+    EXPECT_EQ(ImportError(text), "Attributes: duplicate key");
+    EXPECT_EQ(ImportError(R"({"Version": "101", "Version": "101"})"), "Version: duplicate key");
+}
+
+TEST(RuleSetJson, SyntaxErrorsSayWhere) {
+    EXPECT_EQ(ImportError("{\n  \"Version\": \"101\",\n  \"Stamp\": 12,\n}"),
+              "parse error at line 4, column 1: syntax error while parsing object key - "
+              "unexpected '}'; expected string literal (byte 38)");
+    EXPECT_EQ(ImportError(""),
+              "parse error at line 1, column 1: syntax error while parsing value - unexpected "
+              "end of input; expected '[', '{', or a literal (byte 1)");
+    EXPECT_EQ(ImportError(R"({"Name": "\ud800"})").substr(0, 36),
+              "parse error at line 1, column 17: sy");
+    // Something after a complete rule set.
+    const std::string complete = ExportRuleSet(TRuleSet());
+    const std::string lines =
+        std::to_string(std::count(complete.begin(), complete.end(), '\n') + 1);
+    const std::string error = ImportError(complete + "x");
+    EXPECT_TRUE(error.starts_with("parse error at line " + lines +
+                                  ", column 1: syntax error while parsing value - invalid literal"))
+        << error;
+    EXPECT_TRUE(
+        error.ends_with("expected end of input (byte " + std::to_string(complete.size() + 1) + ")"))
+        << error;
+}
+
+TEST(RuleSetJson, RefusesDeepNestingWithoutExhaustingTheStack) {
+    std::string deep = "{\"Colour\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string path = "Colour";
+    for (int level = 1; level < 64; ++level)
+        path += "[0]";  // the root object is the 64th level
+    EXPECT_EQ(ImportError(deep), path + ": nested too deeply");
+}
+
+}  // namespace

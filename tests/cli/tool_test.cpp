@@ -1,0 +1,397 @@
+// yart-rules run as a child process on files in a temporary folder: its output, its messages and
+// its exit codes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "uKernel.h"
+#include "uRuleSetJson.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TResult {
+    int Code = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string NotLoadable(const fs::path& file) {
+    return "yart-rules: Файл " + file.string() +
+           " не является файлом набора правил ЯРТ или поврежден! Загрузка невозможна\n";
+}
+
+class Tool : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(testing::TempDir()) / "yart-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+
+    // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full).
+    TResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") const {
+        const std::string out = stdoutPath.empty() ? (dir_ / ".stdout").string() : stdoutPath;
+        const std::string err = (dir_ / ".stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> argv = {YART_RULES_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (auto& arg : argv)
+            cargv.push_back(arg.data());
+        cargv.push_back(nullptr);
+        pid_t pid = 0;
+        TResult result;
+        if (posix_spawn(&pid, YART_RULES_BIN, &actions, nullptr, cargv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (WIFEXITED(status)) result.Code = WEXITSTATUS(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        if (stdoutPath.empty()) result.Out = ReadFile(out);
+        result.Err = ReadFile(err);
+        fs::remove(dir_ / ".stdout");
+        fs::remove(dir_ / ".stderr");
+        return result;
+    }
+
+    // Names of the files in the folder, to see that nothing was left behind.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+void ExpectOneErrorLine(const TResult& r, const std::string& start) {
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err.substr(0, start.size()), start);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("\n")) << r.Err;
+}
+
+TEST_F(Tool, HelpGoesToStandardOutput) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"help"}, {"-h"}, {"info", "--help"}}) {
+        TResult r = Run(args);
+        EXPECT_EQ(r.Code, 0) << args[0];
+        EXPECT_TRUE(r.Out.starts_with("Usage: yart-rules COMMAND")) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(Tool, CommandLineFaultsGiveOneLineAndExitCode2) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no command given (yart-rules --help lists them)"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (yart-rules --help lists them)"},
+        {{"info"}, "info: missing FILE"},
+        {{"info", "a", "b"}, "info: unexpected argument 'b'"},
+        {{"new"}, "new: missing OUT"},
+        {{"export", "a", "--kernel"}, "unknown option '--kernel' for export"},
+        {{"export", "a", "-o"}, "option -o needs a file name"},
+        {{"export", "a", "-o", "x", "-o", "y"}, "option -o given twice"},
+        {{"import", "a.json"}, "import: missing -o OUT"},
+        {{"validate", "a", "--format", "xml"}, "unknown format 'xml' (text or json)"},
+        {{"validate", "a", "-o", "x"}, "unknown option '-o' for validate"},
+        {{"new", "--kernel=yes", "a"}, "unknown option '--kernel=yes' for new"},
+    };
+    for (const auto& [args, message] : cases) {
+        TResult r = Run(args);
+        EXPECT_EQ(r.Code, 2) << message;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "yart-rules: " + message + "\n");
+    }
+}
+
+TEST_F(Tool, NewSavesADefaultSetThatInfoShows) {
+    const fs::path file = Path("new.rules");
+    TResult made = Run({"new", file.string()});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+    EXPECT_EQ(made.Out + made.Err, "");
+
+    TRuleSet loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file.string()));
+    EXPECT_GE(loaded.Stamp, 1000u);
+    EXPECT_LT(loaded.Stamp, 1000000u);
+    TRuleSet expected;
+    expected.Stamp = loaded.Stamp;
+    EXPECT_EQ(ReadFile(file), expected.SaveToBytes());
+
+    TResult info = Run({"info", file.string()});
+    EXPECT_EQ(info.Code, 0);
+    EXPECT_EQ(info.Err, "");
+    EXPECT_EQ(info.Out,
+              "Version: 101\n"
+              "Stamp: " +
+                  std::to_string(loaded.Stamp) +
+                  "\n"
+                  "BaseVersion: нет\n"
+                  "Name: Новый набор правил\n"
+                  "Author: Неизвестный мастер\n"
+                  "Description: \n"
+                  "LevelName: Ур\n"
+                  "ArmorSkill: 0\nCritSkill: 0\nDodgeSkill: 0\n"
+                  "NaturalHand: 0\nNaturalFoot: 0\nNaturalHead: 0\n"
+                  "CritFaultTable: Таблица критических промахов\n"
+                  "Attributes: 0\nClasses: 0\nRaces: 0\nPerks: 0\nTraits: 0\n"
+                  "SkillGroups: 0\nSkills: 0\nWeapons: 0\nArmors: 0\nItems: 0\n"
+                  "CritTables: 0\nSpells: 0\n");
+}
+
+TEST_F(Tool, InfoShowsTheStoredHeaderAsItIsAndEscapesTexts) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    rs.Version = "100";  // no later references in the file
+    rs.Stamp = 5;        // a reserved stamp stays as stored
+    WriteFile(Path("old.rules"), rs.SaveToBytes());
+    TResult info = Run({"info", Path("old.rules").string()});
+    EXPECT_EQ(info.Code, 0);
+    EXPECT_EQ(info.Out,
+              "Version: 100\n"
+              "Stamp: 5\n"
+              "BaseVersion: ядро 2.01\n"
+              "Name: Набор «Тест»\n"
+              "Author: Мастер Ёжиков\n"
+              "Description: Строка 1\\nСтрока 2\\t\"в кавычках\" \\\\ конец\\u0098\n"
+              "LevelName: Ур\n"
+              "ArmorSkill: 1\nCritSkill: 0\nDodgeSkill: 0\n"
+              "NaturalHand: 0\nNaturalFoot: 0\nNaturalHead: 0\n"
+              "CritFaultTable: Таблица критических промахов\n"
+              "Attributes: 2\nClasses: 1\nRaces: 1\nPerks: 1\nTraits: 1\n"
+              "SkillGroups: 1\nSkills: 1\nWeapons: 1\nArmors: 1\nItems: 1\n"
+              "CritTables: 1\nSpells: 1\n");
+}
+
+TEST_F(Tool, ExportThenImportGivesTheSameFile) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string bytes = rs.SaveToBytes();
+    WriteFile(Path("a.rules"), bytes);
+
+    TResult toFile = Run({"export", Path("a.rules").string(), "-o", Path("a.json").string()});
+    ASSERT_EQ(toFile.Code, 0) << toFile.Err;
+    EXPECT_EQ(toFile.Out + toFile.Err, "");
+    EXPECT_EQ(ReadFile(Path("a.json")), ExportRuleSet(rs));
+    TResult toStdout = Run({"export", Path("a.rules").string()});
+    EXPECT_EQ(toStdout.Code, 0);
+    EXPECT_EQ(toStdout.Out, ReadFile(Path("a.json")));
+
+    TResult imported = Run({"import", Path("a.json").string(), "-o", Path("b.rules").string()});
+    ASSERT_EQ(imported.Code, 0) << imported.Err;
+    EXPECT_EQ(imported.Out + imported.Err, "");
+    EXPECT_EQ(ReadFile(Path("b.rules")), bytes);
+}
+
+TEST_F(Tool, DamagedFilesAreNotLoadable) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string bytes = rs.SaveToBytes();
+    std::string wrongMagic = bytes;
+    wrongMagic[0] = '\x34';
+    std::string wrongEnd = bytes;
+    wrongEnd.back() = '\x34';
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"empty.rules", ""},         {"short.rules", bytes.substr(0, 3)},
+        {"magic.rules", wrongMagic}, {"cut.rules", bytes.substr(0, bytes.size() - 5)},
+        {"end.rules", wrongEnd},
+    };
+    for (const auto& [name, content] : files)
+        WriteFile(Path(name), content);
+    std::vector<std::string> names = {"missing.rules"};
+    for (const auto& file : files)
+        names.push_back(file.first);
+    for (const auto& name : names) {
+        for (const char* command : {"info", "export", "validate"}) {
+            TResult r = Run({command, Path(name).string()});
+            EXPECT_EQ(r.Code, 2) << command << " " << name;
+            EXPECT_EQ(r.Out, "");
+            EXPECT_EQ(r.Err, NotLoadable(Path(name))) << command << " " << name;
+        }
+    }
+    // "--" lets a file name start with a dash; the name is shown as it was given.
+    TResult dashed = Run({"info", "--", "-odd.rules"});
+    EXPECT_EQ(dashed.Err, NotLoadable("-odd.rules"));
+}
+
+TEST_F(Tool, AFileThatCannotBeReadSaysWhy) {
+    ExpectOneErrorLine(Run({"info", dir_.string()}),
+                       "yart-rules: Не удалось прочитать файл " + dir_.string() + ": ");
+    if (::geteuid() != 0) {  // root reads every file
+        WriteFile(Path("locked.rules"), TRuleSet().SaveToBytes());
+        fs::permissions(Path("locked.rules"), fs::perms::none);
+        ExpectOneErrorLine(
+            Run({"export", Path("locked.rules").string()}),
+            "yart-rules: Не удалось открыть файл " + Path("locked.rules").string() + ": ");
+    }
+    ExpectOneErrorLine(Run({"import", Path("none.json").string(), "-o", Path("x.rules").string()}),
+                       "yart-rules: Не удалось открыть файл " + Path("none.json").string() + ": ");
+}
+
+TEST_F(Tool, ARefusedImportWritesNothing) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    auto j = nlohmann::ordered_json::parse(ExportRuleSet(rs));
+    j["Attributes"]["Elements"][0]["Code"] = "5";
+    WriteFile(Path("bad.json"), j.dump());
+    const std::string message = "yart-rules: Attributes.Elements[0].Code: expected an integer\n";
+
+    TResult r = Run({"import", Path("bad.json").string(), "-o", Path("new.rules").string()});
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Err, message);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"bad.json"});
+
+    WriteFile(Path("old.rules"), "old");
+    r = Run({"import", Path("bad.json").string(), "-o", Path("old.rules").string()});
+    EXPECT_EQ(r.Err, message);
+    EXPECT_EQ(ReadFile(Path("old.rules")), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.json", "old.rules"}));
+}
+
+TEST_F(Tool, ValidateListsTheFaultsOfANewSet) {
+    const std::string file = Path("new.rules").string();
+    ASSERT_EQ(Run({"new", file}).Code, 0);
+    const std::string before = ReadFile(file);
+
+    TResult text = Run({"validate", file});
+    EXPECT_EQ(text.Code, 1);
+    EXPECT_EQ(text.Err, "");
+    EXPECT_EQ(text.Out,
+              "[Правила] Проверка ссылок...\n"
+              "[Правила] Проверка элементов правил...\n"
+              "[Общие] Не выбрано умение ношения брони\n"
+              "[Общие] Не выбрано умение критического удара\n"
+              "[Общие] Не выбрано умение уклонения\n"
+              "[Общие] Не выбрано натуральное оружие (голова)\n"
+              "[Общие] Не выбрано натуральное оружие (рука)\n"
+              "[Общие] Не выбрано натуральное оружие (нога)\n"
+              "[Общие] Нет ни одной расы\n"
+              "[Общие] Нет ни одного класса\n"
+              "[Правила] Неудача. В текущем наборе правил обнаружено 8 ошибок\n");
+    EXPECT_EQ(Run({"validate", "--format", "text", file}).Out, text.Out);
+
+    TResult json = Run({"validate", file, "--format=json"});
+    EXPECT_EQ(json.Code, 1);
+    const auto report = nlohmann::ordered_json::parse(json.Out);
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["errors"], 8);
+    ASSERT_EQ(report["messages"].size(), 11u);
+    EXPECT_EQ(report["messages"][0], nlohmann::ordered_json::parse(
+                                         R"({"text": "[Правила] Проверка ссылок...", "check": 0,
+                                             "kind": 0, "node": 0, "subnode": 0})"));
+    EXPECT_EQ(report["messages"][4], nlohmann::ordered_json::parse(
+                                         R"({"text": "[Общие] Не выбрано умение уклонения",
+                                             "check": 54, "kind": 20, "node": 0, "subnode": 0})"));
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(Tool, ValidateRepairsReferencesInMemoryOnly) {
+    TRuleSet rs;  // a set without faults, but for a demand of a skill that is gone
+    rs.SkillGroups.AddNew()->Name = W("Боевые");
+    TSkill* skill = rs.Skills.AddNew();
+    skill->Name = W("Меч");
+    skill->SkillGroup = 1;
+    rs.ArmorSkill = rs.CritSkill = rs.DodgeSkill = 1;
+    rs.Weapons.AddNew()->Name = W("Кулак");
+    rs.NaturalHand = rs.NaturalFoot = rs.NaturalHead = 1;
+    rs.Races.AddNew()->Name = W("Человек");
+    rs.Classes.AddNew()->Name = W("Воин");
+    TSpell* spell = rs.Spells.AddNew();
+    spell->Name = W("Огонь");
+    spell->AddDemand(99, 1);
+    const std::string bytes = rs.SaveToBytes();
+    WriteFile(Path("a.rules"), bytes);
+
+    TResult text = Run({"validate", Path("a.rules").string()});
+    EXPECT_EQ(text.Code, 0);
+    EXPECT_EQ(text.Out,
+              "[Правила] Проверка ссылок...\n"
+              "[Правила] Уничтожено / очищено 1 ссылок на несуществующие элементы.\n"
+              "[Правила] Проверка элементов правил...\n"
+              "[Правила] ОК. В текущем наборе правил ошибок не обнаружено\n");
+    TResult json = Run({"validate", Path("a.rules").string(), "--format", "json"});
+    EXPECT_EQ(json.Code, 0);
+    const auto report = nlohmann::ordered_json::parse(json.Out);
+    EXPECT_EQ(report["ok"], true);
+    EXPECT_EQ(report["errors"], 0);
+    EXPECT_EQ(report["messages"].size(), 4u);
+    EXPECT_EQ(ReadFile(Path("a.rules")), bytes);
+}
+
+TEST_F(Tool, NewWithTheKernel) {
+    const std::string file = Path("kernel.rules").string();
+    TResult made = Run({"new", "--kernel", file});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+    TRuleSet loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    TRuleSet expected;
+    BuildStandardKernel(expected);
+    expected.BaseVersion = W("ядро 2.01");
+    expected.Stamp = loaded.Stamp;
+    EXPECT_EQ(ReadFile(file), expected.SaveToBytes());
+
+    const std::string info = Run({"info", file}).Out;
+    EXPECT_NE(info.find("\nBaseVersion: ядро 2.01\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nAttributes: 124\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nTraits: 35\n"), std::string::npos) << info;
+
+    ASSERT_EQ(Run({"export", file, "-o", Path("kernel.json").string()}).Code, 0);
+    ASSERT_EQ(Run({"import", Path("kernel.json").string(), "-o", Path("copy.rules").string()}).Code,
+              0);
+    EXPECT_EQ(ReadFile(Path("copy.rules")), ReadFile(file));
+}
+
+TEST_F(Tool, WriteFailuresAreReported) {
+    const fs::path nowhere = Path("no/such/folder/a.rules");
+    ExpectOneErrorLine(Run({"new", nowhere.string()}),
+                       "yart-rules: Не удалось создать файл " + nowhere.string() + ": ");
+    WriteFile(Path("a.rules"), TRuleSet().SaveToBytes());
+    ExpectOneErrorLine(Run({"export", Path("a.rules").string(), "-o", nowhere.string()}),
+                       "yart-rules: Не удалось создать файл " + nowhere.string() + ": ");
+    for (const char* command : {"info", "export"}) {
+        TResult full = Run({command, Path("a.rules").string()}, "/dev/full");
+        EXPECT_EQ(full.Code, 2) << command;
+        EXPECT_EQ(full.Err, "yart-rules: cannot write to standard output\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "uItemPanel.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "uItemType.h"
+#include "uPanelUtils.h"
+#include "uPerkType.h"
+
+namespace {
+
+// A number field: its own text is kept to Windows-1251 like every other edit.
+QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setValidator(new TCp1251Validator(edit));
+    edit->setMaximumWidth(120);
+    return edit;
+}
+
+void ReadEdited(const QLineEdit* edit, int32_t& field) {
+    if (edit->isModified()) field = ReadInt(edit->text(), 0);
+}
+
+}  // namespace
+
+TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent)
+    : TKindPanel(boxName, parent) {
+    perk_ = new QComboBox(this);
+    perk_->setObjectName(prefix + QStringLiteral("Perk"));
+    perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    perk_->setMinimumContentsLength(12);
+    perk_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    price_ = NumberEdit(this, prefix + QStringLiteral("Price"));
+    weight_ = NumberEdit(this, prefix + QStringLiteral("Weight"));
+
+    auto* layout = new QFormLayout(this);
+    layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    layout->setLabelAlignment(Qt::AlignLeft);
+    layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
+    layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
+    layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+
+    connect(perk_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!filling_) emit Modified();
+    });
+    for (QLineEdit* edit : {price_, weight_})
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!filling_) emit Modified();
+        });
+}
+
+void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
+    TFillGuard guard(filling_);
+    FillPerkChoice(perk_, pgItem);
+    SelectCode(perk_, perk);
+    price_->setText(QString::number(price));
+    weight_->setText(QString::number(weight));
+}
+
+void TGearPanel::StoreGear(int32_t& perk, int32_t& price, int32_t& weight) const {
+    perk = SelectedCode(perk_, perk);
+    ReadEdited(price_, price);
+    ReadEdited(weight_, weight);
+}
+
+TItemPanel::TItemPanel(QWidget* parent)
+    : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), parent) {}
+
+void TItemPanel::ShowElement(TAtom& element) {
+    const auto& item = static_cast<const TItem&>(element);
+    ShowGear(item.Perk, item.Price, item.Weight);
+}
+
+void TItemPanel::StoreElement(TAtom& element) {
+    auto& item = static_cast<TItem&>(element);
+    StoreGear(item.Perk, item.Price, item.Weight);
+}

@@ -1,0 +1,300 @@
+#include "uPerkPanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "uData.h"
+#include "uPanelUtils.h"
+
+namespace {
+
+QString SignedNumber(int32_t value) {
+    return (value >= 1 ? QStringLiteral("+") : QString()) + QString::number(value);
+}
+
+void KeepSpaceWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+}  // namespace
+
+TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4"), parent) {
+    addChange_ = new QPushButton(QStringLiteral("Добавить изменение"), this);
+    addChange_->setObjectName(QStringLiteral("sbAddChange"));
+    deleteChange_ = new QPushButton(QStringLiteral("Удалить изменение"), this);
+    deleteChange_->setObjectName(QStringLiteral("sbDeleteChange"));
+
+    changeList_ = new QListWidget(this);
+    changeList_->setObjectName(QStringLiteral("ceChangeList"));
+    changeList_->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    changeBox_ = new QGroupBox(QStringLiteral(" Параметры изменения "), this);
+    changeBox_->setObjectName(QStringLiteral("pChange"));
+    const QString kindCaptions[4] = {QStringLiteral("Характеристика"), QStringLiteral("Умение"),
+                                     QStringLiteral("Свойство"), QStringLiteral("Уровень")};
+    for (int i = 0; i < 4; ++i) {
+        kindButtons_[i] = new QRadioButton(kindCaptions[i], changeBox_);
+        kindButtons_[i]->setObjectName(QStringLiteral("rbChange%1").arg(i + 1));
+        const auto kind = static_cast<uint8_t>(i + 1);
+        connect(kindButtons_[i], &QRadioButton::clicked, this, [this, kind] { KindClicked(kind); });
+    }
+    objectChoice_ = new QComboBox(changeBox_);
+    objectChoice_->setObjectName(QStringLiteral("ceChangeObjSelect"));
+    objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    objectChoice_->setMinimumContentsLength(6);
+    deltaLabel_ = new QLabel(QStringLiteral("изменяется на"), changeBox_);
+    deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
+    delta_ = new QLineEdit(changeBox_);
+    delta_->setObjectName(QStringLiteral("ceChangeDelta"));
+    delta_->setValidator(new TCp1251Validator(delta_));
+    delta_->setMaximumWidth(64);
+    deltaLabel_->setBuddy(delta_);
+    for (QWidget* w : {static_cast<QWidget*>(objectChoice_), static_cast<QWidget*>(deltaLabel_),
+                       static_cast<QWidget*>(delta_)})
+        KeepSpaceWhenHidden(w);
+
+    auto* changeLayout = new QGridLayout(changeBox_);
+    changeLayout->setVerticalSpacing(2);
+    for (int i = 0; i < 4; ++i)
+        changeLayout->addWidget(kindButtons_[i], i, 0, 1, 2);
+    changeLayout->addWidget(objectChoice_, 4, 0, 1, 2);
+    changeLayout->addWidget(deltaLabel_, 5, 0);
+    changeLayout->addWidget(delta_, 5, 1);
+    changeLayout->setRowStretch(6, 1);
+    changeLayout->setColumnStretch(1, 1);
+    KeepSpaceWhenHidden(changeBox_);
+
+    countLabel_ = new QLabel(QStringLiteral("Максимальное количество выборов приза"), this);
+    countLabel_->setObjectName(QStringLiteral("lbPerkCount"));
+    count_ = new QLineEdit(this);
+    count_->setObjectName(QStringLiteral("cePerkCount"));
+    count_->setValidator(new TCp1251Validator(count_));
+    count_->setMaximumWidth(80);
+    countLabel_->setBuddy(count_);
+    KeepSpaceWhenHidden(countLabel_);
+    KeepSpaceWhenHidden(count_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addChange_);
+    buttons->addWidget(deleteChange_);
+    buttons->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(changeList_, 1);
+    middle->addWidget(changeBox_);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(countLabel_);
+    countRow->addWidget(count_);
+    countRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(middle, 1);
+    layout->addLayout(countRow);
+
+    connect(changeList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!filling_) ShowChange(row);
+    });
+    connect(objectChoice_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!filling_) ObjectChosen();
+    });
+    connect(delta_, &QLineEdit::textChanged, this, [this] {
+        if (!filling_) DeltaEdited();
+    });
+    connect(count_, &QLineEdit::textChanged, this, [this] {
+        if (!filling_) emit Modified();
+    });
+    connect(addChange_, &QPushButton::clicked, this, [this] { AddClicked(); });
+    connect(deleteChange_, &QPushButton::clicked, this, [this] { DeleteClicked(); });
+
+    changeBox_->hide();
+    countLabel_->hide();
+    count_->hide();
+}
+
+QString TPerkPanel::ChangeCaption(const PerkChange& change) {
+    const TRuleSet& set = RuleSet();
+    const QString unknown = QStringLiteral("(неизвестно)");
+    switch (change.Kind) {
+        case ckAttributeChange:
+            if (const TAttribute* a = set.Attributes.FindByCode(change.Object))
+                return ToQt(a->Name) + u' ' + SignedNumber(change.Delta);
+            return unknown;
+        case ckSkillChange:
+            if (const TSkill* s = set.Skills.FindByCode(change.Object))
+                return QStringLiteral("Умение \"") + ToQt(s->Name) + QStringLiteral("\" ") +
+                       SignedNumber(change.Delta);
+            return unknown;
+        case ckPropertyChange:
+            if (const TTrait* t = set.Traits.FindByCode(change.Object)) return ToQt(t->Name);
+            return unknown;
+        case ckLevelChange:
+            return QStringLiteral("Уровень ") + SignedNumber(change.Delta);
+        default:
+            return unknown;
+    }
+}
+
+TPerk* TPerkPanel::EditedPerk() const {
+    if (!perk_ || RuleSet().Perks.FindByCode(perkCode_) != perk_) return nullptr;
+    return perk_;
+}
+
+void TPerkPanel::ShowElement(TAtom& element) {
+    auto& perk = static_cast<TPerk&>(element);
+    TFillGuard guard(filling_);
+    perk_ = &perk;
+    perkCode_ = perk.Code;
+
+    const bool prize = perk.Group == pgPrize;
+    countLabel_->setVisible(prize);
+    count_->setVisible(prize);
+    count_->setText(prize ? QString::number(perk.Count) : QString());
+
+    changeList_->clear();
+    for (const PerkChange& change : perk.Changes)
+        changeList_->addItem(ChangeCaption(change));
+    changeList_->setCurrentRow(perk.ChangeCount() > 0 ? 0 : -1);
+    ShowChange(changeList_->currentRow());
+}
+
+void TPerkPanel::StoreElement(TAtom& element) {
+    auto& perk = static_cast<TPerk&>(element);
+    if (perk.Group == pgPrize) perk.Count = ReadInt(count_->text());
+}
+
+void TPerkPanel::ShowChange(int row) {
+    TFillGuard guard(filling_);
+    const TPerk* perk = EditedPerk();
+    if (!perk || !perk->IsChangeIndex(row)) {
+        changeBox_->hide();
+        return;
+    }
+    const PerkChange change = perk->GetChange(row);
+    CheckKind(change.Kind);
+    changeBox_->show();
+    ShowKindControls(change.Kind);
+    FillChangeObjects(change.Kind);
+    SelectCode(objectChoice_, change.Object);
+    delta_->setText(QString::number(change.Delta));
+}
+
+void TPerkPanel::CheckKind(uint8_t kind) {
+    // Radio buttons of one parent refuse to be all cleared while exclusive; a change of an
+    // unknown kind ticks none of them.
+    for (int i = 0; i < 4; ++i) {
+        kindButtons_[i]->setAutoExclusive(false);
+        kindButtons_[i]->setChecked(kind == i + 1);
+        kindButtons_[i]->setAutoExclusive(true);
+    }
+}
+
+void TPerkPanel::ShowKindControls(uint8_t kind) {
+    objectChoice_->setVisible(kind != ckLevelChange);
+    deltaLabel_->setVisible(kind != ckPropertyChange);
+    delta_->setVisible(kind != ckPropertyChange);
+}
+
+void TPerkPanel::FillChangeObjects(uint8_t kind) {
+    TFillGuard guard(filling_);
+    const TRuleSet& set = RuleSet();
+    TStringList objects;
+    switch (kind) {
+        case ckAttributeChange:
+            set.Attributes.FillAll(&objects);
+            break;
+        case ckSkillChange:
+            set.Skills.FillAll(&objects);
+            break;
+        case ckPropertyChange: {
+            // An item feature may grant any property, every other perk only a character's.
+            const TPerk* perk = EditedPerk();
+            const bool itemFeature = perk && perk->Group == pgItem;
+            set.Traits.FillGroup(&objects, itemFeature ? 0 : tgCharacter);
+            break;
+        }
+        default:
+            break;
+    }
+    FillCombo(objectChoice_, objects);
+}
+
+void TPerkPanel::WriteChange(int row, const PerkChange& change) {
+    TPerk* perk = EditedPerk();
+    perk->SetChange(row, change);
+    if (QListWidgetItem* line = changeList_->item(row)) line->setText(ChangeCaption(change));
+}
+
+void TPerkPanel::KindClicked(uint8_t kind) {
+    if (filling_) return;
+    const int row = changeList_->currentRow();
+    TPerk* perk = EditedPerk();
+    if (!perk || !perk->IsChangeIndex(row)) return;
+    PerkChange change = perk->GetChange(row);
+    if (change.Kind != kind) {
+        change.Kind = kind;
+        change.Object = 1;
+        WriteChange(row, change);
+        TFillGuard guard(filling_);
+        FillChangeObjects(kind);
+        SelectCode(objectChoice_, 1);
+        ShowKindControls(kind);
+    }
+    emit Modified();
+}
+
+void TPerkPanel::ObjectChosen() {
+    const int row = changeList_->currentRow();
+    TPerk* perk = EditedPerk();
+    if (!perk || !perk->IsChangeIndex(row)) return;
+    PerkChange change = perk->GetChange(row);
+    change.Object = SelectedCode(objectChoice_, 0);
+    WriteChange(row, change);
+    emit Modified();
+}
+
+void TPerkPanel::DeltaEdited() {
+    const int row = changeList_->currentRow();
+    TPerk* perk = EditedPerk();
+    if (!perk || !perk->IsChangeIndex(row)) return;
+    PerkChange change = perk->GetChange(row);
+    change.Delta = ReadInt(delta_->text());
+    WriteChange(row, change);
+    emit Modified();
+}
+
+void TPerkPanel::AddClicked() {
+    TPerk* perk = EditedPerk();
+    if (!perk) return;
+    const int32_t index = perk->AddChange(ckAttributeChange, 1, 0);
+    {
+        TFillGuard guard(filling_);
+        changeList_->addItem(ChangeCaption(perk->GetChange(index)));
+        changeList_->setCurrentRow(index);
+    }
+    ShowChange(index);
+    emit Modified();
+}
+
+void TPerkPanel::DeleteClicked() {
+    TPerk* perk = EditedPerk();
+    if (!perk) return;
+    const int row = changeList_->currentRow();
+    if (perk->IsChangeIndex(row)) {
+        perk->DeleteChange(row);
+        TFillGuard guard(filling_);
+        delete changeList_->takeItem(row);
+        // The line that took the deleted one's place, or the new last line.
+        changeList_->setCurrentRow(std::min(row, changeList_->count() - 1));
+    }
+    ShowChange(changeList_->currentRow());
+    emit Modified();
+}
