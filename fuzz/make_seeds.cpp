@@ -1,12 +1,15 @@
 // yart-fuzz-seeds OUTDIR: writes the seed inputs of the fuzz targets, made by the project's own
-// writer: rule-set files in OUTDIR/fuzz_load.
+// writers: rule-set files in OUTDIR/fuzz_load, their JSON form in OUTDIR/fuzz_json.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "uGenerate.h"
+#include "uKernel.h"
+#include "uRuleSetJson.h"
 
 namespace {
 
@@ -18,8 +21,9 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 
 // Values at the edges of what the file holds: every byte value in texts, a 30-byte attack name,
 // negative and repeated codes, a LastCode below the stored codes, flags with unused bits set.
-std::string EdgeSet() {
-    TRuleSet rs;
+std::unique_ptr<TRuleSet> EdgeSet() {
+    auto owned = std::make_unique<TRuleSet>();
+    TRuleSet& rs = *owned;
     rs.Stamp = 7;
     std::string allBytes;
     for (int b = 1; b < 256; ++b)
@@ -62,7 +66,7 @@ std::string EdgeSet() {
     rs.Armors.AddNew()->Group = 9;
     rs.Items.AddNew()->Perk = 1;
     rs.Skills.AddNew()->Formula = W("Сил 2");
-    return rs.SaveToBytes();
+    return owned;
 }
 
 }  // namespace
@@ -74,11 +78,24 @@ int main(int argc, char** argv) {
     }
     try {
         const std::filesystem::path load = std::filesystem::path(argv[1]) / "fuzz_load";
+        const std::filesystem::path json = std::filesystem::path(argv[1]) / "fuzz_json";
         std::filesystem::create_directories(load);
+        std::filesystem::create_directories(json);
+        // Each seed as a file and, for the small ones, as JSON.
+        auto seed = [&](const std::string& name, const TRuleSet& rs, bool asJson) {
+            Write(load / (name + ".rules"), rs.SaveToBytes());
+            if (asJson) Write(json / (name + ".json"), ExportRuleSet(rs));
+        };
 
         TRuleSet empty;
         empty.Stamp = 123456;
-        Write(load / "empty.rules", empty.SaveToBytes());
+        seed("empty", empty, true);
+
+        TRuleSet kernel;
+        kernel.Stamp = 201;
+        kernel.BaseVersion = W("ядро 2.01");
+        BuildStandardKernel(kernel);
+        seed("kernel", kernel, false);
 
         // Before format 101 the five later references are not in the file.
         TRuleSet old;
@@ -86,14 +103,14 @@ int main(int argc, char** argv) {
         old.Version = "100";
         old.Skills.AddNew();
         old.Weapons.AddNew()->AddAttack();
-        Write(load / "version100.rules", old.SaveToBytes());
+        seed("version100", old, true);
 
-        Write(load / "every_kind.rules", GenerateRuleSet(30)->SaveToBytes());
+        seed("every_kind", *GenerateRuleSet(30), true);
         TGenerateOptions faulty;
         faulty.FaultsPerMille = 400;
         faulty.Seed = 3;
-        Write(load / "faults.rules", GenerateRuleSet(40, faulty)->SaveToBytes());
-        Write(load / "edges.rules", EdgeSet());
+        seed("faults", *GenerateRuleSet(40, faulty), false);
+        seed("edges", *EdgeSet(), true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "yart-fuzz-seeds: %s\n", e.what());
         return 2;
