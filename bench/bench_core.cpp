@@ -12,18 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "uGenerate.h"
-#include "uRuleSetType.h"
-#if YART_BENCH_VALIDATION
 #include "uFormula.h"
-#include "uValidation.h"
-#endif
-#if YART_BENCH_KERNEL
+#include "uGenerate.h"
 #include "uKernel.h"
-#endif
-#if YART_BENCH_JSON
 #include "uRuleSetJson.h"
-#endif
+#include "uRuleSetType.h"
+#include "uValidation.h"
 
 namespace {
 
@@ -149,7 +143,6 @@ BENCHMARK(BM_SaveFile)->Apply(SizeArgs);
 
 // ---- JSON form ---------------------------------------------------------------------------------
 
-#if YART_BENCH_JSON
 void BM_ExportJson(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     int64_t bytes = 0;
@@ -173,11 +166,9 @@ void BM_ImportJson(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImportJson)->Apply(SizeArgs);
-#endif
 
 // ---- reference check, validation, kernel, formulas ---------------------------------------------
 
-#if YART_BENCH_VALIDATION
 void BM_CheckReferences(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     for (auto _ : state) {
@@ -205,7 +196,8 @@ void BM_Validate(benchmark::State& state) {
 BENCHMARK(BM_Validate)->Apply(SizeArgs);
 
 // Typical formulas (3 to 24 bytes) and formulas of the full 255 bytes, over the names of a set of
-// 10,000 elements.
+// 10,000 elements, looked up in the name index as the validation does, or in the lists.
+template <bool indexed>
 void ClassifyFormulas(benchmark::State& state, size_t minLength, size_t maxLength) {
     auto rs = Loaded(10'000);
     std::vector<std::string> names = {rs->LevelName};
@@ -219,11 +211,14 @@ void ClassifyFormulas(benchmark::State& state, size_t minLength, size_t maxLengt
         size_t length = minLength + random.Below(static_cast<uint32_t>(maxLength - minLength + 1));
         formulas.push_back(GenerateFormula(random, names, length));
     }
+    const TFormulaNames index(*rs);
     std::string unknown;
     int64_t bytes = 0;
     for (auto _ : state) {
         for (const auto& f : formulas) {
-            benchmark::DoNotOptimize(ClassifyFormula(*rs, f, unknown));
+            FormulaClass c =
+                indexed ? ClassifyFormula(index, f, unknown) : ClassifyFormula(*rs, f, unknown);
+            if (c != fcValid && c != fcConstant) state.SkipWithError("a formula did not classify");
             bytes += static_cast<int64_t>(f.size());
         }
     }
@@ -231,16 +226,19 @@ void ClassifyFormulas(benchmark::State& state, size_t minLength, size_t maxLengt
     state.SetBytesProcessed(bytes);
 }
 void BM_ClassifyFormulaTypical(benchmark::State& state) {
-    ClassifyFormulas(state, 3, 24);
+    ClassifyFormulas<true>(state, 3, 24);
 }
 void BM_ClassifyFormula255(benchmark::State& state) {
-    ClassifyFormulas(state, 255, 255);
+    ClassifyFormulas<true>(state, 255, 255);
+}
+// The look-up the single-formula interface makes: through the lists of attributes and skills.
+void BM_ClassifyFormulaTypicalListLookup(benchmark::State& state) {
+    ClassifyFormulas<false>(state, 3, 24);
 }
 BENCHMARK(BM_ClassifyFormulaTypical)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassifyFormula255)->Unit(benchmark::kMicrosecond);
-#endif
+BENCHMARK(BM_ClassifyFormulaTypicalListLookup)->Unit(benchmark::kMicrosecond);
 
-#if YART_BENCH_KERNEL
 void BM_BuildStandardKernel(benchmark::State& state) {
     for (auto _ : state) {
         TRuleSet rs;
@@ -249,7 +247,6 @@ void BM_BuildStandardKernel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildStandardKernel)->Unit(benchmark::kMicrosecond);
-#endif
 
 }  // namespace
 
