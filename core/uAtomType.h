@@ -73,7 +73,8 @@ public:
     bool Exists(int32_t code) const { return IndexOfCode(code) != -1; }
 
     T* AddNew() {
-        ++LastCode;
+        // Past the largest code the count wraps around, as it always has, without overflowing.
+        LastCode = static_cast<int32_t>(static_cast<uint32_t>(LastCode) + 1u);
         auto element = std::make_unique<T>();
         element->Code = LastCode;
         return Append(std::move(element));
