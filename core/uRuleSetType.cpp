@@ -59,38 +59,51 @@ bool TRuleSet::LoadFromBytes(std::string_view bytes) {
     return true;
 }
 
-std::string TRuleSet::SaveToBytes() const {
-    TWriter writer;
+namespace {
+
+void WriteRuleSet(const TRuleSet& rs, TWriter& writer) {
     writer.WriteUInt32(StartMagic);
-    WriteScrambledString(writer, Version);
-    writer.WriteUInt32(Stamp);
-    WriteScrambledString(writer, BaseVersion);
-    WriteScrambledString(writer, Name);
-    WriteScrambledString(writer, Author);
-    WriteScrambledString(writer, Description);
-    WriteScrambledString(writer, LevelName);
-    writer.WriteInt32(ArmorSkill);
-    CritFaultTable.SaveToFile(writer);
-    if (VersionNumber(Version) > 100) {
-        writer.WriteInt32(CritSkill);
-        writer.WriteInt32(DodgeSkill);
-        writer.WriteInt32(NaturalHand);
-        writer.WriteInt32(NaturalFoot);
-        writer.WriteInt32(NaturalHead);
+    WriteScrambledString(writer, rs.Version);
+    writer.WriteUInt32(rs.Stamp);
+    WriteScrambledString(writer, rs.BaseVersion);
+    WriteScrambledString(writer, rs.Name);
+    WriteScrambledString(writer, rs.Author);
+    WriteScrambledString(writer, rs.Description);
+    WriteScrambledString(writer, rs.LevelName);
+    writer.WriteInt32(rs.ArmorSkill);
+    rs.CritFaultTable.SaveToFile(writer);
+    if (VersionNumber(rs.Version) > 100) {
+        writer.WriteInt32(rs.CritSkill);
+        writer.WriteInt32(rs.DodgeSkill);
+        writer.WriteInt32(rs.NaturalHand);
+        writer.WriteInt32(rs.NaturalFoot);
+        writer.WriteInt32(rs.NaturalHead);
     }
-    Attributes.SaveToFile(writer);
-    Classes.SaveToFile(writer);
-    Races.SaveToFile(writer);
-    Perks.SaveToFile(writer);
-    Traits.SaveToFile(writer);
-    SkillGroups.SaveToFile(writer);
-    Skills.SaveToFile(writer);
-    Weapons.SaveToFile(writer);
-    Armors.SaveToFile(writer);
-    Items.SaveToFile(writer);
-    CritTables.SaveToFile(writer);
-    Spells.SaveToFile(writer);
+    rs.Attributes.SaveToFile(writer);
+    rs.Classes.SaveToFile(writer);
+    rs.Races.SaveToFile(writer);
+    rs.Perks.SaveToFile(writer);
+    rs.Traits.SaveToFile(writer);
+    rs.SkillGroups.SaveToFile(writer);
+    rs.Skills.SaveToFile(writer);
+    rs.Weapons.SaveToFile(writer);
+    rs.Armors.SaveToFile(writer);
+    rs.Items.SaveToFile(writer);
+    rs.CritTables.SaveToFile(writer);
+    rs.Spells.SaveToFile(writer);
     writer.WriteUInt32(EndMagic);
+}
+
+}  // namespace
+
+std::string TRuleSet::SaveToBytes() const {
+    // Count first, then write into a buffer of the exact size: no regrowing and copying, and no
+    // more memory than the file needs, which matters for sets of hundreds of megabytes.
+    TWriter counter = TWriter::Counter();
+    WriteRuleSet(*this, counter);
+    TWriter writer;
+    writer.Reserve(counter.Size());
+    WriteRuleSet(*this, writer);
     return writer.Take();
 }
 
