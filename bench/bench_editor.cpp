@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "uData.h"
 #include "uDialogs.h"
 #include "uMainForm.h"
+#include "uRuleTree.h"
 
 namespace {
 
@@ -242,17 +242,27 @@ TFixture& Fixture() {
     return fixture;
 }
 
-// The root of a kind, and its first and last element nodes (through folders and skill groups).
-QTreeWidgetItem* Root(QTreeWidget* tree, int32_t kind) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (TRuleEditForm::NodeValue(tree->topLevelItem(i)) == kind) return tree->topLevelItem(i);
-    return nullptr;
+// The root of a kind, and the first or last element node under a node (through folders and skill
+// groups).
+QModelIndex Root(const TRuleEditForm& form, int32_t kind) {
+    return form.ChildWithValue(QModelIndex(), kind);
 }
 
-QTreeWidgetItem* Leaf(QTreeWidgetItem* node, bool last) {
-    while (node && node->childCount() > 0)
-        node = node->child(last ? node->childCount() - 1 : 0);
+QModelIndex Leaf(QModelIndex node, bool last) {
+    const QAbstractItemModel* model = node.model();
+    while (node.isValid() && model->rowCount(node) > 0)
+        node = model->index(last ? model->rowCount(node) - 1 : 0, 0, node);
     return node;
+}
+
+int64_t CountNodes(const QAbstractItemModel* model, const QModelIndex& parent) {
+    int64_t count = 0;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        count +=
+            1 + (model->flags(child) & Qt::ItemNeverHasChildren ? 0 : CountNodes(model, child));
+    }
+    return count;
 }
 
 // ---- benchmarks --------------------------------------------------------------------------------
@@ -277,10 +287,7 @@ void BM_OpenToTree(benchmark::State& state) {
     }
     fx.Forget();
     state.counters["elements"] = static_cast<double>(RuleSet().ElementCount());
-    int64_t nodes = 0;
-    for (QTreeWidgetItemIterator it(form.Tree()); *it; ++it)
-        ++nodes;
-    state.counters["nodes"] = static_cast<double>(nodes);
+    state.counters["nodes"] = static_cast<double>(CountNodes(form.TreeModel(), QModelIndex()));
     state.counters["file_MB"] = static_cast<double>(fx.fileBytes[elements]) / 1e6;
     // Peak growth of the resident set while the set is open (the old set is freed on replace).
     state.counters["rss_growth_MB"] = static_cast<double>(after - before) / 1e6;
@@ -305,24 +312,24 @@ const TSelectCase kSelectCases[] = {
 void BM_Select(benchmark::State& state, TSelectCase c) {
     TFixture& fx = Fixture();
     fx.Open(state.range(0));
-    QTreeWidget* tree = fx.Form().Tree();
-    QTreeWidgetItem* root = Root(tree, c.kind);
-    QTreeWidgetItem* a = nullptr;
-    QTreeWidgetItem* b = nullptr;
+    TRuleEditForm& form = fx.Form();
+    const QAbstractItemModel* model = form.TreeModel();
+    const QModelIndex root = Root(form, c.kind);
+    QModelIndex a, b;
     if (c.kind == 20) {
         // The general data is a root: move between it and an attribute, and count both moves.
         a = root;
-        b = Leaf(Root(tree, 1), false);
+        b = Leaf(Root(form, 1), false);
     } else if (c.secondLevel) {
-        a = root->child(0);
-        b = root->child(root->childCount() - 1);
+        a = model->index(0, 0, root);
+        b = model->index(model->rowCount(root) - 1, 0, root);
     } else {
         a = Leaf(root, false);
         b = Leaf(root, true);
     }
     bool flip = false;
     for (auto _ : state) {
-        fx.Form().SelectNode(flip ? a : b);
+        form.SelectNode(flip ? a : b);
         flip = !flip;
     }
     state.SetItemsProcessed(state.iterations());
@@ -332,15 +339,18 @@ void BM_Select(benchmark::State& state, TSelectCase c) {
 void BM_SelectTour(benchmark::State& state) {
     TFixture& fx = Fixture();
     fx.Open(state.range(0));
-    QTreeWidget* tree = fx.Form().Tree();
-    std::vector<QTreeWidgetItem*> tour;
+    TRuleEditForm& form = fx.Form();
+    std::vector<QModelIndex> tour;
     for (const TSelectCase& c : kSelectCases) {
-        QTreeWidgetItem* root = Root(tree, c.kind);
-        tour.push_back(c.kind == 20 ? root : c.secondLevel ? root->child(0) : Leaf(root, true));
+        const QModelIndex root = Root(form, c.kind);
+        if (c.kind == 20)
+            tour.push_back(root);
+        else
+            tour.push_back(c.secondLevel ? form.TreeModel()->index(0, 0, root) : Leaf(root, true));
     }
     size_t i = 0;
     for (auto _ : state) {
-        fx.Form().SelectNode(tour[i]);
+        form.SelectNode(tour[i]);
         i = (i + 1) % tour.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -352,8 +362,7 @@ void BM_AddDelete(benchmark::State& state) {
     TFixture& fx = Fixture();
     fx.Open(state.range(0));
     TRuleEditForm& form = fx.Form();
-    QTreeWidgetItem* last = Leaf(Root(form.Tree(), 10), true);  // items, the longest flat list
-    form.SelectNode(last);
+    form.SelectNode(Leaf(Root(form, 10), true));  // items, the longest flat list
     const int32_t count = RuleSet().Items.Count();
     for (auto _ : state) {
         form.sbAddClick();

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStandardItemModel>
 
 #include "uData.h"
 #include "uQtUtils.h"
@@ -90,9 +89,9 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
     ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
     GuardEdit(ceMainLevel);
     connect(ceMainLevel, &QLineEdit::textChanged, this, &TKindPanel::Modified);
-    skillModel = new QStandardItemModel(this);
-    weaponModel = new QStandardItemModel(this);
-    auto newCombo = [&](const char* name, QStandardItemModel* model) {
+    skillModel = new TElementChoiceModel(this);
+    weaponModel = new TElementChoiceModel(this);
+    auto newCombo = [&](const char* name, TElementChoiceModel* model) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
         PrepareCombo(combo, model);
@@ -137,9 +136,8 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
     ceMainLevel->setText(ToQt(ruleSet.LevelName));
-    TStringList lines;
-    FillComboModel(skillModel, *ruleSet.Skills.FillAll(&lines));
-    FillComboModel(weaponModel, *ruleSet.Weapons.FillAll(&lines));
+    skillModel->FillAll(&TRuleSet::Skills);
+    weaponModel->FillAll(&TRuleSet::Weapons);
     SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
     SelectCode(ceCritSkill, ruleSet.CritSkill);
     SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);

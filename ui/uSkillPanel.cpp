@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "uData.h"
@@ -29,7 +28,7 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
     ceSkillPenalty = newEdit("ceSkillPenalty");
     ceSkillIdent = newEdit("ceSkillIdent");
     ceSkillFormula = newEdit("ceSkillFormula");
-    resistModel = new QStandardItemModel(this);
+    resistModel = new TElementChoiceModel(this, QStringLiteral("(отсутствует)"));
     ceSkillResist = new QComboBox(this);
     ceSkillResist->setObjectName(QStringLiteral("ceSkillResist"));
     PrepareCombo(ceSkillResist, resistModel);
@@ -47,9 +46,8 @@ void TSkillPanel::ShowElement(TAtom& element) {
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));
-    TStringList secondary;
-    RuleSet().Attributes.FillGroup(&secondary, agSecondary);
-    FillComboModel(resistModel, secondary, QStringLiteral("(отсутствует)"));
+    resistModel->Fill(&TRuleSet::Attributes,
+                      [](const TAttribute& a) { return a.Group == agSecondary; });
     SelectCode(ceSkillResist, skill.Resist);
 }
 
