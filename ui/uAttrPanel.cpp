@@ -107,6 +107,8 @@ void TAttrPanel::StoreElement(TAtom& element) {
     attr.AbsMin = ReadInt(ceAttrAbsMin->text());
     attr.Measure = FromQt(ceAttrMeasure->text());
     if (attr.Group != agPrimary) return;
-    attr.Min = SelectedCode(ceAttrMin, 0);
-    attr.Max = SelectedCode(ceAttrMax, 0);
+    // A list without a selection (its field names no system attribute) leaves the field as it
+    // is; the validation's reference check clears what names nothing.
+    attr.Min = SelectedCode(ceAttrMin, attr.Min);
+    attr.Max = SelectedCode(ceAttrMax, attr.Max);
 }

@@ -5,11 +5,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <limits>
 
 #include "uData.h"
 #include "uQtUtils.h"
 
 namespace {
+
+// The stamp typed or shown: a decimal number from -2^31 to 2^32 - 1 kept as its low 32 bits, so
+// "-1" and "4294967295" both give 2^32 - 1 and a stamp shown unsigned reads back unchanged; 0 for
+// anything else.
+uint32_t ReadStamp(const QString& text) {
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<uint32_t>::max())
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(value));
+}
 
 QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, parent);
@@ -79,8 +92,7 @@ void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
     ruleSet.Name = FromQt(ceMainName->text());
     ruleSet.Author = FromQt(ceMainAuthor->text());
     ruleSet.Description = MemoText(ceMainDescription, ruleSet.Description);
-    // The stamp is read as a signed number and kept as the same 32 bits, so "-1" is 2^32 - 1.
-    ruleSet.Stamp = static_cast<uint32_t>(ReadInt(ceMainStamp->text()));
+    ruleSet.Stamp = ReadStamp(ceMainStamp->text());
 }
 
 TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)

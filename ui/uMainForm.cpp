@@ -386,6 +386,13 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
         connect(panel, &TKindPanel::Modified, this, &TRuleEditForm::ceWasModified);
     }
     advBox12_ = static_cast<TGeneralAdvPanel*>(advBoxes_[12]);
+    // Every one-line edit of the panels takes a text of any length: the toolkit's default limit
+    // of 32767 characters would cut a longer text of a loaded set when its element is stored.
+    // Edits with a limit of their own (an attack name, the stamp) keep it.
+    constexpr int kDefaultMaxLength = 32767;
+    for (QLineEdit* edit : right->findChildren<QLineEdit*>())
+        if (edit->maxLength() == kDefaultMaxLength)
+            edit->setMaxLength(std::numeric_limits<int>::max());
     scroll->setWidget(kinds);
 
     column->addWidget(common, 0);
@@ -854,6 +861,10 @@ void TRuleEditForm::sbValidateClick() {
     TreeChanging();
     TValidateForm* form = ValidateForm();
     form->RunValidation();
+    // The reference check may have cleared references of the element on show: show it anew, so
+    // leaving it does not write the old values back.
+    const QModelIndex node = tree_->currentIndex();
+    if (node.isValid()) TreeChange(node);
     form->show();
     form->raise();
 }

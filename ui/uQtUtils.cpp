@@ -7,11 +7,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <limits>
 
 #include "uUtils.h"
 
 void GuardEdit(QLineEdit* edit) {
     edit->setValidator(new TCp1251Validator(edit));
+    // Texts of a rule set have no length limit; the edit's own limit would cut a long one short.
+    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void GuardMemo(QPlainTextEdit* memo) {

@@ -29,7 +29,8 @@ T* LiveElement(const TAtomList<T>& list, int32_t code, const void* element) {
     return nullptr;
 }
 
-// Gives a one-line edit the code-page guard: characters that Windows-1251 cannot hold are refused.
+// Gives a one-line edit the code-page guard (characters that Windows-1251 cannot hold are refused)
+// and room for a text of any length.
 void GuardEdit(QLineEdit* edit);
 // Gives a memo the code-page guard: characters the code page cannot hold are taken out again as
 // soon as they are typed or pasted.

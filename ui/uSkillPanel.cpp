@@ -53,8 +53,10 @@ void TSkillPanel::ShowElement(TAtom& element) {
 
 void TSkillPanel::StoreElement(TAtom& element) {
     auto& skill = static_cast<TSkill&>(element);
-    skill.Penalty = ReadInt(ceSkillPenalty->text(), 0);
+    // Values the user did not touch stay as loaded (a negative penalty, a resistance that names no
+    // secondary attribute); the validation judges them.
+    StoreInt(ceSkillPenalty, skill.Penalty, 0);
     skill.Ident = FromQt(ceSkillIdent->text());
     skill.Formula = FromQt(ceSkillFormula->text());
-    skill.Resist = SelectedCode(ceSkillResist, 0);
+    skill.Resist = SelectedCode(ceSkillResist, skill.Resist);
 }

@@ -234,7 +234,9 @@ class PanelsTest : public QObject {
         QCOMPARE(RuleSet().Attributes.FindByCode(kAgility)->Max, 8);
     }
 
-    void primaryAttributeWithoutSystemAttributesStoresZero() {
+    // With no system attributes both lists are empty. Leaving the panel keeps a Min that names
+    // nothing (browsing changes no value); the validation's reference check clears it.
+    void primaryAttributeWithoutSystemAttributes() {
         auto rs = std::make_unique<TRuleSet>();
         TAttribute* a = rs->Attributes.AddNew();
         a->Group = agPrimary;
@@ -244,6 +246,8 @@ class PanelsTest : public QObject {
         e.Select({1, 1, 300});
         QCOMPARE(e.Get<QComboBox>("ceAttrMin")->count(), 0);
         e.Select({1});
+        QCOMPARE(RuleSet().Attributes.FindByCode(300)->Min, 77);
+        e.Click("sbValidate");
         QCOMPARE(RuleSet().Attributes.FindByCode(300)->Min, 0);
     }
 
