@@ -32,7 +32,8 @@ TEST(ListIndex, FindsTheFirstOfEqualCodesWhateverTheirSpread) {
         list.SetCode(list.GetByIndex(0), codes.back());
         for (int32_t code : codes) {
             EXPECT_EQ(list.IndexOfCode(code), Scan(list, code)) << code;
-            EXPECT_EQ(list.IndexOfCode(code + 1), Scan(list, code + 1)) << code;
+            const int32_t next = code == INT_MAX ? INT_MIN : code + 1;
+            EXPECT_EQ(list.IndexOfCode(next), Scan(list, next)) << code;
         }
     }
 }
