@@ -3,6 +3,7 @@
 // and adding and deleting at the end of a large list. Runs offscreen.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -274,23 +275,35 @@ void BM_OpenToTree(benchmark::State& state) {
     const int64_t elements = state.range(0);
     QString path = fx.File(elements);
     TRuleEditForm& form = fx.Form();
-    // Start from a small set, so the memory figure is that of the large one alone.
+    // Start from an empty set with the heap given back, so the memory figure is that of the
+    // large set alone.
     ReplaceRuleSet(std::make_unique<TRuleSet>());
     form.BuildTree(RuleSet());
     QApplication::processEvents();
+    malloc_trim(0);
     const int64_t before = ResidentBytes();
-    int64_t after = before;
+    int64_t opened = before;
+    bool first = true;
     for (auto _ : state) {
         form.OpenFile(path);
         QApplication::processEvents();
-        after = std::max(after, ResidentBytes());
+        if (first) {
+            state.PauseTiming();
+            malloc_trim(0);  // the file's bytes, read whole, are freed by now
+            opened = ResidentBytes();
+            state.ResumeTiming();
+            first = false;
+        }
     }
     fx.Forget();
     state.counters["elements"] = static_cast<double>(RuleSet().ElementCount());
     state.counters["nodes"] = static_cast<double>(CountNodes(form.TreeModel(), QModelIndex()));
     state.counters["file_MB"] = static_cast<double>(fx.fileBytes[elements]) / 1e6;
-    // Peak growth of the resident set while the set is open (the old set is freed on replace).
-    state.counters["rss_growth_MB"] = static_cast<double>(after - before) / 1e6;
+    // What the open set costs: the resident set after the first open less that with an empty set,
+    // in MB and as a multiple of the file's size.
+    state.counters["set_MB"] = static_cast<double>(opened - before) / 1e6;
+    state.counters["set_per_file"] =
+        static_cast<double>(opened - before) / static_cast<double>(fx.fileBytes[elements]);
 }
 
 // Moving the selection between two nodes of one kind: each move stores the panels into the
@@ -372,8 +385,10 @@ void BM_AddDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    if (qEnvironmentVariableIsSet("YART_BENCH_HUGE")) b->Arg(1000000);
 }
 
 }  // namespace
