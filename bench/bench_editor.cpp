@@ -3,6 +3,7 @@
 // and adding and deleting at the end of a large list. Runs offscreen.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 
 #include "uData.h"
 #include "uDialogs.h"
+#include "uGenerate.h"
 #include "uMainForm.h"
 #include "uRuleTree.h"
 
@@ -30,161 +32,6 @@ class TYesDialogs : public TDialogs {
     QString OpenFileName(QWidget*) override { return {}; }
     QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
 };
-
-// ---- a large rule set ------------------------------------------------------------------------
-
-// A small deterministic generator, so every run measures the same set.
-class TRandom {
-  public:
-    uint32_t Below(uint32_t bound) {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return bound ? static_cast<uint32_t>((state_ >> 33) % bound) : 0;
-    }
-    int32_t Between(int32_t lo, int32_t hi) {
-        return lo + static_cast<int32_t>(Below(static_cast<uint32_t>(hi - lo + 1)));
-    }
-
-  private:
-    uint64_t state_ = 20240501;
-};
-
-std::string Text(const char* stem, int64_t n) {
-    return W(stem) + " " + std::to_string(n);
-}
-
-// A set of `total` elements spread over the kinds about as in a real rule set, with names,
-// descriptions, formulas, attacks, changes, critical rows and references that name existing
-// elements.
-std::unique_ptr<TRuleSet> MakeLargeSet(int64_t total) {
-    auto rs = std::make_unique<TRuleSet>();
-    rs->Name = W("Большой набор");
-    rs->Author = W("Генератор");
-    rs->Stamp = 123456;
-    rs->LevelName = W("Уровень");
-    TRandom random;
-    auto share = [&](int perMille) { return std::max<int64_t>(1, total * perMille / 1000); };
-    const std::string description =
-        W("Подробное описание элемента правил, в котором автор объясняет его назначение.");
-
-    std::vector<int32_t> systems, secondaries, skills, groups, perks, crits;
-    for (int64_t i = 0; i < share(60); ++i) {
-        TAttribute* a = rs->Attributes.AddNew();
-        a->Group = static_cast<uint8_t>(i % 4);
-        a->Name = Text("Характеристика", i);
-        a->Description = description;
-        a->Ident = "A" + std::to_string(i);
-        a->Formula = "(A0+A1)/2+" + std::to_string(i % 7);
-        a->Measure = W("очки");
-        if (a->Group == agSystem) systems.push_back(a->Code);
-        if (a->Group == agSecondary) secondaries.push_back(a->Code);
-    }
-    for (TAttribute& a : rs->Attributes)
-        if (a.Group == agPrimary && !systems.empty()) {
-            a.Min = systems[random.Below(static_cast<uint32_t>(systems.size()))];
-            a.Max = systems[random.Below(static_cast<uint32_t>(systems.size()))];
-        }
-    for (int64_t i = 0; i < share(40); ++i) {
-        TTrait* t = rs->Traits.AddNew();
-        t->Group = static_cast<uint8_t>(1 + i % 2);
-        t->Name = Text("Свойство", i);
-        t->Description = description;
-    }
-    for (int64_t i = 0; i < share(10); ++i) {
-        TSkillGroup* g = rs->SkillGroups.AddNew();
-        g->Name = Text("Группа умений", i);
-        groups.push_back(g->Code);
-    }
-    for (int64_t i = 0; i < share(150); ++i) {
-        TSkill* s = rs->Skills.AddNew();
-        s->SkillGroup = groups[static_cast<size_t>(i) % groups.size()];
-        s->Name = Text("Умение", i);
-        s->Description = description;
-        s->Ident = "S" + std::to_string(i);
-        s->Formula = "A0*2+" + std::to_string(i % 5);
-        s->Penalty = static_cast<int32_t>(i % 3);
-        if (!secondaries.empty() && i % 4 == 0)
-            s->Resist = secondaries[static_cast<size_t>(i) % secondaries.size()];
-        skills.push_back(s->Code);
-    }
-    for (int64_t i = 0; i < share(200); ++i) {
-        TPerk* p = rs->Perks.AddNew();
-        p->Group = static_cast<uint8_t>(1 + i % 5);
-        p->PrizeLevel = static_cast<int32_t>(1 + i % 5);
-        p->Name = Text("Особенность", i);
-        p->Description = description;
-        for (int32_t c = 0; c < 1 + static_cast<int32_t>(i % 4); ++c)
-            p->AddChange(ckSkillChange, skills[random.Below(static_cast<uint32_t>(skills.size()))],
-                         random.Between(-3, 5));
-        perks.push_back(p->Code);
-    }
-    for (int64_t i = 0; i < share(20); ++i) {
-        TCritTable* t = rs->CritTables.AddNew();
-        t->Name = Text("Таблица", i);
-        for (int32_t row = 0; row < CritRowCount; ++row) {
-            t->Events[static_cast<size_t>(row)].Text = Text("Событие", row);
-            t->Events[static_cast<size_t>(row)].Flags = static_cast<uint16_t>(random.Below(1024));
-        }
-        crits.push_back(t->Code);
-    }
-    for (int64_t i = 0; i < share(20); ++i) {
-        TRace* r = rs->Races.AddNew();
-        r->Name = Text("Раса", i);
-        r->Description = description;
-        r->Perk = perks[static_cast<size_t>(i) % perks.size()];
-        r->Skills = {groups[static_cast<size_t>(i) % groups.size()], 3};
-    }
-    for (int64_t i = 0; i < share(20); ++i) {
-        TClass* c = rs->Classes.AddNew();
-        c->Name = Text("Класс", i);
-        c->Description = description;
-        c->Perk = perks[static_cast<size_t>(i) % perks.size()];
-        for (int32_t k = 0; k < 3; ++k)
-            c->AddSkills(groups[static_cast<size_t>(i + k) % groups.size()], 2 + k);
-    }
-    for (int64_t i = 0; i < share(100); ++i) {
-        TWeapon* w = rs->Weapons.AddNew();
-        w->Name = Text("Оружие", i);
-        w->Description = description;
-        w->Price = random.Between(1, 500);
-        for (int32_t k = 0; k < 1 + static_cast<int32_t>(i % 3); ++k) {
-            TWeaponAttack attack;
-            attack.SetName(Text("Удар", k));
-            attack.Skill = skills[random.Below(static_cast<uint32_t>(skills.size()))];
-            attack.CritTable = crits[random.Below(static_cast<uint32_t>(crits.size()))];
-            w->Attacks.push_back(attack);
-        }
-    }
-    for (int64_t i = 0; i < share(100); ++i) {
-        TArmor* a = rs->Armors.AddNew();
-        a->Group = static_cast<uint8_t>(i % 6);
-        a->Name = Text("Броня", i);
-        a->Description = description;
-        a->Perk = perks[static_cast<size_t>(i) % perks.size()];
-    }
-    for (int64_t i = 0; i < share(200); ++i) {
-        TItem* it = rs->Items.AddNew();
-        it->Name = Text("Предмет", i);
-        it->Description = description;
-        it->Price = random.Between(1, 100);
-    }
-    for (int64_t i = 0; i < share(80); ++i) {
-        TSpell* s = rs->Spells.AddNew();
-        s->Name = Text("Заклинание", i);
-        s->Description = description;
-        s->SkillGroup = groups[static_cast<size_t>(i) % groups.size()];
-        s->Cost = std::to_string(1 + i % 9);
-        s->Range = "10";
-        for (int32_t k = 0; k < 2; ++k)
-            s->AddDemand(skills[random.Below(static_cast<uint32_t>(skills.size()))], 1 + k);
-    }
-    rs->ArmorSkill = skills.front();
-    rs->CritSkill = skills.back();
-    rs->DodgeSkill = skills[skills.size() / 2];
-    rs->NaturalHand = rs->Weapons.GetByIndex(0)->Code;
-    rs->NaturalFoot = rs->Weapons.GetByIndex(rs->Weapons.LastIndex())->Code;
-    rs->NaturalHead = rs->NaturalHand;
-    return rs;
-}
 
 // ---- the editor under test -------------------------------------------------------------------
 
@@ -209,7 +56,7 @@ struct TFixture {
         auto it = files.find(elements);
         if (it != files.end()) return it->second;
         QString path = dir.filePath(QStringLiteral("set%1.rules").arg(elements));
-        std::string bytes = MakeLargeSet(elements)->SaveToBytes();
+        std::string bytes = GenerateRuleSet(elements)->SaveToBytes();
         WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes);
         fileBytes[elements] = static_cast<int64_t>(bytes.size());
         return files[elements] = path;
@@ -274,23 +121,35 @@ void BM_OpenToTree(benchmark::State& state) {
     const int64_t elements = state.range(0);
     QString path = fx.File(elements);
     TRuleEditForm& form = fx.Form();
-    // Start from a small set, so the memory figure is that of the large one alone.
+    // Start from an empty set with the heap given back, so the memory figure is that of the
+    // large set alone.
     ReplaceRuleSet(std::make_unique<TRuleSet>());
     form.BuildTree(RuleSet());
     QApplication::processEvents();
+    malloc_trim(0);
     const int64_t before = ResidentBytes();
-    int64_t after = before;
+    int64_t opened = before;
+    bool first = true;
     for (auto _ : state) {
         form.OpenFile(path);
         QApplication::processEvents();
-        after = std::max(after, ResidentBytes());
+        if (first) {
+            state.PauseTiming();
+            malloc_trim(0);  // the file's bytes, read whole, are freed by now
+            opened = ResidentBytes();
+            state.ResumeTiming();
+            first = false;
+        }
     }
     fx.Forget();
     state.counters["elements"] = static_cast<double>(RuleSet().ElementCount());
     state.counters["nodes"] = static_cast<double>(CountNodes(form.TreeModel(), QModelIndex()));
     state.counters["file_MB"] = static_cast<double>(fx.fileBytes[elements]) / 1e6;
-    // Peak growth of the resident set while the set is open (the old set is freed on replace).
-    state.counters["rss_growth_MB"] = static_cast<double>(after - before) / 1e6;
+    // What the open set costs: the resident set after the first open less that with an empty set,
+    // in MB and as a multiple of the file's size.
+    state.counters["set_MB"] = static_cast<double>(opened - before) / 1e6;
+    state.counters["set_per_file"] =
+        static_cast<double>(opened - before) / static_cast<double>(fx.fileBytes[elements]);
 }
 
 // Moving the selection between two nodes of one kind: each move stores the panels into the
@@ -372,8 +231,10 @@ void BM_AddDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    if (qEnvironmentVariableIsSet("YART_BENCH_HUGE")) b->Arg(1000000);
 }
 
 }  // namespace

@@ -366,6 +366,90 @@ class OddSetsTest : public QObject {
         QCOMPARE(e.dialogs->errors, QStringList());
         QCOMPARE(ReadAll(validated), CoreBytes(file, stamp, true));
     }
+
+    // Elements that share a code: each node shows, stores and deletes its own element, never the
+    // first one of its code.
+    void duplicateCodesKeepTheirOwnElements() {
+        auto rs = std::make_unique<TRuleSet>();
+        for (auto [code, name] : {std::pair{5, "Первая"}, {5, "Вторая"}, {6, "Третья"}})
+            AddWithCode(rs->Races, code)->Name = W(name);
+        rs->Races.LastCode = 4;  // the next race added gets code 5 as well
+        AddWithCode(rs->SkillGroups, 3)->Name = W("Группа");
+        AddWithCode(rs->SkillGroups, 3)->Name = W("Двойник группы");
+        AddWithCode(rs->SkillGroups, 4)->Name = W("Другая группа");
+        for (auto [code, group] : {std::pair{1, 3}, {2, 3}, {1, 4}})
+            AddWithCode(rs->Skills, code)->SkillGroup = group;
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        TRaceList& races = RuleSet().Races;
+        const QModelIndex raceRoot = e.Node({6});
+        QLineEdit* name = e.Get<QLineEdit>("ceName");
+
+        // The second node shows the second race; a new name goes there only.
+        e.form->SelectNode(Child(raceRoot, 1));
+        QCOMPARE(name->text(), QStringLiteral("Вторая"));
+        name->setText(QStringLiteral("Изменённая"));
+        QCOMPARE(NodeText(Child(raceRoot, 1)), QStringLiteral("Изменённая"));
+        e.form->SelectNode(Child(raceRoot, 0));
+        QCOMPARE(name->text(), QStringLiteral("Первая"));
+        QCOMPARE(Cp(races.GetByIndex(0)->Name), QStringLiteral("Первая"));
+        QCOMPARE(Cp(races.GetByIndex(1)->Name), QStringLiteral("Изменённая"));
+
+        // A race added with a code already in use is a race of its own.
+        e.Click("sbAdd");
+        QCOMPARE(TRuleEditForm::NodeValue(e.Current()), 5);
+        name->setText(QStringLiteral("Добавленная"));
+        e.Select({6});
+        QCOMPARE(races.Count(), 4);
+        QCOMPARE(Cp(races.GetByIndex(0)->Name), QStringLiteral("Первая"));
+        QCOMPARE(Cp(races.GetByIndex(3)->Name), QStringLiteral("Добавленная"));
+
+        // Deleting the second node deletes the second race.
+        e.form->SelectNode(Child(raceRoot, 1));
+        e.dialogs->warningAnswers << true;
+        e.Click("sbDelete");
+        QCOMPARE(races.Count(), 3);
+        QCOMPARE(Cp(races.GetByIndex(0)->Name), QStringLiteral("Первая"));
+        QCOMPARE(races.GetByIndex(0)->Code, 5);
+        QCOMPARE(NodeText(Child(raceRoot, 0)), QStringLiteral("Первая"));
+        QCOMPARE(NodeText(Child(raceRoot, 1)), QStringLiteral("Третья"));
+
+        // Skills are listed under the first skill group of their code. Deleting the twin group
+        // deletes it alone; deleting another group deletes its own skill, not the first skill of
+        // that skill's code.
+        QCOMPARE(ChildCount(e.Node({5, 3})), 2);
+        QCOMPARE(ChildCount(Child(e.Node({5}), 1)), 0);
+        e.form->SelectNode(Child(e.Node({5}), 1));
+        e.dialogs->warningAnswers << true << true;
+        e.Click("sbDelete");
+        e.Select({5, 4});
+        e.Click("sbDelete");
+        QCOMPARE(RuleSet().SkillGroups.Count(), 1);
+        QCOMPARE(Cp(RuleSet().SkillGroups.GetByIndex(0)->Name), QStringLiteral("Группа"));
+        QCOMPARE(RuleSet().Skills.Count(), 2);
+        QCOMPARE(RuleSet().Skills.GetByIndex(0)->SkillGroup, 3);
+        QCOMPARE(RuleSet().Skills.GetByIndex(1)->SkillGroup, 3);
+        QCOMPARE(ChildCount(e.Node({5})), 1);
+        QCOMPARE(ChildCount(e.Node({5, 3})), 2);
+    }
+
+    // The validation's reference check shows at once in the panel of the element on show.
+    void validationShowsRepairedReferences() {
+        auto rs = std::make_unique<TRuleSet>();
+        AddWithCode(rs->SkillGroups, 1);
+        TSkill* skill = AddWithCode(rs->Skills, 1);
+        skill->SkillGroup = 1;
+        skill->Resist = 9999;
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        e.Select({5, 1, 1});
+        QComboBox* resist = e.Get<QComboBox>("ceSkillResist");
+        QCOMPARE(resist->currentIndex(), -1);
+        e.Click("sbValidate");
+        QCOMPARE(RuleSet().Skills.FindByCode(1)->Resist, 0);
+        QCOMPARE(resist->currentText(), QStringLiteral("(отсутствует)"));
+        QVERIFY(!RuleSet().Modified);
+    }
 };
 
 QTEST_MAIN(OddSetsTest)
