@@ -169,11 +169,9 @@ void TCritTabPanel::ShowElement(TAtom& element) {
     tableCode_ = element.Code;
     fault_ = faultTable != nullptr;
 
-    if (hit) {
-        TStringList attributes;
-        RuleSet().Attributes.FillGroup(&attributes, agPrimary);
-        FillCombo(ceCritAttr, attributes);
-    }
+    if (hit)
+        FillComboFrom(ceCritAttr, RuleSet().Attributes,
+                      [](const TAttribute& attr) { return attr.Group == agPrimary; });
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
     // A hit table opens at row 1; the fault table keeps the row that was current.

@@ -52,6 +52,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     objectChoice_->setObjectName(QStringLiteral("ceChangeObjSelect"));
     objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     objectChoice_->setMinimumContentsLength(6);
+    objectModels_ = new TChoiceModels(objectChoice_);
     deltaLabel_ = new QLabel(QStringLiteral("изменяется на"), changeBox_);
     deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
     delta_ = new QLineEdit(changeBox_);
@@ -168,7 +169,7 @@ void TPerkPanel::ShowElement(TAtom& element) {
 
 void TPerkPanel::StoreElement(TAtom& element) {
     auto& perk = static_cast<TPerk&>(element);
-    if (perk.Group == pgPrize) perk.Count = ReadInt(count_->text());
+    if (perk.Group == pgPrize) StoreInt(count_, perk.Count);
 }
 
 void TPerkPanel::ShowChange(int row) {
@@ -206,25 +207,32 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
     TFillGuard guard(filling_);
     const TRuleSet& set = RuleSet();
-    TStringList objects;
+    // An item feature may grant any property, every other perk only a character's.
+    const TPerk* perk = EditedPerk();
+    const bool anyProperty = perk && perk->Group == pgItem;
+    const int source = kind == ckPropertyChange && anyProperty ? 100 : kind;
+    TEntryRefill refill(objectModels_->Entries(source));
+    auto add = [&refill](const auto& list, auto take) {
+        for (const auto& element : list)
+            if (take(element)) refill.Add(element.Code, element.Name);
+    };
+    const auto all = [](const auto&) { return true; };
     switch (kind) {
         case ckAttributeChange:
-            set.Attributes.FillAll(&objects);
+            add(set.Attributes, all);
             break;
         case ckSkillChange:
-            set.Skills.FillAll(&objects);
+            add(set.Skills, all);
             break;
-        case ckPropertyChange: {
-            // An item feature may grant any property, every other perk only a character's.
-            const TPerk* perk = EditedPerk();
-            const bool itemFeature = perk && perk->Group == pgItem;
-            set.Traits.FillGroup(&objects, itemFeature ? 0 : tgCharacter);
+        case ckPropertyChange:
+            add(set.Traits, [anyProperty](const TTrait& trait) {
+                return anyProperty || trait.Group == tgCharacter;
+            });
             break;
-        }
         default:
             break;
     }
-    FillCombo(objectChoice_, objects);
+    objectModels_->Apply(source, refill);
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change) {

@@ -226,18 +226,27 @@ void TWeaponPanel::FillChoices() {
     const TRuleSet& rules = RuleSet();
     FillPerkChoice(ceWeaponPerk, pgItem);
 
-    ceAttackKind->clear();
-    const auto& kinds = AttackKindNames();
-    for (size_t k = 0; k < kinds.size(); ++k)
-        ceAttackKind->addItem(ToQt(kinds[k]), int(k));
+    TStringList kinds;
+    for (size_t k = 0; k < AttackKindNames().size(); ++k)
+        kinds.Add(AttackKindNames()[k], int32_t(k));
+    FillCombo(ceAttackKind, kinds);
 
-    TStringList list;
-    rules.Skills.FillByGroupOrder(&list, rules.SkillGroups.LastCode);
-    FillCombo(ceAttackSkill, list);
+    // The skills ordered by skill group (1 up to the groups' LastCode), each group in list order,
+    // as FillByGroupOrder lists them; taken straight from the list so an unchanged choice costs
+    // nothing.
+    std::vector<const TSkill*> skills;
+    const int32_t highest = rules.SkillGroups.LastCode;
+    for (const TSkill& skill : rules.Skills)
+        if (skill.SkillGroup >= 1 && skill.SkillGroup <= highest) skills.push_back(&skill);
+    std::stable_sort(skills.begin(), skills.end(), [](const TSkill* a, const TSkill* b) {
+        return a->SkillGroup < b->SkillGroup;
+    });
+    TEntryRefill skillEntries(ComboEntries(ceAttackSkill));
+    for (const TSkill* skill : skills)
+        skillEntries.Add(skill->Code, skill->Name);
+    ApplyEntries(ceAttackSkill, skillEntries);
 
-    rules.CritTables.FillAll(&list);
-    FillCombo(ceAttackCritTable, list);
-    ceAttackCritTable->insertItem(0, tr("(отсутствует)"), 0);
+    FillComboFrom(ceAttackCritTable, rules.CritTables, QStringLiteral("(отсутствует)"));
 }
 
 void TWeaponPanel::ShowElement(TAtom& element) {
