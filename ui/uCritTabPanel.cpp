@@ -47,6 +47,7 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     ceCritEvents->horizontalHeader()->hide();
     ceCritEvents->verticalHeader()->hide();
     ceCritEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ceCritEvents->verticalHeader()->setMinimumSectionSize(1);
     ceCritEvents->verticalHeader()->setDefaultSectionSize(GridRowHeight(ceCritEvents));
     ceCritEvents->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     ceCritEvents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
