@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -250,6 +251,20 @@ int32_t SelectedCode(const QComboBox* combo, int32_t fallback) {
 int GridRowHeight(const QWidget* grid) {
     const int designed = grid->logicalDpiY() == 96 ? 15 : 18;
     return std::max(designed, grid->fontMetrics().height() + 1);
+}
+
+int ControlRowHeight(const QWidget* widget) {
+    return widget->fontMetrics().height() + 6;
+}
+
+void CompactControls(QWidget* panel) {
+    const int height = ControlRowHeight(panel);
+    for (QWidget* control : panel->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parentWidget()))
+            control->setFixedHeight(height);
+        else if (qobject_cast<QComboBox*>(control) || qobject_cast<QPushButton*>(control))
+            control->setFixedHeight(height + 2);
+    }
 }
 
 // ---- two-column grids ------------------------------------------------------------------------

@@ -128,6 +128,13 @@ int32_t SelectedCode(const QComboBox* combo, int32_t fallback);
 // tall for that row gets one pixel more than its own height.
 int GridRowHeight(const QWidget* grid);
 
+// The height of one row of edits and choice boxes in the kind panels: the font's height and a
+// little room, so that the densest panel (a weapon with its attack) fits the kind box of the
+// window's smallest size.
+int ControlRowHeight(const QWidget* widget);
+// Gives every edit, choice box and button inside the panel the row height.
+void CompactControls(QWidget* panel);
+
 class TGridModel;
 
 // A two-column string grid with an invisible, but filled, header row: column 0 names an element

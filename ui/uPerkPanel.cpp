@@ -64,15 +64,22 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
                        static_cast<QWidget*>(delta_)})
         KeepSpaceWhenHidden(w);
 
+    // The four kinds two by two, the object below them and the delta under it: the box fits the
+    // kind panel of the smallest window.
     auto* changeLayout = new QGridLayout(changeBox_);
+    changeLayout->setContentsMargins(6, 2, 6, 4);
+    changeLayout->setHorizontalSpacing(6);
     changeLayout->setVerticalSpacing(2);
     for (int i = 0; i < 4; ++i)
-        changeLayout->addWidget(kindButtons_[i], i, 0, 1, 2);
-    changeLayout->addWidget(objectChoice_, 4, 0, 1, 2);
-    changeLayout->addWidget(deltaLabel_, 5, 0);
-    changeLayout->addWidget(delta_, 5, 1);
-    changeLayout->setRowStretch(6, 1);
-    changeLayout->setColumnStretch(1, 1);
+        changeLayout->addWidget(kindButtons_[i], i / 2, i % 2);
+    changeLayout->addWidget(objectChoice_, 2, 0, 1, 2);
+    auto* deltaRow = new QHBoxLayout;
+    deltaRow->setSpacing(6);
+    deltaRow->addWidget(deltaLabel_);
+    deltaRow->addWidget(delta_);
+    deltaRow->addStretch(1);
+    changeLayout->addLayout(deltaRow, 3, 0, 1, 2);
+    changeLayout->setRowStretch(4, 1);
     KeepSpaceWhenHidden(changeBox_);
 
     countLabel_ = new QLabel(QStringLiteral("Максимальное количество выборов приза"), this);
@@ -97,9 +104,12 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     countRow->addWidget(count_);
     countRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
     layout->addLayout(buttons);
     layout->addLayout(middle, 1);
     layout->addLayout(countRow);
+    CompactControls(this);
 
     connect(changeList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!filling_) ShowChange(row);

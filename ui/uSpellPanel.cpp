@@ -85,8 +85,8 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellDemands->setMinimumHeight(2 * GridRowHeight(ceSpellDemands) + 4);
     KeepSpaceWhenHidden(ceSpellDemands);
     auto* req = new QGridLayout(ceSpellReqBox);
-    req->setContentsMargins(6, 2, 6, 4);
-    req->setSpacing(3);
+    req->setContentsMargins(6, 1, 6, 2);
+    req->setSpacing(2);
     req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0);
     auto* circle = new QHBoxLayout;
     circle->addStretch();
@@ -105,7 +105,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellSpeed2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ceSpellRange = TextEdit(this, "ceSpellRange");
     auto* casting = new QGridLayout;
-    casting->setSpacing(3);
+    casting->setSpacing(2);
     casting->addWidget(Label(tr("Стоимость"), ceSpellCost), 0, 0);
     casting->addWidget(ceSpellCost, 0, 1);
     casting->addWidget(Label(tr("Поддержка"), ceSpellSupport), 1, 0);
@@ -138,8 +138,8 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
           static_cast<QWidget*>(lbSpellRadius), static_cast<QWidget*>(ceSpellRadius)})
         KeepSpaceWhenHidden(widget);
     auto* region = new QGridLayout(ceSpellRegionBox);
-    region->setContentsMargins(6, 2, 6, 4);
-    region->setSpacing(3);
+    region->setContentsMargins(6, 1, 6, 2);
+    region->setSpacing(2);
     for (int i = 0; i < 4; ++i)
         region->addWidget(ceSpellTarget[size_t(i)], i / 2, i % 2);
     auto* area = new QHBoxLayout;
@@ -161,27 +161,30 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellMaterial = Combo(ceSpellCompBox, "ceSpellMaterial");
     KeepSpaceWhenHidden(ceSpellMaterial);
     auto* comp = new QGridLayout(ceSpellCompBox);
-    comp->setContentsMargins(6, 2, 6, 4);
-    comp->setSpacing(3);
+    comp->setContentsMargins(6, 1, 6, 2);
+    comp->setSpacing(2);
     comp->addWidget(ceSpellComp[0], 0, 0);
     comp->addWidget(ceSpellComp[1], 0, 1);
     comp->addWidget(ceSpellComp[2], 1, 0, 1, 2);
     comp->addWidget(ceSpellMaterial, 2, 0, 1, 2);
 
+    // Requirements and components on the left, casting and the region on the right: the two
+    // columns are about as high, so the panel fits the kind box of the smallest window.
     auto* left = new QVBoxLayout;
-    left->setSpacing(4);
+    left->setSpacing(2);
     left->addWidget(ceSpellReqBox, 1);
-    left->addWidget(ceSpellRegionBox);
+    left->addWidget(ceSpellCompBox);
     auto* right = new QVBoxLayout;
-    right->setSpacing(4);
+    right->setSpacing(2);
     right->addLayout(casting);
     right->addStretch(1);
-    right->addWidget(ceSpellCompBox);
+    right->addWidget(ceSpellRegionBox);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(5);
     layout->addLayout(left, 10);
     layout->addLayout(right, 11);
+    CompactControls(this);
 
     // Every control marks the set modified; the values reach the spell at the store.
     for (QLineEdit* edit : {ceSpellCircle, ceSpellCost, ceSpellSpeed, ceSpellRange, ceSpellRadius})

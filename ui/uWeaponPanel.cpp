@@ -92,11 +92,12 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     top->addWidget(Label(tr("Вес (ф)"), ceWeaponWeight), 1, 3);
     top->addWidget(ceWeaponWeight, 1, 4);
     top->setColumnStretch(2, 1);
+    top->setVerticalSpacing(2);
 
     // The attack parameters: the damage row reads "Ущерб" count "к" dice "+" bonus, the action
     // points "ПД" attack "/" reload.
     auto* params = new QGridLayout(ceAttackBox);
-    params->setContentsMargins(6, 2, 6, 4);
+    params->setContentsMargins(6, 1, 6, 2);
     params->setHorizontalSpacing(4);
     params->setVerticalSpacing(1);
     params->addWidget(Label(tr("Название"), ceAttackName), 0, 0);
@@ -159,6 +160,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     boxPolicy.setRetainSizeWhenHidden(true);
     ceAttackBox->setSizePolicy(boxPolicy);
     ceAttackBox->hide();
+    CompactControls(this);
 
     // Weapon fields mark the set modified; they reach the weapon at the store.
     connect(ceWeaponPerk, &QComboBox::currentIndexChanged, this, &TWeaponPanel::ceWasModified);
