@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QWidget>
 #include <algorithm>
@@ -178,10 +179,16 @@ class TCodeListModel : public QAbstractListModel {
     }
 };
 
+// Entries of one height: the drop-down list of a long choice opens without measuring each.
+void UniformEntries(QComboBox* combo) {
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
+}
+
 }  // namespace
 
 // Gives the box the entries of the refill: a new model when they differ from what it shows.
 void ApplyEntries(QComboBox* combo, TEntryRefill& refill) {
+    UniformEntries(combo);
     auto* shown = dynamic_cast<TCodeListModel*>(combo->model());
     if (shown && refill.Same()) {
         combo->setCurrentIndex(-1);
@@ -207,6 +214,7 @@ const TEntries* TChoiceModels::Entries(int source) const {
 }
 
 void TChoiceModels::Apply(int source, TEntryRefill& refill) {
+    UniformEntries(combo_);
     TCodeListModel* model = nullptr;
     for (const auto& [key, kept] : models_)
         if (key == source) model = static_cast<TCodeListModel*>(kept);
