@@ -153,6 +153,9 @@ class PanelUtilsTest : public QObject {
         QCOMPARE(Entries(combo),
                  QStringList({QString::fromUtf8("Мечи=7"), QString::fromUtf8("Топоры=4")}));
         QVERIFY(!SelectCode(&combo, 3));
+        skills.DeleteByCode(4);  // the last entry goes, the ones before it stay
+        FillComboFrom(&combo, skills, [](const TSkill& s) { return s.Code != 3; });
+        QCOMPARE(Entries(combo), QStringList({QString::fromUtf8("Мечи=7")}));
     }
 
     // A box that switches between sources keeps one model for each, and still follows changes.
