@@ -1,6 +1,7 @@
 // The base of every rule element and the one list template that all twelve element lists share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,7 +34,9 @@ public:
 
 // The list pattern of every element kind. T is the element class, InitialLastCode the value of
 // LastCode in a new list. Lookups by code go through an index built on demand, so they take
-// constant time on average; of equal codes the first in list order wins.
+// constant time on average; of equal codes the first in list order wins. Codes handed out by the
+// list lie close together, so the index is normally a plain array over the range of the codes
+// (one read per lookup, 4 bytes a code); codes scattered wider fall back to a hash map.
 template <class T>
 class TAtomList {
 public:
@@ -51,6 +54,11 @@ public:
 
     int32_t IndexOfCode(int32_t code) const {
         EnsureIndex();
+        if (dense_) {
+            int64_t slot = int64_t{code} - denseBase_;
+            if (slot < 0 || slot >= static_cast<int64_t>(denseIndex_.size())) return -1;
+            return denseIndex_[static_cast<size_t>(slot)];
+        }
         auto it = index_.find(code);
         return it == index_.end() ? -1 : it->second;
     }
@@ -65,7 +73,8 @@ public:
     bool Exists(int32_t code) const { return IndexOfCode(code) != -1; }
 
     T* AddNew() {
-        ++LastCode;
+        // Past the largest code the count wraps around, as it always has, without overflowing.
+        LastCode = static_cast<int32_t>(static_cast<uint32_t>(LastCode) + 1u);
         auto element = std::make_unique<T>();
         element->Code = LastCode;
         return Append(std::move(element));
@@ -76,15 +85,19 @@ public:
         if (i < 0) return;
         bool last = i == LastIndex();
         elements_.erase(elements_.begin() + i);
-        if (last)
-            index_.erase(code);  // no later element can hold the same code
-        else
+        if (!last)
             indexValid_ = false;
+        else if (dense_)
+            denseIndex_[static_cast<size_t>(int64_t{code} - denseBase_)] = -1;
+        else
+            index_.erase(code);  // no later element can hold the same code
     }
 
     void Clear() {
         elements_.clear();
         index_.clear();
+        denseIndex_.clear();
+        dense_ = false;
         indexValid_ = true;
     }
 
@@ -95,6 +108,9 @@ public:
     }
     // To be called after codes were changed directly on the elements.
     void Reindex() { indexValid_ = false; }
+    // How many times the code index was built from scratch; appending at the end and deleting
+    // the last element keep it, so only a change inside the list costs a rebuild.
+    int64_t IndexRebuilds() const { return rebuilds_; }
 
     void SaveToFile(TWriter& writer) const {
         writer.WriteInt32(LastCode);
@@ -104,7 +120,13 @@ public:
 
     void LoadFromFile(TReader& reader) {
         LastCode = reader.ReadInt32();
-        int32_t n = reader.ReadCount(T::MinRecordSize);
+        int32_t n = 0;
+        try {
+            n = reader.ReadCount(T::MinRecordSize);
+        } catch (const TReadError&) {
+            Clear();  // a refused count leaves the list empty, with LastCode already replaced
+            throw;
+        }
         Clear();
         elements_.reserve(static_cast<size_t>(n));
         indexValid_ = false;
@@ -160,21 +182,71 @@ protected:
     T* Append(std::unique_ptr<T> element) {
         T* raw = element.get();
         elements_.push_back(std::move(element));
-        if (indexValid_) index_.emplace(raw->Code, LastIndex());
+        if (indexValid_) IndexAppended(raw->Code, LastIndex());
         return raw;
     }
 
 private:
+    // The array index may span at most this many slots for a list of n elements.
+    static int64_t DenseLimit(size_t n) { return 2 * static_cast<int64_t>(n) + 1024; }
+
     void EnsureIndex() const {
         if (indexValid_) return;
         index_.clear();
-        index_.reserve(elements_.size());
-        for (size_t i = 0; i < elements_.size(); ++i)
-            index_.emplace(elements_[i]->Code, static_cast<int32_t>(i));  // first of equal codes stays
+        denseIndex_.clear();
+        int64_t low = 0, high = -1;  // an empty range for an empty list
+        if (!elements_.empty()) low = high = elements_.front()->Code;
+        for (const auto& e : elements_) {
+            low = std::min<int64_t>(low, e->Code);
+            high = std::max<int64_t>(high, e->Code);
+        }
+        dense_ = high - low + 1 <= DenseLimit(elements_.size());
+        if (dense_) {
+            denseBase_ = low;
+            denseIndex_.assign(static_cast<size_t>(high - low + 1), -1);
+            for (size_t i = 0; i < elements_.size(); ++i) {
+                int32_t& slot = denseIndex_[static_cast<size_t>(elements_[i]->Code - low)];
+                if (slot < 0) slot = static_cast<int32_t>(i);  // first of equal codes stays
+            }
+        } else {
+            index_.reserve(elements_.size());
+            for (size_t i = 0; i < elements_.size(); ++i)
+                index_.emplace(elements_[i]->Code, static_cast<int32_t>(i));  // first stays
+        }
         indexValid_ = true;
+        ++rebuilds_;
+    }
+
+    // Keeps a valid index true when an element is appended.
+    void IndexAppended(int32_t code, int32_t index) {
+        if (!dense_) {
+            if (elements_.size() == 1) {
+                // The first element starts an array index.
+                dense_ = true;
+                denseBase_ = code;
+                denseIndex_.assign(1, index);
+                return;
+            }
+            index_.emplace(code, index);
+            return;
+        }
+        int64_t slot = int64_t{code} - denseBase_;
+        if (slot >= 0 && slot < static_cast<int64_t>(denseIndex_.size())) {
+            if (denseIndex_[static_cast<size_t>(slot)] < 0)
+                denseIndex_[static_cast<size_t>(slot)] = index;
+        } else if (slot >= 0 && slot < DenseLimit(elements_.size())) {
+            denseIndex_.resize(static_cast<size_t>(slot) + 1, -1);
+            denseIndex_[static_cast<size_t>(slot)] = index;
+        } else {
+            indexValid_ = false;  // rebuilt, as an array or a hash map, on the next lookup
+        }
     }
 
     std::vector<std::unique_ptr<T>> elements_;
     mutable std::unordered_map<int32_t, int32_t> index_;
+    mutable std::vector<int32_t> denseIndex_;  // by code - denseBase_; -1 for none
+    mutable int64_t denseBase_ = 0;
+    mutable bool dense_ = false;
     mutable bool indexValid_ = true;
+    mutable int64_t rebuilds_ = 0;
 };

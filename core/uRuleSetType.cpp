@@ -59,38 +59,51 @@ bool TRuleSet::LoadFromBytes(std::string_view bytes) {
     return true;
 }
 
-std::string TRuleSet::SaveToBytes() const {
-    TWriter writer;
+namespace {
+
+void WriteRuleSet(const TRuleSet& rs, TWriter& writer) {
     writer.WriteUInt32(StartMagic);
-    WriteScrambledString(writer, Version);
-    writer.WriteUInt32(Stamp);
-    WriteScrambledString(writer, BaseVersion);
-    WriteScrambledString(writer, Name);
-    WriteScrambledString(writer, Author);
-    WriteScrambledString(writer, Description);
-    WriteScrambledString(writer, LevelName);
-    writer.WriteInt32(ArmorSkill);
-    CritFaultTable.SaveToFile(writer);
-    if (VersionNumber(Version) > 100) {
-        writer.WriteInt32(CritSkill);
-        writer.WriteInt32(DodgeSkill);
-        writer.WriteInt32(NaturalHand);
-        writer.WriteInt32(NaturalFoot);
-        writer.WriteInt32(NaturalHead);
+    WriteScrambledString(writer, rs.Version);
+    writer.WriteUInt32(rs.Stamp);
+    WriteScrambledString(writer, rs.BaseVersion);
+    WriteScrambledString(writer, rs.Name);
+    WriteScrambledString(writer, rs.Author);
+    WriteScrambledString(writer, rs.Description);
+    WriteScrambledString(writer, rs.LevelName);
+    writer.WriteInt32(rs.ArmorSkill);
+    rs.CritFaultTable.SaveToFile(writer);
+    if (VersionNumber(rs.Version) > 100) {
+        writer.WriteInt32(rs.CritSkill);
+        writer.WriteInt32(rs.DodgeSkill);
+        writer.WriteInt32(rs.NaturalHand);
+        writer.WriteInt32(rs.NaturalFoot);
+        writer.WriteInt32(rs.NaturalHead);
     }
-    Attributes.SaveToFile(writer);
-    Classes.SaveToFile(writer);
-    Races.SaveToFile(writer);
-    Perks.SaveToFile(writer);
-    Traits.SaveToFile(writer);
-    SkillGroups.SaveToFile(writer);
-    Skills.SaveToFile(writer);
-    Weapons.SaveToFile(writer);
-    Armors.SaveToFile(writer);
-    Items.SaveToFile(writer);
-    CritTables.SaveToFile(writer);
-    Spells.SaveToFile(writer);
+    rs.Attributes.SaveToFile(writer);
+    rs.Classes.SaveToFile(writer);
+    rs.Races.SaveToFile(writer);
+    rs.Perks.SaveToFile(writer);
+    rs.Traits.SaveToFile(writer);
+    rs.SkillGroups.SaveToFile(writer);
+    rs.Skills.SaveToFile(writer);
+    rs.Weapons.SaveToFile(writer);
+    rs.Armors.SaveToFile(writer);
+    rs.Items.SaveToFile(writer);
+    rs.CritTables.SaveToFile(writer);
+    rs.Spells.SaveToFile(writer);
     writer.WriteUInt32(EndMagic);
+}
+
+}  // namespace
+
+std::string TRuleSet::SaveToBytes() const {
+    // Count first, then write into a buffer of the exact size: no regrowing and copying, and no
+    // more memory than the file needs, which matters for sets of hundreds of megabytes.
+    TWriter counter = TWriter::Counter();
+    WriteRuleSet(*this, counter);
+    TWriter writer;
+    writer.Reserve(counter.Size());
+    WriteRuleSet(*this, writer);
     return writer.Take();
 }
 
@@ -165,13 +178,39 @@ std::string ReadWholeFile(const std::string& fileName) {
     return bytes;
 }
 
+namespace {
+
+// The file a save replaces: the name itself, or the file a symbolic link (or a chain of them)
+// names, so that the link stays a link, also when the file it names does not exist yet.
+std::string SaveTarget(const std::string& fileName) {
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+        std::string target = resolved;
+        std::free(resolved);
+        return target;
+    }
+    std::string path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> buf(4096);
+        ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<size_t>(n) >= buf.size()) return path;
+        std::string dest(buf.data(), static_cast<size_t>(n));
+        if (dest.empty()) return path;
+        if (dest.front() != '/') {
+            if (auto slash = path.find_last_of('/'); slash != std::string::npos)
+                dest = path.substr(0, slash + 1) + dest;
+        }
+        path = std::move(dest);
+    }
+    Fail("Не удалось сохранить файл", fileName, ELOOP);
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
     // Write through a link to the file it names, so the link stays a link.
-    std::string target = fileName;
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
+    std::string target = SaveTarget(fileName);
     std::string folder = ".";
     if (auto slash = target.find_last_of('/'); slash != std::string::npos)
         folder = slash == 0 ? "/" : target.substr(0, slash);

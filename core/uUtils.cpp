@@ -218,11 +218,19 @@ int32_t TReader::ReadCount(size_t recordSize) {
 }
 
 void TWriter::WriteWord(uint16_t value) {
+    if (counting_) {
+        counted_ += 2;
+        return;
+    }
     WriteByte(static_cast<uint8_t>(value));
     WriteByte(static_cast<uint8_t>(value >> 8));
 }
 
 void TWriter::WriteUInt32(uint32_t value) {
+    if (counting_) {
+        counted_ += 4;
+        return;
+    }
     char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
                      static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
     buf_.append(bytes, 4);
@@ -231,40 +239,69 @@ void TWriter::WriteUInt32(uint32_t value) {
 void TWriter::WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
 
 void TWriter::WriteBytes(const void* src, size_t count) {
-    buf_.append(static_cast<const char*>(src), count);
+    if (counting_)
+        counted_ += count;
+    else
+        buf_.append(static_cast<const char*>(src), count);
 }
 
 // ---- scrambled strings -------------------------------------------------------------------------
 
 namespace {
 
-// Key byte combined with text byte i (counted from 1): key character (i mod K) + 1.
-inline unsigned char KeyByte(size_t i) {
-    return static_cast<unsigned char>(StringKey[i % StringKey.size()]);
+// Text byte i (counted from 1) is combined with key character (i mod K) + 1. Over 3K bytes the
+// key lines up with the groups of three again, so a table of 3K bytes serves whole groups:
+// entry j is the key byte of text byte j + 1.
+constexpr size_t kKeyCycle = 3 * StringKey.size();
+constexpr std::array<unsigned char, kKeyCycle> kKeyBytes = [] {
+    std::array<unsigned char, kKeyCycle> bytes{};
+    for (size_t j = 0; j < kKeyCycle; ++j)
+        bytes[j] = static_cast<unsigned char>(StringKey[(j + 1) % StringKey.size()]);
+    return bytes;
+}();
+
+// Packs three text bytes, combined with their key bytes, into four bytes in 48..111.
+inline void PackGroup(unsigned char b1, unsigned char b2, unsigned char b3,
+                      const unsigned char* key, char* out) {
+    b1 = static_cast<unsigned char>(b1 ^ key[0]);
+    b2 = static_cast<unsigned char>(b2 ^ key[1]);
+    b3 = static_cast<unsigned char>(b3 ^ key[2]);
+    out[0] = static_cast<char>((b1 >> 2) + 48);
+    out[1] = static_cast<char>((((b1 & 3) << 4) | (b2 >> 4)) + 48);
+    out[2] = static_cast<char>((((b2 & 15) << 2) | (b3 >> 6)) + 48);
+    out[3] = static_cast<char>((b3 & 63) + 48);
+}
+
+// Unpacks four stored bytes into three text bytes and removes the key from them. Stored bytes
+// outside 48..111 are computed in integers and cut to 8 bits, as they always were.
+inline void UnpackGroup(const unsigned char* c, const unsigned char* key, char* out) {
+    int c1 = c[0] - 48, c2 = c[1] - 48, c3 = c[2] - 48, c4 = c[3] - 48;
+    out[0] = static_cast<char>(((c1 << 2) | ((c2 & 48) >> 4)) ^ key[0]);
+    out[1] = static_cast<char>((((c2 & 15) << 4) | ((c3 & 60) >> 2)) ^ key[1]);
+    out[2] = static_cast<char>((((c3 & 3) << 6) | c4) ^ key[2]);
 }
 
 }  // namespace
 
 void WriteScrambledString(TWriter& writer, std::string_view text) {
     if (StringKey.empty()) return;
-    std::string t(text);
-    if (t.size() % 3 == 1) t.append(2, '\0');
-    if (t.size() % 3 == 2) t.append(1, '\0');
-    writer.WriteInt32(static_cast<int32_t>(t.size()));
-    for (size_t i = 0; i < t.size(); ++i)
-        t[i] = static_cast<char>(static_cast<unsigned char>(t[i]) ^ KeyByte(i + 1));
-    std::string packed;
-    packed.resize(t.size() / 3 * 4);
-    for (size_t g = 0; g < t.size() / 3; ++g) {
-        auto b1 = static_cast<unsigned char>(t[g * 3]);
-        auto b2 = static_cast<unsigned char>(t[g * 3 + 1]);
-        auto b3 = static_cast<unsigned char>(t[g * 3 + 2]);
-        packed[g * 4] = static_cast<char>((b1 >> 2) + 48);
-        packed[g * 4 + 1] = static_cast<char>((((b1 & 3) << 4) | (b2 >> 4)) + 48);
-        packed[g * 4 + 2] = static_cast<char>((((b2 & 15) << 2) | (b3 >> 6)) + 48);
-        packed[g * 4 + 3] = static_cast<char>((b3 & 63) + 48);
+    // Padded with one or two NUL bytes to a multiple of 3.
+    const size_t groups = (text.size() + 2) / 3;
+    writer.WriteInt32(static_cast<int32_t>(groups * 3));
+    char* out = writer.Extend(groups * 4);
+    if (!out) return;  // a counting writer needs the size only
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t full = text.size() / 3;
+    size_t k = 0;
+    for (size_t g = 0; g < full; ++g, in += 3, out += 4) {
+        PackGroup(in[0], in[1], in[2], &kKeyBytes[k], out);
+        k += 3;
+        if (k == kKeyCycle) k = 0;
     }
-    writer.WriteBytes(packed.data(), packed.size());
+    if (full < groups) {
+        size_t rest = text.size() - full * 3;  // 1 or 2
+        PackGroup(in[0], rest > 1 ? in[1] : 0, 0, &kKeyBytes[k], out);
+    }
 }
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
@@ -277,20 +314,33 @@ void ReadScrambledString(TReader& reader, std::string& dest) {
             reader.SkipToEnd();
             return;
         }
-        std::string text;
-        text.resize(groups * 3);
-        for (size_t g = 0; g < groups; ++g) {
-            unsigned char c[4];
-            reader.ReadBytes(c, 4);
-            int c1 = c[0] - 48, c2 = c[1] - 48, c3 = c[2] - 48, c4 = c[3] - 48;
-            text[g * 3] = static_cast<char>((c1 << 2) | ((c2 & 48) >> 4));
-            text[g * 3 + 1] = static_cast<char>(((c2 & 15) << 4) | ((c3 & 60) >> 2));
-            text[g * 3 + 2] = static_cast<char>(((c3 & 3) << 6) | c4);
+        if (groups == 0) return;
+        const unsigned char* in = reader.ReadSpan(groups * 4);
+        // Short texts are decoded on the stack and copied once into the destination.
+        char small[384];
+        std::string large;
+        char* text = small;
+        if (groups * 3 > sizeof small) {
+            large.resize(groups * 3);
+            text = large.data();
         }
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ KeyByte(i + 1));
-        while (!text.empty() && text.back() == '\0') text.pop_back();
-        if (!text.empty()) dest = std::move(text);
+        size_t k = 0;
+        for (size_t g = 0; g < groups; ++g) {
+            UnpackGroup(in + g * 4, &kKeyBytes[k], text + g * 3);
+            k += 3;
+            if (k == kKeyCycle) k = 0;
+        }
+        // NUL bytes at the end are padding (or were lost with it when written).
+        size_t size = groups * 3;
+        while (size > 0 && text[size - 1] == '\0')
+            --size;
+        if (size == 0) return;
+        if (text == small) {
+            dest.assign(small, size);
+        } else {
+            large.resize(size);
+            dest = std::move(large);
+        }
     } catch (const TReadError&) {
         // A damaged string keeps the destination as it was.
     }

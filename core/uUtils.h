@@ -89,6 +89,8 @@ public:
 class TReader {
 public:
     explicit TReader(std::string_view data) : data_(data) {}
+    // The reader only views its data: a temporary string would be gone before the first read.
+    explicit TReader(std::string&&) = delete;
 
     size_t Position() const { return pos_; }
     size_t Remaining() const { return data_.size() - pos_; }
@@ -100,6 +102,8 @@ public:
     int32_t ReadInt32();
     uint32_t ReadUInt32();
     void ReadBytes(void* dest, size_t count);
+    // The next count bytes, in place; raises like every read when fewer remain.
+    const unsigned char* ReadSpan(size_t count) { return Take(count); }
     // A count of records of recordSize bytes each; refused when negative or when the remaining
     // bytes cannot hold that many records, so nothing is allocated for a damaged count.
     int32_t ReadCount(size_t recordSize);
@@ -110,22 +114,52 @@ private:
     size_t pos_ = 0;
 };
 
-// Sequential writer that builds the bytes of a file in memory.
+// Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
+// and only adds up the bytes it is given, so a second, real writer can be sized exactly first.
 class TWriter {
 public:
-    void WriteByte(uint8_t value) { buf_.push_back(static_cast<char>(value)); }
+    static TWriter Counter() {
+        TWriter writer;
+        writer.counting_ = true;
+        return writer;
+    }
+    bool Counting() const { return counting_; }
+    // Bytes written (or counted) so far.
+    size_t Size() const { return counting_ ? counted_ : buf_.size(); }
+
+    void WriteByte(uint8_t value) {
+        if (counting_)
+            ++counted_;
+        else
+            buf_.push_back(static_cast<char>(value));
+    }
     void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
     void WriteWord(uint16_t value);
     void WriteInt32(int32_t value);
     void WriteUInt32(uint32_t value);
     void WriteBytes(const void* src, size_t count);
-    void Reserve(size_t bytes) { buf_.reserve(bytes); }
+    // Appends count bytes for the caller to fill and returns where they start; a counting writer
+    // counts them and returns nothing, so callers fill only when Counting() is false.
+    char* Extend(size_t count) {
+        if (counting_) {
+            counted_ += count;
+            return nullptr;
+        }
+        size_t old = buf_.size();
+        buf_.resize(old + count);
+        return buf_.data() + old;
+    }
+    void Reserve(size_t bytes) {
+        if (!counting_) buf_.reserve(bytes);
+    }
 
     const std::string& Bytes() const { return buf_; }
     std::string Take() { return std::move(buf_); }
 
 private:
     std::string buf_;
+    bool counting_ = false;
+    size_t counted_ = 0;
 };
 
 // Writes a text in the scrambled form of the rule-set file.

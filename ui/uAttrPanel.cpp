@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 
 #include "uData.h"
 #include "uQtUtils.h"
@@ -35,7 +34,7 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
     ceAttrStartOnly =
         new QCheckBox(QStringLiteral("Можно менять только при создании персонажа"), this);
     ceAttrStartOnly->setObjectName(QStringLiteral("ceAttrStartOnly"));
-    systemModel = new QStandardItemModel(this);
+    systemModel = new TElementChoiceModel(this);
     ceAttrMin = new QComboBox(this);
     ceAttrMin->setObjectName(QStringLiteral("ceAttrMin"));
     PrepareCombo(ceAttrMin, systemModel);
@@ -91,9 +90,8 @@ void TAttrPanel::ShowElement(TAtom& element) {
     ceAttrStartOnly->setChecked(attr.StartOnly);
     bool primary = attr.Group == agPrimary;
     if (primary) {
-        TStringList systems;
-        RuleSet().Attributes.FillGroup(&systems, agSystem);
-        FillComboModel(systemModel, systems);
+        systemModel->Fill(&TRuleSet::Attributes,
+                          [](const TAttribute& a) { return a.Group == agSystem; });
         SelectCode(ceAttrMin, attr.Min);
         SelectCode(ceAttrMax, attr.Max);
     }
@@ -109,6 +107,8 @@ void TAttrPanel::StoreElement(TAtom& element) {
     attr.AbsMin = ReadInt(ceAttrAbsMin->text());
     attr.Measure = FromQt(ceAttrMeasure->text());
     if (attr.Group != agPrimary) return;
-    attr.Min = SelectedCode(ceAttrMin, 0);
-    attr.Max = SelectedCode(ceAttrMax, 0);
+    // A list without a selection (its field names no system attribute) leaves the field as it
+    // is; the validation's reference check clears what names nothing.
+    attr.Min = SelectedCode(ceAttrMin, attr.Min);
+    attr.Max = SelectedCode(ceAttrMax, attr.Max);
 }

@@ -8,7 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QStandardItemModel;
+class TElementChoiceModel;
 
 class TAttrPanel : public TKindPanel {
     Q_OBJECT
@@ -28,5 +28,5 @@ class TAttrPanel : public TKindPanel {
     QLabel* lbAttrMax;
     QComboBox* ceAttrMin;
     QComboBox* ceAttrMax;
-    QStandardItemModel* systemModel;  // the system attributes, shared by both lists
+    TElementChoiceModel* systemModel;  // the system attributes, shared by both lists
 };

@@ -5,12 +5,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStandardItemModel>
+#include <limits>
 
 #include "uData.h"
 #include "uQtUtils.h"
 
 namespace {
+
+// The stamp typed or shown: a decimal number from -2^31 to 2^32 - 1 kept as its low 32 bits, so
+// "-1" and "4294967295" both give 2^32 - 1 and a stamp shown unsigned reads back unchanged; 0 for
+// anything else.
+uint32_t ReadStamp(const QString& text) {
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<uint32_t>::max())
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(value));
+}
 
 QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, parent);
@@ -80,8 +92,7 @@ void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
     ruleSet.Name = FromQt(ceMainName->text());
     ruleSet.Author = FromQt(ceMainAuthor->text());
     ruleSet.Description = MemoText(ceMainDescription, ruleSet.Description);
-    // The stamp is read as a signed number and kept as the same 32 bits, so "-1" is 2^32 - 1.
-    ruleSet.Stamp = static_cast<uint32_t>(ReadInt(ceMainStamp->text()));
+    ruleSet.Stamp = ReadStamp(ceMainStamp->text());
 }
 
 TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
@@ -90,9 +101,9 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
     ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
     GuardEdit(ceMainLevel);
     connect(ceMainLevel, &QLineEdit::textChanged, this, &TKindPanel::Modified);
-    skillModel = new QStandardItemModel(this);
-    weaponModel = new QStandardItemModel(this);
-    auto newCombo = [&](const char* name, QStandardItemModel* model) {
+    skillModel = new TElementChoiceModel(this);
+    weaponModel = new TElementChoiceModel(this);
+    auto newCombo = [&](const char* name, TElementChoiceModel* model) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
         PrepareCombo(combo, model);
@@ -137,9 +148,8 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
     ceMainLevel->setText(ToQt(ruleSet.LevelName));
-    TStringList lines;
-    FillComboModel(skillModel, *ruleSet.Skills.FillAll(&lines));
-    FillComboModel(weaponModel, *ruleSet.Weapons.FillAll(&lines));
+    skillModel->FillAll(&TRuleSet::Skills);
+    weaponModel->FillAll(&TRuleSet::Weapons);
     SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
     SelectCode(ceCritSkill, ruleSet.CritSkill);
     SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);

@@ -11,7 +11,7 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QStandardItemModel;
+class TElementChoiceModel;
 class TRuleSet;
 
 class TGeneralBox : public QGroupBox {
@@ -58,6 +58,6 @@ class TGeneralAdvPanel : public TKindPanel {
     QComboBox* ceNaturalHand;
     QComboBox* ceNaturalFoot;
     QComboBox* ceNaturalHead;
-    QStandardItemModel* skillModel;   // every skill, shared by the three skill lists
-    QStandardItemModel* weaponModel;  // every weapon, shared by the three weapon lists
+    TElementChoiceModel* skillModel;   // every skill, shared by the three skill lists
+    TElementChoiceModel* weaponModel;  // every weapon, shared by the three weapon lists
 };

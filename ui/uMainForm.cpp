@@ -19,9 +19,9 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
-#include <unordered_map>
+#include <limits>
 #include <vector>
 
 #include "uAboutForm.h"
@@ -31,6 +31,7 @@
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
 #include "uQtUtils.h"
+#include "uRuleTree.h"
 #include "uValidateForm.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
@@ -131,22 +132,6 @@ bool HasFolders(int32_t kind) {
     return kind == rkAttribute || kind == rkTrait || kind == rkPerk || kind == rkArmor;
 }
 
-// Folder of a perk: groups 1 to 3 by group, prizes by level (4 to 8), item perks 9; 0 for none.
-int32_t PerkFolder(const TPerk& perk) {
-    switch (perk.Group) {
-        case pgRacial:
-        case pgClassFeature:
-        case pgCharacter:
-            return perk.Group;
-        case pgPrize:
-            return perk.PrizeLevel >= 1 && perk.PrizeLevel <= 5 ? 3 + perk.PrizeLevel : 0;
-        case pgItem:
-            return 9;
-        default:
-            return 0;
-    }
-}
-
 // A window title shows "[*]" as the modified placeholder; a doubled one stands for itself.
 QString TitleText(QString text) {
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
@@ -165,10 +150,6 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<TStdDialogs>()) {
     InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
-    folderIcon_ =
-        ResourceIcon(QStringLiteral(":/icons/tree0.png"), QStringLiteral(":/icons/tree1.png"));
-    elementIcon_ =
-        ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png"));
 
     BuildToolBar();
 
@@ -177,10 +158,16 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(3);
 
-    tree_ = new QTreeWidget(central);
+    // The tree is a view over a model of the rule set, so it stays quick and small with a
+    // million elements.
+    model_ = new TRuleTreeModel(this);
+    model_->SetIcons(
+        ResourceIcon(QStringLiteral(":/icons/tree0.png"), QStringLiteral(":/icons/tree1.png")),
+        ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png")));
+    tree_ = new QTreeView(central);
     tree_->setObjectName(QStringLiteral("Tree"));
+    tree_->setModel(model_);
     tree_->setHeaderHidden(true);
-    tree_->setColumnCount(1);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -194,7 +181,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     }
     tree_->setPalette(palette);
     tree_->installEventFilter(this);
-    connect(tree_, &QTreeWidget::currentItemChanged, this, &TRuleEditForm::OnCurrentItemChanged);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TRuleEditForm::OnCurrentChanged);
     layout->addWidget(tree_, 1);
 
     auto* right = new QWidget(central);
@@ -398,6 +386,13 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
         connect(panel, &TKindPanel::Modified, this, &TRuleEditForm::ceWasModified);
     }
     advBox12_ = static_cast<TGeneralAdvPanel*>(advBoxes_[12]);
+    // Every one-line edit of the panels takes a text of any length: the toolkit's default limit
+    // of 32767 characters would cut a longer text of a loaded set when its element is stored.
+    // Edits with a limit of their own (an attack name, the stamp) keep it.
+    constexpr int kDefaultMaxLength = 32767;
+    for (QLineEdit* edit : right->findChildren<QLineEdit*>())
+        if (edit->maxLength() == kDefaultMaxLength)
+            edit->setMaxLength(std::numeric_limits<int>::max());
     scroll->setWidget(kinds);
 
     column->addWidget(common, 0);
@@ -439,8 +434,16 @@ TCreateForm* TRuleEditForm::CreateForm() {
     return createForm_;
 }
 
-int32_t TRuleEditForm::NodeValue(const QTreeWidgetItem* node) {
-    return node ? node->data(0, Qt::UserRole).toInt() : 0;
+int32_t TRuleEditForm::NodeValue(const QModelIndex& node) {
+    return TRuleTreeModel::Value(node);
+}
+
+QModelIndex TRuleEditForm::CurrentNode() const {
+    return tree_->currentIndex();
+}
+
+QModelIndex TRuleEditForm::ChildWithValue(const QModelIndex& parent, int32_t value) const {
+    return model_->ChildWithValue(parent, value);
 }
 
 // ---- caption and modified mark -------------------------------------------------------------
@@ -470,198 +473,36 @@ void TRuleEditForm::ceWasModified() {
 
 // ---- the tree --------------------------------------------------------------------------------
 
-QTreeWidgetItem* TRuleEditForm::NewNode(const std::string& name, int32_t value, bool folder) const {
-    auto* node = new QTreeWidgetItem(QStringList(ToQt(name)));
-    node->setData(0, Qt::UserRole, value);
-    node->setIcon(0, folder ? folderIcon_ : elementIcon_);
-    return node;
-}
-
-void TRuleEditForm::AppendNode(QTreeWidgetItem* parent, const TAtom& element, bool folder) {
-    parent->addChild(NewNode(element.Name, element.Code, folder));
-}
-
 void TRuleEditForm::BuildTree(const TRuleSet& ruleSet) {
-    tree_->setUpdatesEnabled(false);
-    {
-        const QSignalBlocker blocker(tree_);
-        tree_->clear();
-    }
-    shownNode_ = nullptr;
-
-    auto root = [&](const QString& caption, int32_t value) {
-        auto* node = new QTreeWidgetItem(QStringList(caption));
-        node->setData(0, Qt::UserRole, value);
-        node->setIcon(0, folderIcon_);
-        return node;
-    };
-    auto folder = [&](QTreeWidgetItem* parent, const QString& caption, int32_t value) {
-        auto* node = root(caption, value);
-        parent->addChild(node);
-        return node;
-    };
-    // Element nodes are collected per parent and added in one step each.
-    auto elements = [&](const auto& list, auto folderOf, std::vector<QTreeWidgetItem*> folders) {
-        std::vector<QList<QTreeWidgetItem*>> children(folders.size());
-        for (const auto& element : list) {
-            int32_t f = folderOf(element);
-            if (f < 1 || f > static_cast<int32_t>(folders.size())) continue;  // no folder
-            children[static_cast<size_t>(f - 1)].append(NewNode(element.Name, element.Code, false));
-        }
-        for (size_t i = 0; i < folders.size(); ++i)
-            folders[i]->addChildren(children[i]);
-    };
-    auto plain = [&](QTreeWidgetItem* parent, const auto& list) {
-        QList<QTreeWidgetItem*> children;
-        children.reserve(list.Count());
-        for (const auto& element : list)
-            children.append(NewNode(element.Name, element.Code, false));
-        parent->addChildren(children);
-    };
-
-    QList<QTreeWidgetItem*> roots;
-    QTreeWidgetItem* general = root(QStringLiteral("Общие данные"), rkGeneral);
-    roots.append(general);
-
-    QTreeWidgetItem* attrs = root(QStringLiteral("Характеристики"), rkAttribute);
-    elements(ruleSet.Attributes, [](const TAttribute& a) { return int32_t{a.Group} + 1; },
-             {folder(attrs, QStringLiteral("Первичные"), 1),
-              folder(attrs, QStringLiteral("Вторичные"), 2),
-              folder(attrs, QStringLiteral("Системные"), 3),
-              folder(attrs, QStringLiteral("Действия"), 4)});
-    roots.append(attrs);
-
-    QTreeWidgetItem* traits = root(QStringLiteral("Свойства"), rkTrait);
-    elements(ruleSet.Traits, [](const TTrait& t) { return int32_t{t.Group}; },
-             {folder(traits, QStringLiteral("Свойства персонажа"), 1),
-              folder(traits, QStringLiteral("Свойства предметов"), 2)});
-    roots.append(traits);
-
-    QTreeWidgetItem* crits = root(QStringLiteral("Таблицы критических событий"), rkCritTable);
-    crits->addChild(NewNode(ruleSet.CritFaultTable.Name, 0, false));
-    plain(crits, ruleSet.CritTables);
-    roots.append(crits);
-
-    QTreeWidgetItem* perks = root(QStringLiteral("Призы и особенности"), rkPerk);
-    elements(
-        ruleSet.Perks, [](const TPerk& p) { return PerkFolder(p); },
-        {folder(perks, QStringLiteral("Расовые особенности"), 1),
-         folder(perks, QStringLiteral("Классовые особенности"), 2),
-         folder(perks, QStringLiteral("Особенности персонажа"), 3),
-         folder(perks, QStringLiteral("Призы I"), 4), folder(perks, QStringLiteral("Призы II"), 5),
-         folder(perks, QStringLiteral("Призы III"), 6),
-         folder(perks, QStringLiteral("Призы IV"), 7), folder(perks, QStringLiteral("Призы V"), 8),
-         folder(perks, QStringLiteral("Особенности предметов"), 9)});
-    roots.append(perks);
-
-    QTreeWidgetItem* skills = root(QStringLiteral("Умения"), rkSkill);
-    {
-        std::unordered_map<int32_t, std::vector<const TSkill*>> byGroup;
-        for (const TSkill& s : ruleSet.Skills)
-            byGroup[s.SkillGroup].push_back(&s);
-        QList<QTreeWidgetItem*> groups;
-        groups.reserve(ruleSet.SkillGroups.Count());
-        for (const TSkillGroup& g : ruleSet.SkillGroups) {
-            QTreeWidgetItem* node = NewNode(g.Name, g.Code, true);
-            if (auto it = byGroup.find(g.Code); it != byGroup.end()) {
-                QList<QTreeWidgetItem*> children;
-                children.reserve(static_cast<qsizetype>(it->second.size()));
-                for (const TSkill* s : it->second)
-                    children.append(NewNode(s->Name, s->Code, false));
-                node->addChildren(children);
-            }
-            groups.append(node);
-        }
-        skills->addChildren(groups);
-    }
-    roots.append(skills);
-
-    QTreeWidgetItem* races = root(QStringLiteral("Расы"), rkRace);
-    plain(races, ruleSet.Races);
-    roots.append(races);
-    QTreeWidgetItem* classes = root(QStringLiteral("Классы"), rkClass);
-    plain(classes, ruleSet.Classes);
-    roots.append(classes);
-    QTreeWidgetItem* weapons = root(QStringLiteral("Оружие"), rkWeapon);
-    plain(weapons, ruleSet.Weapons);
-    roots.append(weapons);
-
-    QTreeWidgetItem* armors = root(QStringLiteral("Броня"), rkArmor);
-    elements(ruleSet.Armors, [](const TArmor& a) { return ArmorFolderOfGroup(a.Group); },
-             {folder(armors, QStringLiteral("Броня рук"), 1),
-              folder(armors, QStringLiteral("Броня ног"), 2),
-              folder(armors, QStringLiteral("Броня головы"), 3),
-              folder(armors, QStringLiteral("Легкая броня торса"), 4),
-              folder(armors, QStringLiteral("Средняя броня торса"), 5),
-              folder(armors, QStringLiteral("Тяжелая броня торса"), 6)});
-    roots.append(armors);
-
-    QTreeWidgetItem* items = root(QStringLiteral("Предметы"), rkItem);
-    plain(items, ruleSet.Items);
-    roots.append(items);
-    QTreeWidgetItem* spells = root(QStringLiteral("Заклинания"), rkSpell);
-    plain(spells, ruleSet.Spells);
-    roots.append(spells);
-
-    {
-        const QSignalBlocker blocker(tree_);
-        tree_->addTopLevelItems(roots);
-    }
+    // Nothing is stored: the model reset clears the selection without reporting it.
+    shownNode_ = QPersistentModelIndex();
+    model_->Build(ruleSet);
+    const QModelIndex general = model_->index(0, 0);
     CurrentKindNode = general;
     CurrentKind = rkGeneral;
-    CurrentGroupNode = nullptr;
+    CurrentGroupNode = QPersistentModelIndex();
     CurrentGroup = 0;
-    tree_->setUpdatesEnabled(true);
-    tree_->setCurrentItem(general);
+    tree_->setCurrentIndex(general);
 }
 
-void TRuleEditForm::SelectNode(QTreeWidgetItem* node) {
-    if (!node) return;
-    tree_->setCurrentItem(node);
-    tree_->scrollToItem(node);
+void TRuleEditForm::SelectNode(const QModelIndex& node) {
+    if (!node.isValid()) return;
+    tree_->setCurrentIndex(node);
+    tree_->scrollTo(node);
 }
 
-void TRuleEditForm::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (previous && !skipStore_) StoreNode(previous);
+void TRuleEditForm::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (previous.isValid() && !skipStore_) StoreNode(previous);
     skipStore_ = false;
-    if (current) TreeChange(current);
+    if (current.isValid()) TreeChange(current);
 }
 
-bool TRuleEditForm::IsFolderNode(QTreeWidgetItem* node) const {
-    return node == CurrentGroupNode && HasFolders(CurrentKind);
+bool TRuleEditForm::IsFolderNode(const QModelIndex& node) const {
+    return node.isValid() && node == CurrentGroupNode && HasFolders(CurrentKind);
 }
 
-TAtom* TRuleEditForm::FindElement(QTreeWidgetItem* node) const {
-    TRuleSet& rs = RuleSet();
-    int32_t value = NodeValue(node);
-    switch (CurrentKind) {
-        case rkAttribute:
-            return rs.Attributes.FindByCode(value);
-        case rkTrait:
-            return rs.Traits.FindByCode(value);
-        case rkCritTable:
-            if (value == 0) return &rs.CritFaultTable;
-            return rs.CritTables.FindByCode(value);
-        case rkPerk:
-            return rs.Perks.FindByCode(value);
-        case rkSkill:
-            if (node == CurrentGroupNode) return rs.SkillGroups.FindByCode(value);
-            return rs.Skills.FindByCode(value);
-        case rkRace:
-            return rs.Races.FindByCode(value);
-        case rkClass:
-            return rs.Classes.FindByCode(value);
-        case rkWeapon:
-            return rs.Weapons.FindByCode(value);
-        case rkArmor:
-            return rs.Armors.FindByCode(value);
-        case rkItem:
-            return rs.Items.FindByCode(value);
-        case rkSpell:
-            return rs.Spells.FindByCode(value);
-        default:
-            return nullptr;
-    }
+TAtom* TRuleEditForm::FindElement(const QModelIndex& node) const {
+    return model_->Element(node);
 }
 
 QString TRuleEditForm::FolderCaption() const {
@@ -677,14 +518,10 @@ void TRuleEditForm::ShowRootFields() {
     Loading = false;
 }
 
-void TRuleEditForm::TreeChange(QTreeWidgetItem* node) {
-    shownNode_ = nullptr;
-    QTreeWidgetItem* root = node;
-    QTreeWidgetItem* second = nullptr;
-    while (root->parent()) {
-        if (!root->parent()->parent()) second = root;
-        root = root->parent();
-    }
+void TRuleEditForm::TreeChange(const QModelIndex& node) {
+    shownNode_ = QPersistentModelIndex();
+    const QModelIndex root = model_->RootOf(node);
+    const QModelIndex second = model_->SecondLevelOf(node);
     if (root != CurrentKindNode) {
         CurrentKindNode = root;
         CurrentKind = NodeValue(root);
@@ -752,14 +589,14 @@ void TRuleEditForm::TreeChange(QTreeWidgetItem* node) {
     Loading = false;
 }
 
-void TRuleEditForm::ShowElement(TAtom& element, QTreeWidgetItem* node, int adv,
+void TRuleEditForm::ShowElement(TAtom& element, const QModelIndex& node, int adv,
                                 const QString& caption) {
     if (!caption.isEmpty()) baseBox1_->setTitle(caption);
     ceStandart_->setChecked(element.Standard);
     ceName_->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
     SetMemoText(ceDescription_, element.Description);
-    bool isFaultTable = CurrentKind == rkCritTable && NodeValue(node) == 0;
+    bool isFaultTable = &element == &RuleSet().CritFaultTable;
     ceCode_->setText(isFaultTable ? QString() : QString::number(element.Code));
 
     fixedUsable_ = false;
@@ -841,7 +678,7 @@ void TRuleEditForm::SetPanelEditable(QWidget* box, bool editable) {
 // ---- store -----------------------------------------------------------------------------------
 
 void TRuleEditForm::TreeChanging() {
-    StoreNode(tree_->currentItem());
+    StoreNode(tree_->currentIndex());
 }
 
 void TRuleEditForm::StoreGeneral() {
@@ -858,8 +695,8 @@ void TRuleEditForm::StoreGeneral() {
     }
 }
 
-void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
-    if (!node) return;
+void TRuleEditForm::StoreNode(const QModelIndex& node) {
+    if (!node.isValid()) return;
     if (node == CurrentKindNode) {
         if (CurrentKind == rkGeneral) StoreGeneral();
         return;
@@ -871,6 +708,7 @@ void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
 
     element->Standard = ceStandart_->isChecked();
     element->Name = FromQt(ceName_->text());
+    model_->ClearNodeText();  // the node shows the stored name from now on
     element->Description = MemoText(ceDescription_, shownDescription_);
     shownDescription_ = element->Description;
 
@@ -886,7 +724,7 @@ void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
                 if (code != attr.Code && code > 0 && !list.Exists(code)) {
                     list.SetCode(&attr, code);
                     if (code > list.LastCode) list.LastCode = code;
-                    node->setData(0, Qt::UserRole, code);
+                    model_->SetValue(node, code);
                 }
             }
             adv = 1;
@@ -915,10 +753,10 @@ void TRuleEditForm::StoreNode(QTreeWidgetItem* node) {
 }
 
 void TRuleEditForm::ceNameChange() {
-    QTreeWidgetItem* node = tree_->currentItem();
-    if (!node || node == CurrentKindNode || node != shownNode_) return;
+    const QModelIndex node = tree_->currentIndex();
+    if (!node.isValid() || node == CurrentKindNode || node != shownNode_) return;
     ceWasModified();
-    if (!Loading) node->setText(0, ceName_->text());
+    if (!Loading) model_->SetNodeText(node, ceName_->text());
 }
 
 // ---- file commands ---------------------------------------------------------------------------
@@ -1023,6 +861,10 @@ void TRuleEditForm::sbValidateClick() {
     TreeChanging();
     TValidateForm* form = ValidateForm();
     form->RunValidation();
+    // The reference check may have cleared references of the element on show: show it anew, so
+    // leaving it does not write the old values back.
+    const QModelIndex node = tree_->currentIndex();
+    if (node.isValid()) TreeChange(node);
     form->show();
     form->raise();
 }
@@ -1080,10 +922,10 @@ bool TRuleEditForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TRuleEditForm::sbAddClick() {
     TRuleSet& rs = RuleSet();
-    if (CurrentKind == rkGeneral || !CurrentKindNode) return;
-    if (HasFolders(CurrentKind) && !CurrentGroupNode) return;
+    if (CurrentKind == rkGeneral || !CurrentKindNode.isValid()) return;
+    if (HasFolders(CurrentKind) && !CurrentGroupNode.isValid()) return;
 
-    QTreeWidgetItem* parent = CurrentKindNode;
+    QModelIndex parent = CurrentKindNode;
     TAtom* element = nullptr;
     bool folderNode = false;
     ceWasModified();
@@ -1120,7 +962,7 @@ void TRuleEditForm::sbAddClick() {
             break;
         }
         case rkSkill:
-            if (CurrentGroupNode) {
+            if (CurrentGroupNode.isValid()) {
                 TSkill* s = rs.Skills.AddNew();
                 s->SkillGroup = CurrentGroup;
                 element = s;
@@ -1155,28 +997,45 @@ void TRuleEditForm::sbAddClick() {
         default:
             return;
     }
-    QTreeWidgetItem* node = NewNode(element->Name, element->Code, folderNode);
-    parent->addChild(node);
-    SelectNode(node);
+    SelectNode(model_->Append(parent, *element, folderNode));
 }
 
+namespace {
+
+// Deletes exactly this element of the list. Deleting by code takes the first element of that
+// code, so a later element that shares its code with an earlier one first gets a code no element
+// has.
+template <class T>
+void DeleteElement(TAtomList<T>& list, TAtom* element) {
+    if (!element) return;
+    int32_t code = element->Code;
+    if (list.FindByCode(code) != element) {
+        code = std::numeric_limits<int32_t>::min();
+        while (list.Exists(code))
+            ++code;
+        list.SetCode(static_cast<T*>(element), code);
+    }
+    list.DeleteByCode(code);
+}
+
+}  // namespace
+
 void TRuleEditForm::sbDeleteClick() {
-    QTreeWidgetItem* node = tree_->currentItem();
-    if (!node || node == CurrentKindNode) return;
+    const QPersistentModelIndex node = tree_->currentIndex();
+    if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
     if (!folder && ceStandart_->isChecked() && !MasterEdition) return;
     if (!Dialogs().AskWarning(this, QStringLiteral("Вы действительно хотите удалить ") +
-                                        node->text(0) + QStringLiteral("?")))
+                                        node.data().toString() + QStringLiteral("?")))
         return;
 
-    QTreeWidgetItem* parent = node->parent();
-    int index = parent->indexOfChild(node);
-    QTreeWidgetItem* next = parent->child(index + 1);
-    if (!next) next = index > 0 ? parent->child(index - 1) : CurrentKindNode;
+    QModelIndex next = node.sibling(node.row() + 1, 0);
+    if (!next.isValid())
+        next = node.row() > 0 ? node.sibling(node.row() - 1, 0) : QModelIndex(CurrentKindNode);
 
     auto refuse = [&](const QString& text) { Dialogs().Error(this, text); };
     TRuleSet& rs = RuleSet();
-    int32_t code = NodeValue(node);
+    TAtom* element = FindElement(node);
     switch (CurrentKind) {
         case rkAttribute:
             if (folder) return refuse(QStringLiteral("Группы характеристик не удаляются."));
@@ -1189,7 +1048,8 @@ void TRuleEditForm::sbDeleteClick() {
                 return refuse(QStringLiteral("Нельзя! Свойство фиксировано."));
             break;
         case rkCritTable:
-            if (code == 0) return refuse(QStringLiteral("Нельзя! Таблица фиксирована."));
+            if (element == &rs.CritFaultTable)
+                return refuse(QStringLiteral("Нельзя! Таблица фиксирована."));
             break;
         case rkPerk:
             if (folder) return refuse(QStringLiteral("Группы призов и особенностей не удаляются."));
@@ -1201,7 +1061,12 @@ void TRuleEditForm::sbDeleteClick() {
             break;
     }
 
+    // The skills listed under a skill group go with it.
+    std::vector<TAtom*> skills;
     bool skillGroup = CurrentKind == rkSkill && node == CurrentGroupNode;
+    if (skillGroup)
+        for (int row = 0; row < model_->rowCount(node); ++row)
+            skills.push_back(FindElement(model_->index(row, 0, node)));
     int32_t kind = CurrentKind;
     ceWasModified();
     // Move away first without storing the panels into the element that is about to go.
@@ -1210,48 +1075,48 @@ void TRuleEditForm::sbDeleteClick() {
     skipStore_ = false;
     switch (kind) {
         case rkAttribute:
-            rs.Attributes.DeleteByCode(code);
+            DeleteElement(rs.Attributes, element);
             break;
         case rkTrait:
-            rs.Traits.DeleteByCode(code);
+            DeleteElement(rs.Traits, element);
             break;
         case rkCritTable:
-            rs.CritTables.DeleteByCode(code);
+            DeleteElement(rs.CritTables, element);
             break;
         case rkPerk:
-            rs.Perks.DeleteByCode(code);
+            DeleteElement(rs.Perks, element);
             break;
         case rkSkill:
             if (skillGroup) {
-                for (int32_t skill : rs.Skills.CodesOfGroup(code))
-                    rs.Skills.DeleteByCode(skill);
-                rs.SkillGroups.DeleteByCode(code);
+                for (TAtom* skill : skills)
+                    DeleteElement(rs.Skills, skill);
+                DeleteElement(rs.SkillGroups, element);
             } else {
-                rs.Skills.DeleteByCode(code);
+                DeleteElement(rs.Skills, element);
             }
             break;
         case rkRace:
-            rs.Races.DeleteByCode(code);
+            DeleteElement(rs.Races, element);
             break;
         case rkClass:
-            rs.Classes.DeleteByCode(code);
+            DeleteElement(rs.Classes, element);
             break;
         case rkWeapon:
-            rs.Weapons.DeleteByCode(code);
+            DeleteElement(rs.Weapons, element);
             break;
         case rkArmor:
-            rs.Armors.DeleteByCode(code);
+            DeleteElement(rs.Armors, element);
             break;
         case rkItem:
-            rs.Items.DeleteByCode(code);
+            DeleteElement(rs.Items, element);
             break;
         case rkSpell:
-            rs.Spells.DeleteByCode(code);
+            DeleteElement(rs.Spells, element);
             break;
         default:
             break;
     }
-    delete node;
+    model_->Remove(node);
 }
 
 #include "uMainForm.moc"

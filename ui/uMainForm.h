@@ -2,8 +2,8 @@
 // the file commands with the save prompt, and adding and deleting elements.
 #pragma once
 
-#include <QIcon>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <array>
 #include <memory>
 #include <string>
@@ -16,8 +16,7 @@ class QLineEdit;
 class QMovie;
 class QPlainTextEdit;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QGroupBox;
 class TAboutForm;
 class TAtom;
@@ -25,6 +24,7 @@ class TCreateForm;
 class TGeneralAdvPanel;
 class TGeneralBox;
 class TKindPanel;
+class TRuleTreeModel;
 class TRuleSet;
 class TValidateForm;
 
@@ -56,7 +56,7 @@ class TRuleEditForm : public QMainWindow {
     // Stores the panels into the element of the node that is selected.
     void TreeChanging();
     // Selects a node as the user would: the old node is stored and the new one shown.
-    void SelectNode(QTreeWidgetItem* node);
+    void SelectNode(const QModelIndex& node);
     // Opens a rule-set file (the Open command after its dialog and save prompt).
     void OpenFile(const QString& fileName);
     // Sets the caption from the current rule set's file name and modified flag.
@@ -66,14 +66,19 @@ class TRuleEditForm : public QMainWindow {
     void ShowPanels(int base, int adv, bool editable);
     void SetPanelEditable(QWidget* box, bool editable);
 
-    QTreeWidget* Tree() const { return tree_; }
+    QTreeView* Tree() const { return tree_; }
+    TRuleTreeModel* TreeModel() const { return model_; }
+    // The selected node.
+    QModelIndex CurrentNode() const;
+    // The first child of parent (of the roots for an invalid parent) carrying the value.
+    QModelIndex ChildWithValue(const QModelIndex& parent, int32_t value) const;
 
     // Window state.
     bool AskBeforeOpen = false;
     bool SignAnimated = false;
-    QTreeWidgetItem* CurrentKindNode = nullptr;
+    QPersistentModelIndex CurrentKindNode;
     int32_t CurrentKind = 0;
-    QTreeWidgetItem* CurrentGroupNode = nullptr;
+    QPersistentModelIndex CurrentGroupNode;
     int32_t CurrentGroup = 0;
     bool Loading = false;
 
@@ -81,7 +86,7 @@ class TRuleEditForm : public QMainWindow {
     static QSize WindowSizeForDpi(qreal dpi);
 
     // The integer value every tree node carries.
-    static int32_t NodeValue(const QTreeWidgetItem* node);
+    static int32_t NodeValue(const QModelIndex& node);
 
   public slots:
     void sbNewClick();
@@ -103,26 +108,23 @@ class TRuleEditForm : public QMainWindow {
     void BuildToolBar();
     void BuildPanels(QWidget* right);
     void ApplyScreenSize();
-    void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
-    void TreeChange(QTreeWidgetItem* node);
-    void StoreNode(QTreeWidgetItem* node);
+    void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void TreeChange(const QModelIndex& node);
+    void StoreNode(const QModelIndex& node);
     void ShowRootFields();
-    void ShowElement(TAtom& element, QTreeWidgetItem* node, int adv, const QString& caption);
-    TAtom* FindElement(QTreeWidgetItem* node) const;
-    bool IsFolderNode(QTreeWidgetItem* node) const;
+    void ShowElement(TAtom& element, const QModelIndex& node, int adv, const QString& caption);
+    TAtom* FindElement(const QModelIndex& node) const;
+    bool IsFolderNode(const QModelIndex& node) const;
     QString FolderCaption() const;
     void StoreGeneral();
     void ceNameChange();
-    QTreeWidgetItem* NewNode(const std::string& name, int32_t value, bool folder) const;
-    void AppendNode(QTreeWidgetItem* parent, const TAtom& element, bool folder);
 
     std::unique_ptr<TDialogs> dialogs_;
-    QTreeWidget* tree_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     TSignLabel* animSign_ = nullptr;
     QMovie* sign_ = nullptr;
-    QIcon folderIcon_;
-    QIcon elementIcon_;
 
     // The common panel area and the kind panel area.
     QWidget* baseBox0_ = nullptr;
@@ -142,7 +144,7 @@ class TRuleEditForm : public QMainWindow {
     bool fixedUsable_ = false;  // ceFixed accepts input for attributes and properties
 
     // The node whose element the panels show; none for roots, folders and unknown codes.
-    QTreeWidgetItem* shownNode_ = nullptr;
+    QPersistentModelIndex shownNode_;
     // The description as it was shown, so an untouched text keeps its bytes.
     std::string shownDescription_;
     bool skipStore_ = false;

@@ -2,15 +2,19 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
-#include <QStandardItemModel>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <limits>
 
 #include "uUtils.h"
 
 void GuardEdit(QLineEdit* edit) {
     edit->setValidator(new TCp1251Validator(edit));
+    // Texts of a rule set have no length limit; the edit's own limit would cut a long one short.
+    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void GuardMemo(QPlainTextEdit* memo) {
@@ -60,27 +64,56 @@ std::string MemoText(const QPlainTextEdit* memo, const std::string& original) {
     return FromQt(text);
 }
 
-void FillComboModel(QStandardItemModel* model, const TStringList& lines, const QString& zeroEntry) {
-    model->clear();
-    QList<QStandardItem*> items;
-    items.reserve(lines.Count() + 1);
-    if (!zeroEntry.isNull()) {
-        auto* item = new QStandardItem(zeroEntry);
-        item->setData(0, Qt::UserRole);
-        items.append(item);
-    }
-    for (const TStringItem& line : lines) {
-        auto* item = new QStandardItem(ToQt(line.Text));
-        item->setData(line.Value, Qt::UserRole);
-        items.append(item);
-    }
-    if (!items.isEmpty()) model->appendColumn(items);
+TElementChoiceModel::TElementChoiceModel(QObject* parent, const QString& zeroEntry)
+    : QAbstractListModel(parent), zeroEntry_(zeroEntry) {}
+
+int TElementChoiceModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(entries_.size()) + (zeroEntry_.isNull() ? 0 : 1);
 }
 
-void PrepareCombo(QComboBox* combo, QStandardItemModel* model) {
+int32_t TElementChoiceModel::CodeAt(int row) const {
+    const int first = zeroEntry_.isNull() ? 0 : 1;
+    return row < first ? 0 : entries_[static_cast<size_t>(row - first)].Code;
+}
+
+QVariant TElementChoiceModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const int first = zeroEntry_.isNull() ? 0 : 1;
+    if (role == Qt::UserRole) return CodeAt(index.row());
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (index.row() < first) return zeroEntry_;
+    const TEntry& entry = entries_[static_cast<size_t>(index.row() - first)];
+    const std::string* name = name_ ? name_(entry.Code, entry.Element) : nullptr;
+    return name ? ToQt(*name) : QString();
+}
+
+QModelIndexList TElementChoiceModel::match(const QModelIndex& start, int role,
+                                           const QVariant& value, int hits,
+                                           Qt::MatchFlags flags) const {
+    const Qt::MatchFlags how = flags & Qt::MatchTypeMask;
+    if (role != Qt::UserRole || how != Qt::MatchExactly || value.typeId() != QMetaType::Int ||
+        start.parent().isValid())
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const int32_t code = value.toInt();
+    const int rows = rowCount();
+    const int from = std::max(0, start.row());
+    QModelIndexList found;
+    auto scan = [&](int begin, int end) {
+        for (int row = begin; row < end && (hits < 0 || found.size() < hits); ++row)
+            if (CodeAt(row) == code) found.append(index(row));
+    };
+    scan(from, rows);
+    if (flags & Qt::MatchWrap) scan(0, from);
+    return found;
+}
+
+void PrepareCombo(QComboBox* combo, QAbstractItemModel* model) {
     combo->setEditable(false);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
     combo->setMaxVisibleItems(20);
     if (model) combo->setModel(model);
+    // The open list lays out one row height for all entries instead of measuring each.
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
 }

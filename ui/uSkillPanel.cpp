@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "uData.h"
@@ -29,7 +28,7 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
     ceSkillPenalty = newEdit("ceSkillPenalty");
     ceSkillIdent = newEdit("ceSkillIdent");
     ceSkillFormula = newEdit("ceSkillFormula");
-    resistModel = new QStandardItemModel(this);
+    resistModel = new TElementChoiceModel(this, QStringLiteral("(отсутствует)"));
     ceSkillResist = new QComboBox(this);
     ceSkillResist->setObjectName(QStringLiteral("ceSkillResist"));
     PrepareCombo(ceSkillResist, resistModel);
@@ -47,16 +46,17 @@ void TSkillPanel::ShowElement(TAtom& element) {
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));
-    TStringList secondary;
-    RuleSet().Attributes.FillGroup(&secondary, agSecondary);
-    FillComboModel(resistModel, secondary, QStringLiteral("(отсутствует)"));
+    resistModel->Fill(&TRuleSet::Attributes,
+                      [](const TAttribute& a) { return a.Group == agSecondary; });
     SelectCode(ceSkillResist, skill.Resist);
 }
 
 void TSkillPanel::StoreElement(TAtom& element) {
     auto& skill = static_cast<TSkill&>(element);
-    skill.Penalty = ReadInt(ceSkillPenalty->text(), 0);
+    // Values the user did not touch stay as loaded (a negative penalty, a resistance that names no
+    // secondary attribute); the validation judges them.
+    StoreInt(ceSkillPenalty, skill.Penalty, 0);
     skill.Ident = FromQt(ceSkillIdent->text());
     skill.Formula = FromQt(ceSkillFormula->text());
-    skill.Resist = SelectedCode(ceSkillResist, 0);
+    skill.Resist = SelectedCode(ceSkillResist, skill.Resist);
 }

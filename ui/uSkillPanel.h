@@ -6,7 +6,7 @@
 
 class QComboBox;
 class QLineEdit;
-class QStandardItemModel;
+class TElementChoiceModel;
 
 class TSkillPanel : public TKindPanel {
     Q_OBJECT
@@ -21,5 +21,5 @@ class TSkillPanel : public TKindPanel {
     QLineEdit* ceSkillIdent;
     QLineEdit* ceSkillFormula;
     QComboBox* ceSkillResist;
-    QStandardItemModel* resistModel;
+    TElementChoiceModel* resistModel;  // "(отсутствует)" and the secondary attributes
 };

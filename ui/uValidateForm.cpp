@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,16 +20,6 @@ constexpr int kCheckRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kNodeRole = Qt::UserRole + 2;
 constexpr int kSubNodeRole = Qt::UserRole + 3;
-
-// The child of parent (or the root when parent is none) whose value is `value`.
-QTreeWidgetItem* ChildWithValue(QTreeWidget* tree, QTreeWidgetItem* parent, int32_t value) {
-    int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* child = parent ? parent->child(i) : tree->topLevelItem(i);
-        if (TRuleEditForm::NodeValue(child) == value) return child;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -132,15 +121,14 @@ void TValidateForm::ceErrListDblClick() {
     int32_t node = line->data(kNodeRole).toInt();
     int32_t subNode = line->data(kSubNodeRole).toInt();
 
-    QTreeWidget* tree = mainForm_->Tree();
-    QTreeWidgetItem* found = ChildWithValue(tree, nullptr, kind);
-    if (!found) return;
+    QModelIndex found = mainForm_->ChildWithValue(QModelIndex(), kind);
+    if (!found.isValid()) return;
     if (node != 0) {
-        found = ChildWithValue(tree, found, node);
-        if (!found) return;
+        found = mainForm_->ChildWithValue(found, node);
+        if (!found.isValid()) return;
         if (subNode != 0) {
-            found = ChildWithValue(tree, found, subNode);
-            if (!found) return;
+            found = mainForm_->ChildWithValue(found, subNode);
+            if (!found.isValid()) return;
         }
     }
     mainForm_->SelectNode(found);

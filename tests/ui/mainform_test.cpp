@@ -48,7 +48,7 @@ class MainFormTest : public QObject {
         QCOMPARE(e.form->size(), expected);
         QCOMPARE(e.form->minimumSize(), expected);
         QCOMPARE(e.form->CurrentKind, 20);
-        QCOMPARE(e.Tree()->currentItem()->text(0), QStringLiteral("Общие данные"));
+        QCOMPARE(NodeText(e.Current()), QStringLiteral("Общие данные"));
         QVERIFY(e.Get<QWidget>("ceBaseBox2")->isVisible());
         QVERIFY(e.Get<QWidget>("ceAdvBox12")->isVisible());
         QVERIFY(!e.Get<QWidget>("ceBaseBox1")->isVisible());
@@ -92,10 +92,10 @@ class MainFormTest : public QObject {
                                    "Предметы",
                                    "Заклинания"};
         const QList<int> values = {20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-        QCOMPARE(e.Tree()->topLevelItemCount(), roots.size());
+        QCOMPARE(e.RootCount(), roots.size());
         for (int i = 0; i < roots.size(); ++i) {
-            QCOMPARE(e.Tree()->topLevelItem(i)->text(0), roots[i]);
-            QCOMPARE(TRuleEditForm::NodeValue(e.Tree()->topLevelItem(i)), values[i]);
+            QCOMPARE(NodeText(e.Root(i)), roots[i]);
+            QCOMPARE(TRuleEditForm::NodeValue(e.Root(i)), values[i]);
         }
         using namespace sample;
         struct Case {
@@ -119,17 +119,17 @@ class MainFormTest : public QObject {
             {{11, 1}, "Огненный шар"},
         };
         for (const Case& c : cases) {
-            QTreeWidgetItem* node = e.Node(c.path);
-            QVERIFY2(node, c.text);
-            QCOMPARE(node->text(0), QString::fromUtf8(c.text));
+            QModelIndex node = e.Node(c.path);
+            QVERIFY2(node.isValid(), c.text);
+            QCOMPARE(NodeText(node), QString::fromUtf8(c.text));
         }
         // Skills keep list order inside their group; a prize of level 0 has no node.
-        QCOMPARE(e.Node({5, kMagic})->childCount(), 3);
-        QCOMPARE(e.Node({5, kMagic})->child(0)->text(0), QStringLiteral("Огонь"));
+        QCOMPARE(ChildCount(e.Node({5, kMagic})), 3);
+        QCOMPARE(NodeText(Child(e.Node({5, kMagic}), 0)), QStringLiteral("Огонь"));
         for (int folder = 1; folder <= 9; ++folder)
-            QVERIFY(!e.Node({4, folder, kHiddenPrize}));
-        QCOMPARE(e.Node({4, 9})->text(0), QStringLiteral("Особенности предметов"));
-        QCOMPARE(e.Node({9, 6})->text(0), QStringLiteral("Тяжелая броня торса"));
+            QVERIFY(!e.Node({4, folder, kHiddenPrize}).isValid());
+        QCOMPARE(NodeText(e.Node({4, 9})), QStringLiteral("Особенности предметов"));
+        QCOMPARE(NodeText(e.Node({9, 6})), QStringLiteral("Тяжелая броня торса"));
     }
 
     void clickingNodesDoesNotModify() {
@@ -240,7 +240,7 @@ class MainFormTest : public QObject {
         QVERIFY(!e.Get<QToolButton>("sbSave")->isEnabled());
         QVERIFY(e.form->AskBeforeOpen);
         QCOMPARE(e.form->CurrentKind, 20);
-        QVERIFY(e.Node({6, 3}));
+        QVERIFY(e.Node({6, 3}).isValid());
 
         sample->Stamp = 1000;
         QString exact = SaveSample(dir, "exact.rules", *sample);
@@ -264,7 +264,7 @@ class MainFormTest : public QObject {
                              "невозможна"});
         QCOMPARE(e.Caption(), Title("noname.rules"));
         QCOMPARE(RuleSet().Races.Count(), 3);
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6, 2}));
+        QCOMPARE(e.Current(), e.Node({6, 2}));
         QVERIFY(!e.form->AskBeforeOpen);
     }
 

@@ -24,7 +24,7 @@ class PanelsTest : public QObject {
             QVERIFY(e.Get<QPlainTextEdit>("ceDescription")->toPlainText().isEmpty());
         }
         // The folder keeps its caption.
-        QCOMPARE(e.Node({4, 6})->text(0), QStringLiteral("Призы III"));
+        QCOMPARE(NodeText(e.Node({4, 6})), QStringLiteral("Призы III"));
     }
 
     void showsTheKindBoxAndCaption() {
@@ -104,7 +104,7 @@ class PanelsTest : public QObject {
         TEditor e;
         e.Select({6, 2});
         e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Высокие эльфы"));
-        QCOMPARE(e.Node({6, 2})->text(0), QStringLiteral("Высокие эльфы"));
+        QCOMPARE(NodeText(e.Node({6, 2})), QStringLiteral("Высокие эльфы"));
         QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Эльфы"));
         QVERIFY(RuleSet().Modified);
         e.Get<QPlainTextEdit>("ceDescription")->setPlainText(QStringLiteral("Строка 1\nСтрока 2"));
@@ -234,7 +234,9 @@ class PanelsTest : public QObject {
         QCOMPARE(RuleSet().Attributes.FindByCode(kAgility)->Max, 8);
     }
 
-    void primaryAttributeWithoutSystemAttributesStoresZero() {
+    // With no system attributes both lists are empty. Leaving the panel keeps a Min that names
+    // nothing (browsing changes no value); the validation's reference check clears it.
+    void primaryAttributeWithoutSystemAttributes() {
         auto rs = std::make_unique<TRuleSet>();
         TAttribute* a = rs->Attributes.AddNew();
         a->Group = agPrimary;
@@ -244,6 +246,8 @@ class PanelsTest : public QObject {
         e.Select({1, 1, 300});
         QCOMPARE(e.Get<QComboBox>("ceAttrMin")->count(), 0);
         e.Select({1});
+        QCOMPARE(RuleSet().Attributes.FindByCode(300)->Min, 77);
+        e.Click("sbValidate");
         QCOMPARE(RuleSet().Attributes.FindByCode(300)->Min, 0);
     }
 
@@ -274,7 +278,7 @@ class PanelsTest : public QObject {
         TAttributeList& list = RuleSet().Attributes;
         QVERIFY(list.FindByCode(expected));
         QCOMPARE(Cp(list.FindByCode(expected)->Name), QStringLiteral("Сила"));
-        QVERIFY(e.Node({1, 1, expected}));
+        QVERIFY(e.Node({1, 1, expected}).isValid());
         QCOMPARE(list.Count(), 5);
         if (expected == 500) {
             QVERIFY(!list.Exists(kStrength));
@@ -282,7 +286,7 @@ class PanelsTest : public QObject {
             // A new attribute gets a code of its own after the renumbered one.
             e.Select({1, 1});
             e.Click("sbAdd");
-            QCOMPARE(e.form->NodeValue(e.Tree()->currentItem()), 501);
+            QCOMPARE(e.form->NodeValue(e.Current()), 501);
         }
         // A fixed attribute shows its code read-only.
         if (tickFixed) {
@@ -335,12 +339,12 @@ class PanelsTest : public QObject {
         for (const Case& c : cases) {
             e.Select(c.selected);
             e.Click("sbAdd");
-            QTreeWidgetItem* node = e.Tree()->currentItem();
-            QTreeWidgetItem* parent =
+            QModelIndex node = e.Current();
+            QModelIndex parent =
                 c.parentValue ? e.Node({c.parentKind, c.parentValue}) : e.Node({c.parentKind});
-            QCOMPARE(node->parent(), parent);
-            QCOMPARE(parent->indexOfChild(node), parent->childCount() - 1);
-            QCOMPARE(node->text(0), QStringLiteral("Новый"));
+            QCOMPARE(node.parent(), parent);
+            QCOMPARE(node.row(), ChildCount(parent) - 1);
+            QCOMPARE(NodeText(node), QStringLiteral("Новый"));
             QCOMPARE(e.Get<QLineEdit>("ceName")->text(), QStringLiteral("Новый"));
         }
         TRuleSet& rs = RuleSet();
@@ -359,7 +363,7 @@ class PanelsTest : public QObject {
         for (auto path : {std::initializer_list<int32_t>{1}, {4}, {9}, {20}}) {
             e.Select(path);
             e.Click("sbAdd");
-            QCOMPARE(e.Tree()->currentItem(), e.Node(path));
+            QCOMPARE(e.Current(), e.Node(path));
         }
         QVERIFY(!RuleSet().Modified);
     }
@@ -386,15 +390,15 @@ class PanelsTest : public QObject {
         RuleSet().Traits.FindByCode(kTrait)->Fixed = true;
         RuleSet().CritFaultTable.Standard = false;  // as a loaded file may have it
         TEditor e;
-        QTreeWidgetItem* node = e.Node(path);
-        QVERIFY(node);
+        QModelIndex node = e.Node(path);
+        QVERIFY(node.isValid());
         e.form->SelectNode(node);
         e.dialogs->warningAnswers << true;
         e.Click("sbDelete");
         QCOMPARE(e.dialogs->asks,
-                 QStringList{"Вы действительно хотите удалить " + node->text(0) + "?"});
+                 QStringList{"Вы действительно хотите удалить " + NodeText(node) + "?"});
         QCOMPARE(e.dialogs->errors, QStringList{refusal});
-        QCOMPARE(e.Tree()->currentItem(), node);
+        QCOMPARE(e.Current(), node);
         QVERIFY(!RuleSet().Modified);
     }
 
@@ -423,14 +427,14 @@ class PanelsTest : public QObject {
         e.Select({6, 2});
         e.dialogs->warningAnswers << true << true << true;
         e.Click("sbDelete");  // the middle race: the next one is selected
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6, 3}));
+        QCOMPARE(e.Current(), e.Node({6, 3}));
         QVERIFY(!RuleSet().Races.Exists(2));
         e.Click("sbDelete");  // the last race: the previous one
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6, 1}));
+        QCOMPARE(e.Current(), e.Node({6, 1}));
         e.Click("sbDelete");  // the only race: the root
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6}));
+        QCOMPARE(e.Current(), e.Node({6}));
         QCOMPARE(RuleSet().Races.Count(), 0);
-        QCOMPARE(e.Node({6})->childCount(), 0);
+        QCOMPARE(ChildCount(e.Node({6})), 0);
         QVERIFY(RuleSet().Modified);
         QCOMPARE(e.Caption(), QStringLiteral("Редактор правил ЯРТ [*noname.rules]"));
     }
@@ -444,8 +448,8 @@ class PanelsTest : public QObject {
         QCOMPARE(RuleSet().SkillGroups.Count(), 1);
         QCOMPARE(RuleSet().Skills.Count(), 1);
         QVERIFY(RuleSet().Skills.Exists(kSwords));
-        QCOMPARE(e.Node({5})->childCount(), 1);
-        QCOMPARE(e.Tree()->currentItem(), e.Node({5, kCombat}));
+        QCOMPARE(ChildCount(e.Node({5})), 1);
+        QCOMPARE(e.Current(), e.Node({5, kCombat}));
     }
 
     void treeKeys() {
@@ -455,7 +459,7 @@ class PanelsTest : public QObject {
         QCOMPARE(RuleSet().Races.Count(), 3);
         QTest::keyRelease(e.Tree(), Qt::Key_Insert);
         QCOMPARE(RuleSet().Races.Count(), 4);
-        QCOMPARE(e.Tree()->currentItem()->text(0), QStringLiteral("Новый"));
+        QCOMPARE(NodeText(e.Current()), QStringLiteral("Новый"));
         e.dialogs->warningAnswers << true;
         QTest::keyRelease(e.Tree(), Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(e.dialogs->asks.size(), 0);

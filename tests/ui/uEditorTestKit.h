@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <memory>
 
@@ -19,6 +19,7 @@
 #include "uDialogs.h"
 #include "uMainForm.h"
 #include "uQtUtils.h"
+#include "uRuleTree.h"
 
 // Answers every question from the queues; records what was asked. An unexpected question gets
 // Cancel / No / an empty file name.
@@ -155,33 +156,49 @@ struct TEditor {
         return w;
     }
     void Click(const char* button) const { Get<QToolButton>(button)->click(); }
-    QTreeWidget* Tree() const { return form->Tree(); }
+    QTreeView* Tree() const { return form->Tree(); }
+    const QAbstractItemModel* Model() const { return form->Tree()->model(); }
+    // The selected node.
+    QModelIndex Current() const { return form->Tree()->currentIndex(); }
+    int RootCount() const { return Model()->rowCount(); }
+    QModelIndex Root(int row) const { return Model()->index(row, 0); }
 
-    // The node reached by walking the values from the roots down.
-    QTreeWidgetItem* Node(std::initializer_list<int32_t> values) const {
+    // The node reached by walking the values from the roots down (the first child of each value,
+    // as the validation window walks); invalid when there is none.
+    QModelIndex Node(std::initializer_list<int32_t> values) const {
         return Node(QList<int32_t>(values));
     }
-    QTreeWidgetItem* Node(const QList<int32_t>& values) const {
-        QTreeWidgetItem* node = nullptr;
+    QModelIndex Node(const QList<int32_t>& values) const {
+        QModelIndex node;
         for (int32_t v : values) {
-            int count = node ? node->childCount() : Tree()->topLevelItemCount();
-            QTreeWidgetItem* next = nullptr;
-            for (int i = 0; i < count && !next; ++i) {
-                QTreeWidgetItem* c = node ? node->child(i) : Tree()->topLevelItem(i);
+            QModelIndex next;
+            for (int i = 0; i < Model()->rowCount(node) && !next.isValid(); ++i) {
+                QModelIndex c = Model()->index(i, 0, node);
                 if (TRuleEditForm::NodeValue(c) == v) next = c;
             }
-            if (!next) return nullptr;
+            if (!next.isValid()) return {};
             node = next;
         }
         return node;
     }
     void Select(std::initializer_list<int32_t> values) const {
-        QTreeWidgetItem* node = Node(values);
-        if (!node) qFatal("no such node");
+        QModelIndex node = Node(values);
+        if (!node.isValid()) qFatal("no such node");
         form->SelectNode(node);
     }
     QString Caption() const { return form->windowTitle(); }
 };
+
+// The text a tree node shows, its number of children and one of them.
+inline QString NodeText(const QModelIndex& node) {
+    return node.data().toString();
+}
+inline int ChildCount(const QModelIndex& node) {
+    return node.model()->rowCount(node);
+}
+inline QModelIndex Child(const QModelIndex& node, int row) {
+    return node.model()->index(row, 0, node);
+}
 
 inline QString Cp(const std::string& cp1251) {
     return ToQt(cp1251);

@@ -53,7 +53,7 @@ class WindowsTest : public QObject {
         e.Select({6});
         list->setCurrentItem(race[0]);
         e.Get<QToolButton>("SpeedButton3")->click();
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6, 2}));
+        QCOMPARE(e.Current(), e.Node({6, 2}));
 
         // "Проверить" works on the set as stored: a name typed but not stored is not seen yet.
         e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Эльфы"));
@@ -102,8 +102,8 @@ class WindowsTest : public QObject {
         form->ShowMessages(lines);
         form->ErrorList()->setCurrentRow(1);
         form->ceErrListDblClick();
-        QTreeWidgetItem* want = expected.isEmpty() ? e.Node({7, 1}) : e.Node(expected);
-        QCOMPARE(e.Tree()->currentItem(), want);
+        QModelIndex want = expected.isEmpty() ? e.Node({7, 1}) : e.Node(expected);
+        QCOMPARE(e.Current(), want);
     }
 
     // With no line selected the first line is taken: the all-zero opening line selects nothing.
@@ -118,7 +118,7 @@ class WindowsTest : public QObject {
         form->ShowMessages(lines);
         form->ErrorList()->clearSelection();
         e.Get<QToolButton>("SpeedButton3")->click();
-        QCOMPARE(e.Tree()->currentItem(), e.Node({7, 1}));
+        QCOMPARE(e.Current(), e.Node({7, 1}));
     }
 
     // The jump stores the panel of the node it leaves; a deleted element is not found.
@@ -135,14 +135,14 @@ class WindowsTest : public QObject {
         e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Маг"));
         form->ErrorList()->setCurrentRow(0);
         form->ceErrListDblClick();
-        QCOMPARE(e.Tree()->currentItem(), e.Node({7, 1}));
+        QCOMPARE(e.Current(), e.Node({7, 1}));
         QCOMPARE(Cp(RuleSet().Classes.FindByCode(1)->Name), QStringLiteral("Воин"));
         lines.Clear();
         lines.AddAnchored("[x] race", Anchor(6, 1, 0));
         form->ShowMessages(lines);
         form->ErrorList()->setCurrentRow(0);
         form->ceErrListDblClick();
-        QCOMPARE(e.Tree()->currentItem(), e.Node({6, 1}));
+        QCOMPARE(e.Current(), e.Node({6, 1}));
         QCOMPARE(Cp(RuleSet().Classes.FindByCode(1)->Name), QStringLiteral("Маг"));
     }
 
@@ -162,10 +162,10 @@ class WindowsTest : public QObject {
         QCOMPARE(Cp(RuleSet().BaseVersion), QStringLiteral("нет"));
         QCOMPARE(e.Get<QLineEdit>("ceMainBaseVersion")->text(), QStringLiteral("нет"));
         // Roots and folders only, with the critical-fault table.
-        QCOMPARE(e.Node({1})->childCount(), 4);
-        QCOMPARE(e.Node({3})->childCount(), 1);
-        QCOMPARE(e.Node({6})->childCount(), 0);
-        QCOMPARE(e.Tree()->currentItem(), e.Node({20}));
+        QCOMPARE(ChildCount(e.Node({1})), 4);
+        QCOMPARE(ChildCount(e.Node({3})), 1);
+        QCOMPARE(ChildCount(e.Node({6})), 0);
+        QCOMPARE(e.Current(), e.Node({20}));
         QVERIFY(e.Get<QToolButton>("sbSave")->isEnabled());
         QCOMPARE(e.Caption(), QStringLiteral("Редактор правил ЯРТ [*noname.rules]"));
         // The dialog keeps the last choice.
@@ -183,7 +183,7 @@ class WindowsTest : public QObject {
         QVERIFY(RuleSet().Modified && RuleSet().Unnamed);
         int nodes = 0;
         for (int folder = 1; folder <= 4; ++folder)
-            nodes += e.Node({1, folder})->childCount();
+            nodes += ChildCount(e.Node({1, folder}));
         QCOMPARE(nodes, 124);
     }
 

@@ -1,0 +1,261 @@
+// Benchmarks of the core on generated rule sets of 1,000 to 1,000,000 elements: load and save
+// (bytes per second, next to reading and hashing the same file as the machine's own limit), the
+// JSON form, the reference check, the validation, the standard kernel and the formula checker.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "uFormula.h"
+#include "uGenerate.h"
+#include "uKernel.h"
+#include "uRuleSetJson.h"
+#include "uRuleSetType.h"
+#include "uValidation.h"
+
+namespace {
+
+constexpr int64_t kSizes[] = {1'000, 10'000, 100'000, 1'000'000};
+
+// One generated set per size, kept as its file bytes and as a file in a temporary folder.
+struct TFixture {
+    std::string Bytes;
+    std::string Path;
+};
+
+std::filesystem::path BenchFolder() {
+    static const std::filesystem::path folder = [] {
+        auto p =
+            std::filesystem::temp_directory_path() / ("yart-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+const TFixture& Fixture(int64_t elements) {
+    static std::map<int64_t, std::unique_ptr<TFixture>> cache;
+    auto& slot = cache[elements];
+    if (!slot) {
+        slot = std::make_unique<TFixture>();
+        auto rs = GenerateRuleSet(elements);
+        slot->Path = (BenchFolder() / ("set" + std::to_string(elements) + ".rules")).string();
+        rs->SaveToFile(slot->Path);
+        slot->Bytes = rs->SaveToBytes();
+    }
+    return *slot;
+}
+
+std::unique_ptr<TRuleSet> Loaded(int64_t elements) {
+    auto rs = std::make_unique<TRuleSet>();
+    if (!rs->LoadFromBytes(Fixture(elements).Bytes)) std::abort();
+    return rs;
+}
+
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void SizeArgs(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kSizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+// ---- the machine's own limit: read the file and hash its bytes --------------------------------
+
+void BM_ReadAndHash(benchmark::State& state) {
+    const TFixture& f = Fixture(state.range(0));
+    for (auto _ : state) {
+        std::string bytes = ReadWholeFile(f.Path);
+        benchmark::DoNotOptimize(std::hash<std::string_view>{}(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadAndHash)->Apply(SizeArgs);
+
+// ---- load and save -----------------------------------------------------------------------------
+
+void BM_LoadFile(benchmark::State& state) {
+    const TFixture& f = Fixture(state.range(0));
+    for (auto _ : state) {
+        auto rs = std::make_unique<TRuleSet>();
+        if (!rs->LoadFromFile(f.Path)) state.SkipWithError("load failed");
+        state.PauseTiming();  // destroying the set is not part of loading it
+        rs.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadFile)->Apply(SizeArgs);
+
+// Parsing alone, from bytes in memory; also reports the heap the loaded set takes per file byte.
+void BM_LoadBytes(benchmark::State& state) {
+    const TFixture& f = Fixture(state.range(0));
+    double heapPerByte = 0;
+    for (auto _ : state) {
+        size_t before = HeapInUse();
+        auto rs = std::make_unique<TRuleSet>();
+        if (!rs->LoadFromBytes(f.Bytes)) state.SkipWithError("load failed");
+        state.PauseTiming();
+        heapPerByte =
+            static_cast<double>(HeapInUse() - before) / static_cast<double>(f.Bytes.size());
+        rs.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
+    state.SetComplexityN(state.range(0));
+    state.counters["heap_per_file_byte"] = heapPerByte;
+    state.counters["file_MB"] = static_cast<double>(f.Bytes.size()) / 1e6;
+}
+BENCHMARK(BM_LoadBytes)->Apply(SizeArgs);
+
+void BM_SaveBytes(benchmark::State& state) {
+    const TFixture& f = Fixture(state.range(0));
+    auto rs = Loaded(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rs->SaveToBytes());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveBytes)->Apply(SizeArgs);
+
+// The editor's save: bytes built in memory, written to a temporary file, synced, renamed.
+void BM_SaveFile(benchmark::State& state) {
+    const TFixture& f = Fixture(state.range(0));
+    auto rs = Loaded(state.range(0));
+    const std::string path = (BenchFolder() / "saved.rules").string();
+    for (auto _ : state)
+        rs->SaveToFile(path);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Bytes.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveFile)->Apply(SizeArgs);
+
+// ---- JSON form ---------------------------------------------------------------------------------
+
+void BM_ExportJson(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::string json = ExportRuleSet(*rs);
+        bytes = static_cast<int64_t>(json.size());
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ExportJson)->Apply(SizeArgs);
+
+void BM_ImportJson(benchmark::State& state) {
+    const std::string json = ExportRuleSet(*Loaded(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImportRuleSet(json));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json.size()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportJson)->Apply(SizeArgs);
+
+// ---- reference check, validation, kernel, formulas ---------------------------------------------
+
+void BM_CheckReferences(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    for (auto _ : state) {
+        TStringList messages;
+        CheckReferences(*rs, &messages);
+        benchmark::DoNotOptimize(messages.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CheckReferences)->Apply(SizeArgs);
+
+void BM_Validate(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    int32_t lines = 0;
+    for (auto _ : state) {
+        TStringList messages;
+        Validate(*rs, &messages);
+        lines = messages.Count();
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+    state.counters["messages"] = lines;
+}
+BENCHMARK(BM_Validate)->Apply(SizeArgs);
+
+// Typical formulas (3 to 24 bytes) and formulas of the full 255 bytes, over the names of a set of
+// 10,000 elements, looked up in the name index as the validation does, or in the lists.
+template <bool indexed>
+void ClassifyFormulas(benchmark::State& state, size_t minLength, size_t maxLength) {
+    auto rs = Loaded(10'000);
+    std::vector<std::string> names = {rs->LevelName};
+    for (const auto& a : rs->Attributes)
+        if (!a.Ident.empty()) names.push_back(a.Ident);
+    for (const auto& s : rs->Skills)
+        if (!s.Ident.empty()) names.push_back(s.Ident);
+    TGenRandom random(GeneratorSeed);
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 1000; ++i) {
+        size_t length = minLength + random.Below(static_cast<uint32_t>(maxLength - minLength + 1));
+        formulas.push_back(GenerateFormula(random, names, length));
+    }
+    const TFormulaNames index(*rs);
+    std::string unknown;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& f : formulas) {
+            FormulaClass c =
+                indexed ? ClassifyFormula(index, f, unknown) : ClassifyFormula(*rs, f, unknown);
+            if (c != fcValid && c != fcConstant) state.SkipWithError("a formula did not classify");
+            bytes += static_cast<int64_t>(f.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(formulas.size()));
+    state.SetBytesProcessed(bytes);
+}
+void BM_ClassifyFormulaTypical(benchmark::State& state) {
+    ClassifyFormulas<true>(state, 3, 24);
+}
+void BM_ClassifyFormula255(benchmark::State& state) {
+    ClassifyFormulas<true>(state, 255, 255);
+}
+// The look-up the single-formula interface makes: through the lists of attributes and skills.
+void BM_ClassifyFormulaTypicalListLookup(benchmark::State& state) {
+    ClassifyFormulas<false>(state, 3, 24);
+}
+BENCHMARK(BM_ClassifyFormulaTypical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassifyFormula255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassifyFormulaTypicalListLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildStandardKernel(benchmark::State& state) {
+    for (auto _ : state) {
+        TRuleSet rs;
+        BuildStandardKernel(rs);
+        benchmark::DoNotOptimize(rs.ElementCount());
+    }
+}
+BENCHMARK(BM_BuildStandardKernel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(BenchFolder(), ignored);
+    return 0;
+}

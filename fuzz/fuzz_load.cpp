@@ -1,0 +1,57 @@
+// Loads arbitrary bytes as a rule-set file. Whatever loads must save, load again and save to the
+// same bytes, and so must its JSON form once imported; its validation must give the same messages
+// when run a second time, but for the line that counts the references the first run repaired.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "uRuleSetJson.h"
+#include "uRuleSetType.h"
+#include "uValidation.h"
+
+namespace {
+
+[[noreturn]] void Finding(const char* what) {
+    __builtin_printf("fuzz_load: %s\n", what);
+    std::abort();
+}
+
+bool SameLine(const TStringItem& a, const TStringItem& b) {
+    return a.Text == b.Text && a.Value == b.Value && a.Anchor == b.Anchor;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    TRuleSet ruleSet;
+    if (!ruleSet.LoadFromBytes(bytes)) return 0;
+
+    const std::string first = ruleSet.SaveToBytes();
+    TRuleSet again;
+    if (!again.LoadFromBytes(first)) Finding("a saved rule set does not load");
+    if (again.SaveToBytes() != first) Finding("saving a loaded rule set again changes its bytes");
+    try {
+        if (ImportRuleSet(ExportRuleSet(ruleSet))->SaveToBytes() != first)
+            Finding("export and import change the file bytes");
+    } catch (const TJsonImportError& e) {
+        __builtin_printf("%s\n", e.what());
+        Finding("the JSON form of a loaded rule set does not import");
+    }
+
+    TStringList before, after;
+    bool firstResult = Validate(ruleSet, &before);
+    bool secondResult = Validate(ruleSet, &after);
+    if (firstResult != secondResult) Finding("a second validation gives another result");
+    // The second run repairs nothing, so it lacks the count line (the second line) if there was
+    // one.
+    int32_t skip = before.Count() == after.Count() + 1 ? 1 : -1;
+    if (skip < 0 && before.Count() != after.Count())
+        Finding("a second validation gives another number of messages");
+    for (int32_t i = 0, j = 0; i < before.Count(); ++i) {
+        if (i == skip) continue;
+        if (!SameLine(before[i], after[j++])) Finding("a second validation gives other messages");
+    }
+    return 0;
+}

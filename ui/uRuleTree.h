@@ -1,0 +1,98 @@
+// The rule tree of the main window as a model over the current rule set. A node is a few integers
+// and the address of the element it stands for; texts are read from the elements when the view
+// draws them, so a tree of a million elements costs a few dozen bytes a node and builds in one
+// pass over the lists.
+//
+// Every node carries one integer value (Qt::UserRole): the kind number of a root, the number of a
+// folder, the code of an element (0 for the critical-fault table). The element of a node is found
+// by its code in the element's list, so a lookup is constant time; when a list holds several
+// elements of one code (a damaged or hand-made file), the node still finds the very element it
+// was made for, never the first of its code. The stored address is only compared with the
+// addresses of the live elements, never followed, so a node whose element is gone finds nothing.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <cstdint>
+#include <vector>
+
+class TAtom;
+class TRuleSet;
+
+class TRuleTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+  public:
+    explicit TRuleTreeModel(QObject* parent = nullptr);
+
+    // The pictures of folders (roots, sub-group folders, skill groups) and of elements; each with
+    // its picture for the selected state.
+    void SetIcons(const QIcon& folder, const QIcon& element);
+
+    // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
+    // the folders, and one node per element in list order. Elements whose group matches no folder
+    // and skills of no existing skill group get no node; skills are listed under the first skill
+    // group of their code.
+    void Build(const TRuleSet& ruleSet);
+
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The value of a node; 0 for an invalid index.
+    static int32_t Value(const QModelIndex& node);
+    // Gives a node a new value (an attribute that took a new code).
+    void SetValue(const QModelIndex& node, int32_t value);
+    // The root on the path to a node, and the node on the second level of that path (invalid for
+    // a root).
+    QModelIndex RootOf(const QModelIndex& node) const;
+    QModelIndex SecondLevelOf(const QModelIndex& node) const;
+    // The first child of parent (of the roots for an invalid parent) whose value is `value`.
+    QModelIndex ChildWithValue(const QModelIndex& parent, int32_t value) const;
+
+    // The element of the current rule set a node stands for; none for roots, folders and nodes
+    // whose element no longer exists.
+    TAtom* Element(const QModelIndex& node) const;
+
+    // Appends a node for an element as the last child of parent; `container` for a node that can
+    // hold children (a skill group). Returns the new node.
+    QModelIndex Append(const QModelIndex& parent, const TAtom& element, bool container);
+    // Removes a node with its children.
+    void Remove(const QModelIndex& node);
+
+    // Shows a text for a node in place of its element's name (the name being typed) until the
+    // text is cleared, the node removed or the tree rebuilt.
+    void SetNodeText(const QModelIndex& node, const QString& text);
+    void ClearNodeText();
+
+  private:
+    struct TNode {
+        const TAtom* Element = nullptr;  // compared with live elements only, never followed
+        int32_t Value = 0;
+        int32_t Parent = -1;    // node index, -1 for a root
+        int32_t Row = 0;        // position among the parent's children
+        int32_t Children = -1;  // index into containers_, -1 for a node that holds none
+    };
+    struct TContainer {
+        std::vector<int32_t> Rows;  // node indexes in display order
+        QString Caption;            // text of a root or folder
+    };
+
+    int32_t NodeId(const QModelIndex& index) const;
+    QModelIndex IndexOf(int32_t id) const;
+    const std::vector<int32_t>* ChildrenOf(const QModelIndex& parent) const;
+    int32_t RootIdOf(int32_t id, int* depth) const;
+    int32_t AddNode(int32_t parent, const TAtom* element, int32_t value, bool container,
+                    const QString& caption = QString());
+    void Forget(int32_t id);
+
+    std::vector<TNode> nodes_;
+    std::vector<TContainer> containers_;  // containers_[0] holds the roots
+    QIcon folderIcon_;
+    QIcon elementIcon_;
+    int32_t textNode_ = -1;
+    QString nodeText_;
+};
