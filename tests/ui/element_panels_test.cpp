@@ -111,20 +111,20 @@ class ElementPanelsTest : public QObject {
     Q_OBJECT
 
     // Adds an element with the given node selected and names it; returns its tree node.
-    QTreeWidgetItem* AddNamed(TEditor& e, std::initializer_list<int32_t> selected,
-                              const QString& name) {
+    QPersistentModelIndex AddNamed(TEditor& e, std::initializer_list<int32_t> selected,
+                                   const QString& name) {
         e.Select(selected);
         e.Click("sbAdd");
-        QTreeWidgetItem* node = e.Tree()->currentItem();
-        if (node->text(0) != QStringLiteral("Новый")) qFatal("nothing was added");
+        QPersistentModelIndex node = e.Current();
+        if (NodeText(node) != QStringLiteral("Новый")) qFatal("nothing was added");
         Type(e.Get<QLineEdit>("ceName"), name);
         return node;
     }
     // Leaves the node for the general data (the store) and comes back to it (the show).
-    void LeaveAndReturn(TEditor& e, QTreeWidgetItem* node) {
+    void LeaveAndReturn(TEditor& e, const QPersistentModelIndex& node) {
         e.Select({20});
         e.form->SelectNode(node);
-        QCOMPARE(e.Tree()->currentItem(), node);
+        QCOMPARE(e.Current(), QModelIndex(node));
     }
 
   private slots:
@@ -135,7 +135,7 @@ class ElementPanelsTest : public QObject {
 
     void perkWithItsChanges() {
         TEditor e;
-        QTreeWidgetItem* node = AddNamed(e, {4, 6}, QStringLiteral("Меткость"));
+        QPersistentModelIndex node = AddNamed(e, {4, 6}, QStringLiteral("Меткость"));
         QCOMPARE(e.Get<QGroupBox>("ceBaseBox1")->title(), QStringLiteral(" Приз III "));
         TPerk* perk = RuleSet().Perks.FindByCode(NodeCode(node));
         QCOMPARE(perk->PrizeLevel, 3);
@@ -181,7 +181,7 @@ class ElementPanelsTest : public QObject {
 
     void raceAndClassWithTheirSkillGroups() {
         TEditor e;
-        QTreeWidgetItem* race = AddNamed(e, {6, 2}, QStringLiteral("Орки"));
+        QPersistentModelIndex race = AddNamed(e, {6, 2}, QStringLiteral("Орки"));
         Choose(e.Get<QComboBox>("ceRacePerk"), QStringLiteral("Ночное зрение"));
         auto* raceGrid = e.Get<TStringGrid>("ceRaceSkills");
         QCOMPARE(Column(raceGrid, 0), (QStringList{"Магия", "Бой"}));
@@ -195,7 +195,7 @@ class ElementPanelsTest : public QObject {
         QCOMPARE(Column(raceGrid, 1), (QStringList{"", "3"}));
         QCOMPARE(raceGrid->currentIndex().row(), 1);
 
-        QTreeWidgetItem* cls = AddNamed(e, {7}, QStringLiteral("Маг"));
+        QPersistentModelIndex cls = AddNamed(e, {7}, QStringLiteral("Маг"));
         QCOMPARE(e.Get<QGroupBox>("ceBaseBox1")->title(), QStringLiteral(" Класс "));
         auto* classGrid = e.Get<TStringGrid>("ceClassSkills");
         Choose(e.Get<QComboBox>("ceClassPerk"), QStringLiteral("Ярость"));
@@ -241,7 +241,7 @@ class ElementPanelsTest : public QObject {
 
     void armourAndItem() {
         TEditor e;
-        QTreeWidgetItem* helmet = AddNamed(e, {9, 3}, QStringLiteral("Каска"));
+        QPersistentModelIndex helmet = AddNamed(e, {9, 3}, QStringLiteral("Каска"));
         QCOMPARE(e.Get<QGroupBox>("ceBaseBox1")->title(), QStringLiteral(" Броня головы "));
         QCOMPARE(e.Get<QComboBox>("ceArmorPerk")->count(), 3);  // none and the two item features
         Choose(e.Get<QComboBox>("ceArmorPerk"), QStringLiteral("Легкость"));
@@ -256,7 +256,7 @@ class ElementPanelsTest : public QObject {
         QCOMPARE(armor->Weight, 0);  // typed negative: stored as 0
         QCOMPARE(e.Get<QLineEdit>("ceArmorWeight")->text(), QStringLiteral("0"));
 
-        QTreeWidgetItem* rope = AddNamed(e, {10}, QStringLiteral("Факел"));
+        QPersistentModelIndex rope = AddNamed(e, {10}, QStringLiteral("Факел"));
         Choose(e.Get<QComboBox>("ceItemPerk"), QStringLiteral("Острота"));
         Type(e.Get<QLineEdit>("ceItemPrice"), QStringLiteral("3"));
         Type(e.Get<QLineEdit>("ceItemWeight"), QStringLiteral("1кг"));
@@ -272,7 +272,7 @@ class ElementPanelsTest : public QObject {
 
     void weaponWithItsAttacks() {
         TEditor e;
-        QTreeWidgetItem* node = AddNamed(e, {8}, QStringLiteral("Секира"));
+        QPersistentModelIndex node = AddNamed(e, {8}, QStringLiteral("Секира"));
         TWeapon* weapon = RuleSet().Weapons.FindByCode(NodeCode(node));
         QVERIFY(!e.Get<QGroupBox>("ceAttackBox")->isVisible());
         Choose(e.Get<QComboBox>("ceWeaponPerk"), QStringLiteral("Острота"));
@@ -326,7 +326,7 @@ class ElementPanelsTest : public QObject {
 
     void criticalHitTable() {
         TEditor e;
-        QTreeWidgetItem* node = AddNamed(e, {3}, QStringLiteral("Колющие удары"));
+        QPersistentModelIndex node = AddNamed(e, {3}, QStringLiteral("Колющие удары"));
         TCritTable* table = RuleSet().CritTables.FindByCode(NodeCode(node));
         auto* grid = e.Get<QTableWidget>("ceCritEvents");
         QVERIFY(e.Get<QWidget>("pCritHit")->isVisible());
@@ -430,7 +430,7 @@ class ElementPanelsTest : public QObject {
 
     void spellWithItsDemands() {
         TEditor e;
-        QTreeWidgetItem* node = AddNamed(e, {11}, QStringLiteral("Ледяная стрела"));
+        QPersistentModelIndex node = AddNamed(e, {11}, QStringLiteral("Ледяная стрела"));
         TSpell* spell = RuleSet().Spells.FindByCode(NodeCode(node));
         auto* group = e.Get<QComboBox>("ceSpellSkillGroup");
         auto* demands = e.Get<TStringGrid>("ceSpellDemands");
@@ -496,7 +496,7 @@ class ElementPanelsTest : public QObject {
         for (int round = 0; round < 2; ++round)
             for (const auto& path : paths) {
                 e.form->SelectNode(e.Node(path));
-                QCOMPARE(NodeCode(e.Tree()->currentItem()), path.last());
+                QCOMPARE(NodeCode(e.Current()), path.last());
                 QVERIFY(!RuleSet().Modified);
             }
         e.Select({20});
@@ -621,7 +621,7 @@ class ElementPanelsTest : public QObject {
         QCOMPARE(RuleSet().Attributes.Count(), 124);
 
         AddNamed(e, {5}, QStringLiteral("Боевые"));
-        const int32_t combat = NodeCode(e.Tree()->currentItem());
+        const int32_t combat = NodeCode(e.Current());
         AddNamed(e, {5, combat}, QStringLiteral("Мечи"));
         AddNamed(e, {5, combat}, QStringLiteral("Уклонение"));
         Type(e.Get<QLineEdit>("ceSkillPenalty"), QStringLiteral("1"));
@@ -792,7 +792,7 @@ class ElementPanelsTest : public QObject {
     }
 
   private:
-    static int32_t NodeCode(const QTreeWidgetItem* node) { return TRuleEditForm::NodeValue(node); }
+    static int32_t NodeCode(const QModelIndex& node) { return TRuleEditForm::NodeValue(node); }
 };
 
 QTEST_MAIN(ElementPanelsTest)
