@@ -1,6 +1,6 @@
 #include "uClassPanel.h"
 
-#include <QTableWidget>
+#include "uData.h"
 
 #include "uClassType.h"
 #include "uPanelUtils.h"
@@ -15,21 +15,25 @@ void TClassPanel::ShowElement(TAtom& element) {
     const auto& cls = static_cast<const TClass&>(element);
     TFillGuard guard(filling_);
     ShowPerk(cls.Perk);
-    FillGridNames();
-    for (int row = 0; row < RowCount(); ++row) {
-        const int32_t available = cls.AvailableIn(RowGroup(row));
-        SetRowNumber(row, available != 0 ? QString::number(available) : QString());
+    QVector<QString> numbers;
+    numbers.reserve(RuleSet().SkillGroups.Count());
+    for (const TSkillGroup& group : RuleSet().SkillGroups) {
+        const int32_t available = cls.AvailableIn(group.Code);
+        numbers.append(available != 0 ? QString::number(available) : QString());
     }
+    FillGrid(std::move(numbers));
+    grid_->SetCurrentRow(0);
 }
 
 void TClassPanel::StoreElement(TAtom& element) {
     auto& cls = static_cast<TClass&>(element);
     StorePerk(cls.Perk);
+    grid_->CommitOpenEditor();
     if (!gridEdited_) return;
     // Every row above 0, in skill-group order.
     cls.ClearSkills();
-    for (int row = 0; row < RowCount(); ++row) {
-        const int32_t available = RowNumber(row);
-        if (available > 0) cls.AddSkills(RowGroup(row), available);
+    for (int row = 0; row < grid_->RowCount(); ++row) {
+        const int32_t available = grid_->RowNumber(row);
+        if (available > 0) cls.AddSkills(grid_->RowCode(row), available);
     }
 }

@@ -47,6 +47,7 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     ceCritEvents->horizontalHeader()->hide();
     ceCritEvents->verticalHeader()->hide();
     ceCritEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ceCritEvents->verticalHeader()->setMinimumSectionSize(1);
     ceCritEvents->verticalHeader()->setDefaultSectionSize(GridRowHeight(ceCritEvents));
     ceCritEvents->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     ceCritEvents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -74,8 +75,8 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     pCritHit = new QGroupBox(this);
     pCritHit->setObjectName(QStringLiteral("pCritHit"));
     auto* hit = new QGridLayout(pCritHit);
-    hit->setContentsMargins(6, 4, 6, 4);
-    hit->setVerticalSpacing(1);
+    hit->setContentsMargins(6, 2, 6, 2);
+    hit->setVerticalSpacing(0);
     for (size_t i = 0; i < ceCh.size(); ++i) {
         ceCh[i] = new QCheckBox(ToQt(CritHitFlagCaptions()[i]), pCritHit);
         ceCh[i]->setObjectName(QStringLiteral("ceCh%1").arg(i + 1));
@@ -104,8 +105,8 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     pCritFault = new QGroupBox(this);
     pCritFault->setObjectName(QStringLiteral("pCritFault"));
     auto* fault = new QGridLayout(pCritFault);
-    fault->setContentsMargins(6, 4, 6, 4);
-    fault->setVerticalSpacing(1);
+    fault->setContentsMargins(6, 2, 6, 2);
+    fault->setVerticalSpacing(0);
     for (size_t i = 0; i < ceCf.size(); ++i) {
         ceCf[i] = new QCheckBox(ToQt(CritFaultFlagCaptions()[i]), pCritFault);
         ceCf[i]->setObjectName(QStringLiteral("ceCf%1").arg(i + 1));
@@ -124,6 +125,9 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     layout->addWidget(ceCritEvents, 1);
     layout->addWidget(pCritHit);
     layout->addWidget(pCritFault);
+    ceCritEvents->setMinimumHeight(3 * GridRowHeight(ceCritEvents) +
+                                   2 * ceCritEvents->frameWidth());
+    CompactControls(this);
 
     connect(ceCritEvents, &QTableWidget::currentCellChanged, this, [this] {
         if (!filling_) ceCritEventsClick();
@@ -169,11 +173,9 @@ void TCritTabPanel::ShowElement(TAtom& element) {
     tableCode_ = element.Code;
     fault_ = faultTable != nullptr;
 
-    if (hit) {
-        TStringList attributes;
-        RuleSet().Attributes.FillGroup(&attributes, agPrimary);
-        FillCombo(ceCritAttr, attributes);
-    }
+    if (hit)
+        FillComboFrom(ceCritAttr, RuleSet().Attributes,
+                      [](const TAttribute& attr) { return attr.Group == agPrimary; });
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
     // A hit table opens at row 1; the fault table keeps the row that was current.

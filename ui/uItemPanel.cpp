@@ -20,10 +20,6 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
     return edit;
 }
 
-void ReadEdited(const QLineEdit* edit, int32_t& field) {
-    if (edit->isModified()) field = ReadInt(edit->text(), 0);
-}
-
 }  // namespace
 
 TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent)
@@ -62,8 +58,8 @@ void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
 
 void TGearPanel::StoreGear(int32_t& perk, int32_t& price, int32_t& weight) const {
     perk = SelectedCode(perk_, perk);
-    ReadEdited(price_, price);
-    ReadEdited(weight_, weight);
+    StoreInt(price_, price, 0);
+    StoreInt(weight_, weight, 0);
 }
 
 TItemPanel::TItemPanel(QWidget* parent)

@@ -1,20 +1,42 @@
 #include "uPanelUtils.h"
 
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "uData.h"
 #include "uUtils.h"
 
+namespace {
+
+// The characters of the 256 Windows-1251 bytes, looked up once.
+const std::array<char16_t, 256>& Cp1251Table() {
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> chars{};
+        for (size_t byte = 0; byte < chars.size(); ++byte)
+            chars[byte] = char16_t(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+        return chars;
+    }();
+    return table;
+}
+
+}  // namespace
+
 QString ToQt(const std::string& cp1251) {
     // Every Windows-1251 byte is one character of the basic plane.
+    const auto& table = Cp1251Table();
     QString text(qsizetype(cp1251.size()), Qt::Uninitialized);
-    QChar* out = text.data();
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (char byte : cp1251)
-        *out++ = QChar(char16_t(Cp1251ToUnicode(static_cast<unsigned char>(byte))));
+        *out++ = table[static_cast<unsigned char>(byte)];
     return text;
 }
 
@@ -54,87 +76,177 @@ int32_t ReadInt(const QString& text, int32_t lowerBound) {
 }
 
 void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
-    if (edit->text() != QString::number(field)) field = ReadInt(edit->text(), lowerBound);
+    if (edit->isModified() || edit->text() != QString::number(field))
+        field = ReadInt(edit->text(), lowerBound);
 }
 
 void StoreText(const QLineEdit* edit, std::string& field) {
     if (edit->text() != ToQt(field)) field = FromQt(edit->text());
 }
 
+void TEntryRefill::Diverge() {
+    same_ = false;
+    if (!old_) return;
+    // The entries that matched so far are taken over; their texts are shared, not copied.
+    const auto n = size_t(added_);
+    new_.Bytes.assign(old_->Bytes.begin(), old_->Bytes.begin() + qsizetype(n));
+    new_.Texts = old_->Texts.mid(0, added_);
+    new_.Codes = old_->Codes.mid(0, added_);
+}
+
+void TEntryRefill::Add(int32_t code, const std::string& bytes) {
+    if (same_ && old_ && added_ < old_->Count() && old_->Codes[added_] == code &&
+        old_->Bytes[size_t(added_)] == bytes) {
+        ++added_;
+        return;
+    }
+    if (same_) Diverge();
+    new_.Bytes.push_back(bytes);
+    new_.Texts.append(ToQt(bytes));
+    new_.Codes.append(code);
+    ++added_;
+}
+
+void TEntryRefill::AddText(int32_t code, const QString& text) {
+    Add(code, FromQt(text));
+}
+
+void TEntryRefill::AddAll(const TStringList& list) {
+    for (const TStringItem& line : list)
+        Add(line.Value, line.Text);
+}
+
+TEntries TEntryRefill::Take() {
+    if (Same()) return *old_;
+    if (same_) Diverge();  // fewer entries than before, all of them equal to the first old ones
+    same_ = false;
+    return std::move(new_);
+}
+
 namespace {
 
-// The entries of a choice box: texts with the values they carry, held in two plain arrays, so a
-// box of many thousand entries is filled at once. It also takes the rows a box inserts and
-// removes on its own (insertItem, removeItem, clear).
+// The entries of a choice box, held in plain arrays, so a box of many thousand entries is filled
+// at once. It also takes the rows a box inserts and removes on its own (insertItem, removeItem,
+// clear).
 class TCodeListModel : public QAbstractListModel {
   public:
+    using QAbstractListModel::beginResetModel;
+    using QAbstractListModel::endResetModel;
     using QAbstractListModel::QAbstractListModel;
 
-    QVector<QString> Texts;
-    QVector<int32_t> Codes;
+    TEntries Entries;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(Texts.size());
+        return parent.isValid() ? 0 : Entries.Count();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= Texts.size()) return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return Texts[index.row()];
-        if (role == Qt::UserRole) return Codes[index.row()];
+        if (!index.isValid() || index.row() >= Entries.Count()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return Entries.Texts[index.row()];
+        if (role == Qt::UserRole) return Entries.Codes[index.row()];
         return {};
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!index.isValid() || index.row() >= Texts.size()) return false;
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            Texts[index.row()] = value.toString();
-        else if (role == Qt::UserRole)
-            Codes[index.row()] = value.toInt();
-        else
+        if (!index.isValid() || index.row() >= Entries.Count()) return false;
+        const int row = index.row();
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            Entries.Texts[row] = value.toString();
+            Entries.Bytes[size_t(row)] = FromQt(Entries.Texts[row]);
+        } else if (role == Qt::UserRole) {
+            Entries.Codes[row] = value.toInt();
+        } else {
             return false;
+        }
         emit dataChanged(index, index, {role});
         return true;
     }
     bool insertRows(int row, int count, const QModelIndex& parent) override {
-        if (parent.isValid() || row < 0 || row > Texts.size() || count < 1) return false;
+        if (parent.isValid() || row < 0 || row > Entries.Count() || count < 1) return false;
         beginInsertRows(parent, row, row + count - 1);
-        Texts.insert(row, count, QString());
-        Codes.insert(row, count, 0);
+        Entries.Bytes.insert(Entries.Bytes.begin() + row, size_t(count), std::string());
+        Entries.Texts.insert(row, count, QString());
+        Entries.Codes.insert(row, count, 0);
         endInsertRows();
         return true;
     }
     bool removeRows(int row, int count, const QModelIndex& parent) override {
-        if (parent.isValid() || row < 0 || count < 1 || row + count > Texts.size()) return false;
+        if (parent.isValid() || row < 0 || count < 1 || row + count > Entries.Count()) return false;
         beginRemoveRows(parent, row, row + count - 1);
-        Texts.remove(row, count);
-        Codes.remove(row, count);
+        Entries.Bytes.erase(Entries.Bytes.begin() + row, Entries.Bytes.begin() + row + count);
+        Entries.Texts.remove(row, count);
+        Entries.Codes.remove(row, count);
         endRemoveRows();
         return true;
     }
 };
 
+// Entries of one height: the drop-down list of a long choice opens without measuring each.
+void UniformEntries(QComboBox* combo) {
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
+}
+
 }  // namespace
 
-void FillCombo(QComboBox* combo, const TStringList& list) {
-    auto* model = new TCodeListModel(combo);
-    model->Texts.reserve(list.Count());
-    model->Codes.reserve(list.Count());
-    for (const auto& entry : list) {
-        model->Texts.append(ToQt(entry.Text));
-        model->Codes.append(entry.Value);
+// Gives the box the entries of the refill: a new model when they differ from what it shows.
+void ApplyEntries(QComboBox* combo, TEntryRefill& refill) {
+    UniformEntries(combo);
+    auto* shown = dynamic_cast<TCodeListModel*>(combo->model());
+    if (shown && refill.Same()) {
+        combo->setCurrentIndex(-1);
+        return;
     }
+    auto* model = new TCodeListModel(combo);
+    model->Entries = refill.Take();
     combo->setModel(model);  // the box deletes the model it owned before
     combo->setCurrentIndex(-1);
 }
 
+const TEntries* ComboEntries(const QComboBox* combo) {
+    auto* shown = dynamic_cast<const TCodeListModel*>(combo->model());
+    return shown ? &shown->Entries : nullptr;
+}
+
+TChoiceModels::TChoiceModels(QComboBox* combo) : QObject(combo), combo_(combo) {}
+
+const TEntries* TChoiceModels::Entries(int source) const {
+    for (const auto& [key, model] : models_)
+        if (key == source) return &static_cast<const TCodeListModel*>(model)->Entries;
+    return nullptr;
+}
+
+void TChoiceModels::Apply(int source, TEntryRefill& refill) {
+    UniformEntries(combo_);
+    TCodeListModel* model = nullptr;
+    for (const auto& [key, kept] : models_)
+        if (key == source) model = static_cast<TCodeListModel*>(kept);
+    if (!model) {
+        model = new TCodeListModel(this);  // owned here, so the box never deletes it
+        models_.emplace_back(source, model);
+    }
+    if (!refill.Same()) {
+        model->beginResetModel();
+        model->Entries = refill.Take();
+        model->endResetModel();
+    }
+    if (combo_->model() != model) combo_->setModel(model);
+    combo_->setCurrentIndex(-1);
+}
+
+void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEntry) {
+    TEntryRefill refill(ComboEntries(combo));
+    if (!zeroEntry.isEmpty()) refill.AddText(0, zeroEntry);
+    refill.AddAll(list);
+    ApplyEntries(combo, refill);
+}
+
 void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
-    TStringList perks;
-    RuleSet().Perks.FillGroup(&perks, perkGroup, 0);
-    FillCombo(combo, perks);
-    combo->insertItem(0, QStringLiteral("(отсутствует)"), QVariant(0));
-    combo->setCurrentIndex(-1);
+    FillComboFrom(
+        combo, RuleSet().Perks, [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
+        QStringLiteral("(отсутствует)"));
 }
 
 bool SelectCode(QComboBox* combo, int32_t code) {
-    const int index = combo->findData(QVariant(code));
+    const TEntries* entries = ComboEntries(combo);
+    const int index = entries ? entries->IndexOfCode(code) : combo->findData(QVariant(code));
     combo->setCurrentIndex(index);
     return index >= 0;
 }
@@ -145,8 +257,181 @@ int32_t SelectedCode(const QComboBox* combo, int32_t fallback) {
 }
 
 int GridRowHeight(const QWidget* grid) {
-    int designed = grid->logicalDpiY() == 96 ? 15 : 18;
-    return std::max(designed, grid->fontMetrics().height() + 2);
+    const int designed = grid->logicalDpiY() == 96 ? 15 : 18;
+    return std::max(designed, grid->fontMetrics().height() + 1);
+}
+
+int ControlRowHeight(const QWidget* widget) {
+    return widget->fontMetrics().height() + 6;
+}
+
+void CompactControls(QWidget* panel) {
+    const int height = ControlRowHeight(panel);
+    for (QWidget* control : panel->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parentWidget()))
+            control->setFixedHeight(height);
+        else if (qobject_cast<QComboBox*>(control) || qobject_cast<QPushButton*>(control))
+            control->setFixedHeight(height + 2);
+    }
+}
+
+// ---- two-column grids ------------------------------------------------------------------------
+
+// The rows of a two-column grid: the names with their codes, and the texts of column 1.
+class TGridModel : public QAbstractTableModel {
+  public:
+    TGridModel(const QString& nameHeader, const QString& valueHeader, QObject* parent)
+        : QAbstractTableModel(parent), headers_{nameHeader, valueHeader} {}
+
+    TEntries Names;
+    QVector<QString> Values;
+    // Told of every change of a cell that did not come from filling the grid.
+    std::function<void(int row)> Edited;
+
+    void Reset(TEntryRefill& rows, QVector<QString> values) {
+        beginResetModel();
+        if (!rows.Same()) Names = rows.Take();
+        Values = std::move(values);
+        Values.resize(Names.Count());
+        endResetModel();
+    }
+    void Show(int row, const QString& text) {
+        Values[row] = text;
+        const QModelIndex cell = index(row, 1);
+        emit dataChanged(cell, cell);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : Names.Count();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : 2;
+    }
+    QVariant data(const QModelIndex& cell, int role) const override {
+        if (!cell.isValid() || cell.row() >= Names.Count()) return {};
+        const int row = cell.row();
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return cell.column() == 0 ? Names.Texts[row] : Values[row];
+            case Qt::UserRole:
+                return Names.Codes[row];
+            case Qt::TextAlignmentRole:
+                if (cell.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+                return {};
+            default:
+                return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
+            return headers_[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& cell) const override {
+        if (!cell.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (cell.column() == 1) flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+    bool setData(const QModelIndex& cell, const QVariant& value, int role) override {
+        if (!cell.isValid() || cell.column() != 1 || cell.row() >= Names.Count() ||
+            role != Qt::EditRole)
+            return false;
+        Values[cell.row()] = value.toString();
+        emit dataChanged(cell, cell);
+        if (Edited) Edited(cell.row());
+        return true;
+    }
+
+  private:
+    QString headers_[2];
+};
+
+TStringGrid::TStringGrid(const QString& objectName, const QString& nameHeader,
+                         const QString& valueHeader, QWidget* parent)
+    : QTableView(parent), model_(new TGridModel(nameHeader, valueHeader, this)) {
+    setObjectName(objectName);
+    setModel(model_);
+    model_->Edited = [this](int row) { emit CellEdited(row); };
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (editTriggers() != QAbstractItemView::NoEditTriggers) emit Touched();
+    });
+    // The header row is filled but not shown; the rows have the grid rows' fixed height.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(GridRowHeight(this));
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    ApplyColumnRule();
+}
+
+void TStringGrid::SetRows(TEntryRefill& rows, QVector<QString> values) {
+    model_->Reset(rows, std::move(values));
+}
+
+int TStringGrid::RowCount() const {
+    return model_->rowCount();
+}
+
+const TEntries* TStringGrid::Rows() const {
+    return &model_->Names;
+}
+
+QString TStringGrid::Cell(int row, int column) const {
+    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+}
+
+int32_t TStringGrid::RowCode(int row) const {
+    return row >= 0 && row < RowCount() ? model_->Names.Codes[row] : 0;
+}
+
+int32_t TStringGrid::RowNumber(int row) const {
+    return row >= 0 && row < RowCount() ? ReadInt(model_->Values[row], 0) : 0;
+}
+
+void TStringGrid::ShowValue(int row, const QString& text) {
+    if (row >= 0 && row < RowCount()) model_->Show(row, text);
+}
+
+void TStringGrid::SetCurrentRow(int row) {
+    if (row >= 0 && row < RowCount()) setCurrentIndex(model_->index(row, 1));
+}
+
+void TStringGrid::CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TStringGrid::SetQuarterColumns(bool on) {
+    quarter_ = on;
+    ApplyColumnRule();
+}
+
+void TStringGrid::ApplyColumnRule() {
+    if (!quarter_) return;
+    // The grid's width without a vertical scroll bar that is shown (the frame counts).
+    const int width = viewport()->width() + 2 * frameWidth();
+    const int value = width / 4;
+    const int name = std::max(1, width - value - 2);
+    if (columnWidth(1) != value) setColumnWidth(1, value);
+    if (columnWidth(0) != name) setColumnWidth(0, name);
+}
+
+void TStringGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    ApplyColumnRule();
 }
 
 bool TCp1251Validator::Representable(const QString& text) {

@@ -52,6 +52,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     objectChoice_->setObjectName(QStringLiteral("ceChangeObjSelect"));
     objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     objectChoice_->setMinimumContentsLength(6);
+    objectModels_ = new TChoiceModels(objectChoice_);
     deltaLabel_ = new QLabel(QStringLiteral("изменяется на"), changeBox_);
     deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
     delta_ = new QLineEdit(changeBox_);
@@ -63,15 +64,22 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
                        static_cast<QWidget*>(delta_)})
         KeepSpaceWhenHidden(w);
 
+    // The four kinds two by two, the object below them and the delta under it: the box fits the
+    // kind panel of the smallest window.
     auto* changeLayout = new QGridLayout(changeBox_);
+    changeLayout->setContentsMargins(6, 2, 6, 4);
+    changeLayout->setHorizontalSpacing(6);
     changeLayout->setVerticalSpacing(2);
     for (int i = 0; i < 4; ++i)
-        changeLayout->addWidget(kindButtons_[i], i, 0, 1, 2);
-    changeLayout->addWidget(objectChoice_, 4, 0, 1, 2);
-    changeLayout->addWidget(deltaLabel_, 5, 0);
-    changeLayout->addWidget(delta_, 5, 1);
-    changeLayout->setRowStretch(6, 1);
-    changeLayout->setColumnStretch(1, 1);
+        changeLayout->addWidget(kindButtons_[i], i / 2, i % 2);
+    changeLayout->addWidget(objectChoice_, 2, 0, 1, 2);
+    auto* deltaRow = new QHBoxLayout;
+    deltaRow->setSpacing(6);
+    deltaRow->addWidget(deltaLabel_);
+    deltaRow->addWidget(delta_);
+    deltaRow->addStretch(1);
+    changeLayout->addLayout(deltaRow, 3, 0, 1, 2);
+    changeLayout->setRowStretch(4, 1);
     KeepSpaceWhenHidden(changeBox_);
 
     countLabel_ = new QLabel(QStringLiteral("Максимальное количество выборов приза"), this);
@@ -96,9 +104,12 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     countRow->addWidget(count_);
     countRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
     layout->addLayout(buttons);
     layout->addLayout(middle, 1);
     layout->addLayout(countRow);
+    CompactControls(this);
 
     connect(changeList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!filling_) ShowChange(row);
@@ -168,7 +179,7 @@ void TPerkPanel::ShowElement(TAtom& element) {
 
 void TPerkPanel::StoreElement(TAtom& element) {
     auto& perk = static_cast<TPerk&>(element);
-    if (perk.Group == pgPrize) perk.Count = ReadInt(count_->text());
+    if (perk.Group == pgPrize) StoreInt(count_, perk.Count);
 }
 
 void TPerkPanel::ShowChange(int row) {
@@ -206,25 +217,32 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
     TFillGuard guard(filling_);
     const TRuleSet& set = RuleSet();
-    TStringList objects;
+    // An item feature may grant any property, every other perk only a character's.
+    const TPerk* perk = EditedPerk();
+    const bool anyProperty = perk && perk->Group == pgItem;
+    const int source = kind == ckPropertyChange && anyProperty ? 100 : kind;
+    TEntryRefill refill(objectModels_->Entries(source));
+    auto add = [&refill](const auto& list, auto take) {
+        for (const auto& element : list)
+            if (take(element)) refill.Add(element.Code, element.Name);
+    };
+    const auto all = [](const auto&) { return true; };
     switch (kind) {
         case ckAttributeChange:
-            set.Attributes.FillAll(&objects);
+            add(set.Attributes, all);
             break;
         case ckSkillChange:
-            set.Skills.FillAll(&objects);
+            add(set.Skills, all);
             break;
-        case ckPropertyChange: {
-            // An item feature may grant any property, every other perk only a character's.
-            const TPerk* perk = EditedPerk();
-            const bool itemFeature = perk && perk->Group == pgItem;
-            set.Traits.FillGroup(&objects, itemFeature ? 0 : tgCharacter);
+        case ckPropertyChange:
+            add(set.Traits, [anyProperty](const TTrait& trait) {
+                return anyProperty || trait.Group == tgCharacter;
+            });
             break;
-        }
         default:
             break;
     }
-    FillCombo(objectChoice_, objects);
+    objectModels_->Apply(source, refill);
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change) {

@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class TChoiceModels;
 
 class TPerkPanel : public TKindPanel {
     Q_OBJECT
@@ -48,6 +49,8 @@ class TPerkPanel : public TKindPanel {
     QGroupBox* changeBox_;
     QRadioButton* kindButtons_[4];
     QComboBox* objectChoice_;
+    // The object choices of each kind of change, kept while the perk panel lives.
+    TChoiceModels* objectModels_;
     QLabel* deltaLabel_;
     QLineEdit* delta_;
     QLabel* countLabel_;

@@ -3,9 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "uData.h"
@@ -26,16 +24,8 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
     label->setBuddy(perk_);
 
     auto* skillsBox = new QGroupBox(QStringLiteral(" Разрешенные умения "), this);
-    grid_ = new QTableWidget(0, 2, skillsBox);
-    grid_->setObjectName(gridName);
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Группа умений"), QStringLiteral("Доступно")});
-    grid_->horizontalHeader()->hide();
-    grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    grid_->setColumnWidth(1, 80);
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = new TStringGrid(gridName, QStringLiteral("Группа умений"), QStringLiteral("Доступно"),
+                            skillsBox);
     grid_->setAlternatingRowColors(true);
     auto* boxLayout = new QVBoxLayout(skillsBox);
     boxLayout->addWidget(grid_);
@@ -50,10 +40,10 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
     connect(perk_, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) emit Modified();
     });
-    connect(grid_, &QTableWidget::cellClicked, this, [this] {
+    connect(grid_, &TStringGrid::Touched, this, [this] {
         if (!filling_) emit Modified();
     });
-    connect(grid_, &QTableWidget::itemChanged, this, [this] {
+    connect(grid_, &TStringGrid::CellEdited, this, [this] {
         if (filling_) return;
         gridEdited_ = true;
         emit Modified();
@@ -70,44 +60,15 @@ void TAllowancePanel::StorePerk(int32_t& perk) const {
     perk = SelectedCode(perk_, perk);
 }
 
-void TAllowancePanel::FillGridNames() {
+void TAllowancePanel::FillGrid(QVector<QString> numbers) {
     TFillGuard guard(filling_);
     gridEdited_ = false;
     const TSkillGroupList& groups = RuleSet().SkillGroups;
-    grid_->clearContents();
-    grid_->setRowCount(groups.Count());
-    int row = 0;
-    for (const TSkillGroup& group : groups) {
-        auto* name = new QTableWidgetItem(ToQt(group.Name));
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        name->setData(Qt::UserRole, group.Code);
-        grid_->setItem(row, 0, name);
-        auto* number = new QTableWidgetItem;
-        number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->setItem(row, 1, number);
-        ++row;
-    }
-    if (groups.Count() > 0) grid_->setCurrentCell(0, 1);
-    grid_->setVisible(groups.Count() > 0);
-}
-
-int TAllowancePanel::RowCount() const {
-    return grid_->rowCount();
-}
-
-int32_t TAllowancePanel::RowGroup(int row) const {
-    return grid_->item(row, 0)->data(Qt::UserRole).toInt();
-}
-
-void TAllowancePanel::SetRowNumber(int row, const QString& text) {
-    TFillGuard guard(filling_);
-    grid_->item(row, 1)->setText(text);
-}
-
-int32_t TAllowancePanel::RowNumber(int row) const {
-    const QTableWidgetItem* cell = grid_->item(row, 1);
-    return cell ? ReadInt(cell->text(), 0) : 0;
+    TEntryRefill rows(grid_->Rows());
+    for (const TSkillGroup& group : groups)
+        rows.Add(group.Code, group.Name);
+    grid_->SetRows(rows, std::move(numbers));
+    grid_->setVisible(grid_->RowCount() > 0);
 }
 
 TRacePanel::TRacePanel(QWidget* parent)
@@ -119,24 +80,30 @@ void TRacePanel::ShowElement(TAtom& element) {
     const auto& race = static_cast<const TRace&>(element);
     TFillGuard guard(filling_);
     ShowPerk(race.Perk);
-    FillGridNames();
-    for (int row = 0; row < RowCount(); ++row) {
-        if (RowGroup(row) != race.Skills.SkillGroup) continue;
-        SetRowNumber(row, QString::number(race.Skills.Available));
-        grid_->setCurrentCell(row, 1);
+    // The one group the race permits shows its number and is the current row.
+    QVector<QString> numbers;
+    numbers.reserve(RuleSet().SkillGroups.Count());
+    int current = -1;
+    for (const TSkillGroup& group : RuleSet().SkillGroups) {
+        const bool permitted = group.Code == race.Skills.SkillGroup;
+        if (permitted) current = int(numbers.size());
+        numbers.append(permitted ? QString::number(race.Skills.Available) : QString());
     }
+    FillGrid(std::move(numbers));
+    grid_->SetCurrentRow(current);
 }
 
 void TRacePanel::StoreElement(TAtom& element) {
     auto& race = static_cast<TRace&>(element);
     StorePerk(race.Perk);
+    grid_->CommitOpenEditor();
     if (!gridEdited_) return;
     // A race permits one skill group: the first row with a number above 0.
     race.Skills = {};
-    for (int row = 0; row < RowCount(); ++row) {
-        const int32_t available = RowNumber(row);
+    for (int row = 0; row < grid_->RowCount(); ++row) {
+        const int32_t available = grid_->RowNumber(row);
         if (available > 0) {
-            race.Skills = {RowGroup(row), available};
+            race.Skills = {grid_->RowCode(row), available};
             break;
         }
     }

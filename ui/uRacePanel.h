@@ -7,7 +7,7 @@
 #include "uKindPanel.h"
 
 class QComboBox;
-class QTableWidget;
+class TStringGrid;
 
 // The feature perk and the " Разрешенные умения " grid: one row per skill group in list order,
 // its name in column 0 and the number in column 1 ("Доступно").
@@ -24,16 +24,12 @@ class TAllowancePanel : public TKindPanel {
     // clear a choice, so an empty one means a stored code the list does not offer).
     void StorePerk(int32_t& perk) const;
 
-    // One row per skill group, the numbers empty; the grid is hidden when there are none.
-    void FillGridNames();
-    int RowCount() const;
-    int32_t RowGroup(int row) const;
-    void SetRowNumber(int row, const QString& text);
-    // The number of a row: text that is not a number and negative numbers count as 0.
-    int32_t RowNumber(int row) const;
+    // One row per skill group in list order with the given numbers (one a group); the grid is
+    // hidden when there are none.
+    void FillGrid(QVector<QString> numbers);
 
     QComboBox* perk_;
-    QTableWidget* grid_;
+    TStringGrid* grid_;
     uint8_t perkGroup_;
     bool filling_ = false;
     // A cell of the grid was edited since the element was shown; until then the stored

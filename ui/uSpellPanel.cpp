@@ -4,11 +4,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "uData.h"
@@ -22,10 +20,10 @@ constexpr unsigned ComponentMask = 0x07;
 
 template <size_t N>
 void FillFixed(QComboBox* combo, const std::array<std::string, N>& names) {
-    combo->clear();
+    TStringList list;
     for (size_t i = 0; i < N; ++i)
-        combo->addItem(ToQt(names[i]), int(i));
-    combo->setCurrentIndex(-1);
+        list.Add(names[i], int32_t(i));
+    FillCombo(combo, list);
 }
 
 QLineEdit* TextEdit(QWidget* parent, const char* name) {
@@ -82,27 +80,13 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellReqBox = Box(this, tr(" Требования "), "ceSpellReqBox");
     ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
     ceSpellCircle = NumberEdit(ceSpellReqBox, "ceSpellCircle");
-    ceSpellDemands = new QTableWidget(0, 2, ceSpellReqBox);
-    ceSpellDemands->setObjectName(QStringLiteral("ceSpellDemands"));
-    ceSpellDemands->horizontalHeader()->hide();
-    ceSpellDemands->verticalHeader()->hide();
-    ceSpellDemands->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ceSpellDemands->verticalHeader()->setDefaultSectionSize(GridRowHeight(ceSpellDemands));
-    ceSpellDemands->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ceSpellDemands->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    ceSpellDemands->setColumnWidth(
-        1, ceSpellDemands->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
-    ceSpellDemands->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ceSpellDemands->setSelectionMode(QAbstractItemView::SingleSelection);
-    ceSpellDemands->setEditTriggers(
-        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    ceSpellDemands->setWordWrap(false);
+    ceSpellDemands =
+        new TStringGrid(QStringLiteral("ceSpellDemands"), QString(), QString(), ceSpellReqBox);
     ceSpellDemands->setMinimumHeight(2 * GridRowHeight(ceSpellDemands) + 4);
     KeepSpaceWhenHidden(ceSpellDemands);
     auto* req = new QGridLayout(ceSpellReqBox);
-    req->setContentsMargins(6, 2, 6, 4);
-    req->setSpacing(3);
+    req->setContentsMargins(6, 1, 6, 2);
+    req->setSpacing(2);
     req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0);
     auto* circle = new QHBoxLayout;
     circle->addStretch();
@@ -121,7 +105,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellSpeed2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ceSpellRange = TextEdit(this, "ceSpellRange");
     auto* casting = new QGridLayout;
-    casting->setSpacing(3);
+    casting->setSpacing(2);
     casting->addWidget(Label(tr("Стоимость"), ceSpellCost), 0, 0);
     casting->addWidget(ceSpellCost, 0, 1);
     casting->addWidget(Label(tr("Поддержка"), ceSpellSupport), 1, 0);
@@ -154,8 +138,8 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
           static_cast<QWidget*>(lbSpellRadius), static_cast<QWidget*>(ceSpellRadius)})
         KeepSpaceWhenHidden(widget);
     auto* region = new QGridLayout(ceSpellRegionBox);
-    region->setContentsMargins(6, 2, 6, 4);
-    region->setSpacing(3);
+    region->setContentsMargins(6, 1, 6, 2);
+    region->setSpacing(2);
     for (int i = 0; i < 4; ++i)
         region->addWidget(ceSpellTarget[size_t(i)], i / 2, i % 2);
     auto* area = new QHBoxLayout;
@@ -177,27 +161,30 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellMaterial = Combo(ceSpellCompBox, "ceSpellMaterial");
     KeepSpaceWhenHidden(ceSpellMaterial);
     auto* comp = new QGridLayout(ceSpellCompBox);
-    comp->setContentsMargins(6, 2, 6, 4);
-    comp->setSpacing(3);
+    comp->setContentsMargins(6, 1, 6, 2);
+    comp->setSpacing(2);
     comp->addWidget(ceSpellComp[0], 0, 0);
     comp->addWidget(ceSpellComp[1], 0, 1);
     comp->addWidget(ceSpellComp[2], 1, 0, 1, 2);
     comp->addWidget(ceSpellMaterial, 2, 0, 1, 2);
 
+    // Requirements and components on the left, casting and the region on the right: the two
+    // columns are about as high, so the panel fits the kind box of the smallest window.
     auto* left = new QVBoxLayout;
-    left->setSpacing(4);
+    left->setSpacing(2);
     left->addWidget(ceSpellReqBox, 1);
-    left->addWidget(ceSpellRegionBox);
+    left->addWidget(ceSpellCompBox);
     auto* right = new QVBoxLayout;
-    right->setSpacing(4);
+    right->setSpacing(2);
     right->addLayout(casting);
     right->addStretch(1);
-    right->addWidget(ceSpellCompBox);
+    right->addWidget(ceSpellRegionBox);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(5);
     layout->addLayout(left, 10);
     layout->addLayout(right, 11);
+    CompactControls(this);
 
     // Every control marks the set modified; the values reach the spell at the store.
     for (QLineEdit* edit : {ceSpellCircle, ceSpellCost, ceSpellSpeed, ceSpellRange, ceSpellRadius})
@@ -220,11 +207,12 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
         ceSpellSkillGroupChange();
         ceWasModified();
     });
-    connect(ceSpellDemands, &QTableWidget::cellChanged, this, [this] {
+    connect(ceSpellDemands, &TStringGrid::CellEdited, this, [this] {
         if (filling_) return;
         demandsEdited_ = true;
         ceWasModified();
     });
+    connect(ceSpellDemands, &TStringGrid::Touched, this, &TSpellPanel::ceWasModified);
 }
 
 TSpell* TSpellPanel::Spell() const {
@@ -252,22 +240,16 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     // The skills of the group in list order, every skill for no group (as CodesOfGroup picks
     // them); each row's skill code rides with its name, so the store pairs values with skills.
     const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
-    std::vector<const TSkill*> skills;
-    for (const TSkill& skill : RuleSet().Skills)
-        if (group == 0 || skill.SkillGroup == group) skills.push_back(&skill);
-    ceSpellDemands->setRowCount(0);
-    ceSpellDemands->setRowCount(int(skills.size()));
-    for (int row = 0; row < int(skills.size()); ++row) {
-        const TSkill& skill = *skills[size_t(row)];
-        auto* name = new QTableWidgetItem(ToQt(skill.Name));
-        name->setData(Qt::UserRole, skill.Code);
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        ceSpellDemands->setItem(row, 0, name);
-        int32_t value = spell ? spell->DemandValue(skill.Code) : 0;
-        ceSpellDemands->setItem(row, 1, new QTableWidgetItem(QString::number(value)));
+    TEntryRefill rows(ceSpellDemands->Rows());
+    QVector<QString> values;
+    for (const TSkill& skill : RuleSet().Skills) {
+        if (group != 0 && skill.SkillGroup != group) continue;
+        rows.Add(skill.Code, skill.Name);
+        values.append(QString::number(spell ? spell->DemandValue(skill.Code) : 0));
     }
-    ceSpellDemands->setVisible(!skills.empty());
-    if (!skills.empty()) ceSpellDemands->setCurrentCell(0, 1);
+    ceSpellDemands->SetRows(rows, std::move(values));
+    ceSpellDemands->setVisible(ceSpellDemands->RowCount() > 0);
+    ceSpellDemands->SetCurrentRow(0);
 }
 
 void TSpellPanel::ShowElement(TAtom& element) {
@@ -279,18 +261,19 @@ void TSpellPanel::ShowElement(TAtom& element) {
     demandsEdited_ = false;
     const TRuleSet& rules = RuleSet();
 
-    TStringList list;
-    rules.SkillGroups.FillAll(&list);
-    list.Add(W("(свободный выбор)"), 0);
-    FillCombo(ceSpellSkillGroup, list);
+    // Every skill group, then "(свободный выбор)" carrying 0 as the last entry.
+    TEntryRefill groups(ComboEntries(ceSpellSkillGroup));
+    for (const TSkillGroup& group : rules.SkillGroups)
+        groups.Add(group.Code, group.Name);
+    groups.AddText(0, QStringLiteral("(свободный выбор)"));
+    ApplyEntries(ceSpellSkillGroup, groups);
     SelectCode(ceSpellSkillGroup, spell->SkillGroup);
     ceSpellSkillGroupChange();
 
     FillFixed(ceSpellSpeed2, SpellSpeedUnitNames());
     FillFixed(ceSpellSupport, SpellSupportNames());
     FillFixed(ceSpellArea, SpellAreaNames());
-    rules.Items.FillAll(&list);
-    FillCombo(ceSpellMaterial, list);
+    FillComboFrom(ceSpellMaterial, rules.Items);
     SelectCode(ceSpellSpeed2, spell->SpeedUnit);
     SelectCode(ceSpellSupport, spell->Support);
     SelectCode(ceSpellArea, spell->Region.Area);
@@ -315,18 +298,15 @@ void TSpellPanel::StoreElement(TAtom& element) {
     if (!spell || spell != spell_) return;
 
     // A value still open in the grid's cell editor is committed first.
-    const QModelIndex current = ceSpellDemands->currentIndex();
-    ceSpellDemands->setCurrentIndex(QModelIndex());
-    ceSpellDemands->setCurrentIndex(current);
+    ceSpellDemands->CommitOpenEditor();
 
     // A choice that shows no entry keeps the stored value: the user has not chosen anything.
     spell->SkillGroup = SelectedCode(ceSpellSkillGroup, spell->SkillGroup);
     if (demandsEdited_) {
         spell->ClearDemands();
-        for (int row = 0; row < ceSpellDemands->rowCount(); ++row) {
-            int32_t value = ReadInt(ceSpellDemands->item(row, 1)->text(), 0);
-            if (value > 0)
-                spell->AddDemand(ceSpellDemands->item(row, 0)->data(Qt::UserRole).toInt(), value);
+        for (int row = 0; row < ceSpellDemands->RowCount(); ++row) {
+            const int32_t value = ceSpellDemands->RowNumber(row);
+            if (value > 0) spell->AddDemand(ceSpellDemands->RowCode(row), value);
         }
     }
     StoreInt(ceSpellCircle, spell->Circle, 0);

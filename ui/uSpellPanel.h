@@ -11,8 +11,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
 class TSpell;
+class TStringGrid;
 
 class TSpellPanel : public TKindPanel {
     Q_OBJECT
@@ -33,7 +33,7 @@ class TSpellPanel : public TKindPanel {
     QGroupBox* ceSpellReqBox;
     QComboBox* ceSpellSkillGroup;
     QLineEdit* ceSpellCircle;
-    QTableWidget* ceSpellDemands;
+    TStringGrid* ceSpellDemands;
     QLineEdit* ceSpellCost;
     QComboBox* ceSpellSupport;
     QLineEdit* ceSpellSpeed;

@@ -92,11 +92,12 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     top->addWidget(Label(tr("Вес (ф)"), ceWeaponWeight), 1, 3);
     top->addWidget(ceWeaponWeight, 1, 4);
     top->setColumnStretch(2, 1);
+    top->setVerticalSpacing(2);
 
     // The attack parameters: the damage row reads "Ущерб" count "к" dice "+" bonus, the action
     // points "ПД" attack "/" reload.
     auto* params = new QGridLayout(ceAttackBox);
-    params->setContentsMargins(6, 2, 6, 4);
+    params->setContentsMargins(6, 1, 6, 2);
     params->setHorizontalSpacing(4);
     params->setVerticalSpacing(1);
     params->addWidget(Label(tr("Название"), ceAttackName), 0, 0);
@@ -159,6 +160,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     boxPolicy.setRetainSizeWhenHidden(true);
     ceAttackBox->setSizePolicy(boxPolicy);
     ceAttackBox->hide();
+    CompactControls(this);
 
     // Weapon fields mark the set modified; they reach the weapon at the store.
     connect(ceWeaponPerk, &QComboBox::currentIndexChanged, this, &TWeaponPanel::ceWasModified);
@@ -226,18 +228,27 @@ void TWeaponPanel::FillChoices() {
     const TRuleSet& rules = RuleSet();
     FillPerkChoice(ceWeaponPerk, pgItem);
 
-    ceAttackKind->clear();
-    const auto& kinds = AttackKindNames();
-    for (size_t k = 0; k < kinds.size(); ++k)
-        ceAttackKind->addItem(ToQt(kinds[k]), int(k));
+    TStringList kinds;
+    for (size_t k = 0; k < AttackKindNames().size(); ++k)
+        kinds.Add(AttackKindNames()[k], int32_t(k));
+    FillCombo(ceAttackKind, kinds);
 
-    TStringList list;
-    rules.Skills.FillByGroupOrder(&list, rules.SkillGroups.LastCode);
-    FillCombo(ceAttackSkill, list);
+    // The skills ordered by skill group (1 up to the groups' LastCode), each group in list order,
+    // as FillByGroupOrder lists them; taken straight from the list so an unchanged choice costs
+    // nothing.
+    std::vector<const TSkill*> skills;
+    const int32_t highest = rules.SkillGroups.LastCode;
+    for (const TSkill& skill : rules.Skills)
+        if (skill.SkillGroup >= 1 && skill.SkillGroup <= highest) skills.push_back(&skill);
+    std::stable_sort(skills.begin(), skills.end(), [](const TSkill* a, const TSkill* b) {
+        return a->SkillGroup < b->SkillGroup;
+    });
+    TEntryRefill skillEntries(ComboEntries(ceAttackSkill));
+    for (const TSkill* skill : skills)
+        skillEntries.Add(skill->Code, skill->Name);
+    ApplyEntries(ceAttackSkill, skillEntries);
 
-    rules.CritTables.FillAll(&list);
-    FillCombo(ceAttackCritTable, list);
-    ceAttackCritTable->insertItem(0, tr("(отсутствует)"), 0);
+    FillComboFrom(ceAttackCritTable, rules.CritTables, QStringLiteral("(отсутствует)"));
 }
 
 void TWeaponPanel::ShowElement(TAtom& element) {

@@ -77,7 +77,12 @@ class CritPanelTest : public QObject {
         QCOMPARE(grid->rowCount(), 20);
         QCOMPARE(grid->columnCount(), 2);
         QVERIFY(grid->horizontalHeader()->isHidden());
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString());
         QCOMPARE(grid->horizontalHeaderItem(1)->text(), Q("Описание события"));
+        // Rows of the grids' height: 15 pixels at 96 dots per inch, unless the font is taller.
+        const int rowHeight = grid->logicalDpiY() == 96 ? 15 : 18;
+        for (int row : {0, 19})
+            QCOMPARE(grid->rowHeight(row), std::max(rowHeight, grid->fontMetrics().height() + 1));
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("    1"));
         QCOMPARE(grid->item(8, 0)->text(), QStringLiteral("    9"));
         QCOMPARE(grid->item(9, 0)->text(), QStringLiteral("  10"));

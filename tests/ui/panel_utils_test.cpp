@@ -1,10 +1,24 @@
 // The helpers the kind panels share: codec at the widget edge, coded choice boxes, numbers.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "uPanelUtils.h"
+#include "uSkillType.h"
 #include "uUtils.h"
+
+namespace {
+
+QStringList Entries(const QComboBox& combo) {
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i)
+        texts << combo.itemText(i) + QLatin1Char('=') + QString::number(combo.itemData(i).toInt());
+    return texts;
+}
+
+}  // namespace
 
 class PanelUtilsTest : public QObject {
     Q_OBJECT
@@ -106,6 +120,120 @@ class PanelUtilsTest : public QObject {
         FillCombo(&combo, TStringList{});
         QCOMPARE(combo.count(), 0);
         QCOMPARE(SelectedCode(&combo, 4), 4);
+    }
+
+    // A box refilled with the same entries keeps its model; any change of the list (an element
+    // gone, renamed, recoded or added) is shown at the next fill, never a stale entry.
+    void refillKeepsOnlyWhatIsStillTrue() {
+        TSkillList skills;
+        for (const char* name : {"Мечи", "Луки", "Ножи"})
+            skills.AddNew()->Name = W(name);
+        QComboBox combo;
+        FillComboFrom(&combo, skills, QString::fromUtf8("(отсутствует)"));
+        QCOMPARE(Entries(combo),
+                 QStringList({QString::fromUtf8("(отсутствует)=0"), QString::fromUtf8("Мечи=1"),
+                              QString::fromUtf8("Луки=2"), QString::fromUtf8("Ножи=3")}));
+        QVERIFY(SelectCode(&combo, 2));
+        const QAbstractItemModel* model = combo.model();
+        FillComboFrom(&combo, skills, QString::fromUtf8("(отсутствует)"));
+        QCOMPARE(combo.model(), model);
+        QCOMPARE(combo.currentIndex(), -1);  // a fill selects nothing
+
+        skills.DeleteByCode(2);
+        FillComboFrom(&combo, skills, QString::fromUtf8("(отсутствует)"));
+        QCOMPARE(combo.findData(2), -1);
+        QCOMPARE(combo.count(), 3);
+        skills.FindByCode(3)->Name = W("Кинжалы");
+        FillComboFrom(&combo, skills);
+        QCOMPARE(Entries(combo),
+                 QStringList({QString::fromUtf8("Мечи=1"), QString::fromUtf8("Кинжалы=3")}));
+        skills.SetCode(skills.FindByCode(1), 7);
+        skills.AddNew()->Name = W("Топоры");
+        FillComboFrom(&combo, skills, [](const TSkill& s) { return s.Code != 3; });
+        QCOMPARE(Entries(combo),
+                 QStringList({QString::fromUtf8("Мечи=7"), QString::fromUtf8("Топоры=4")}));
+        QVERIFY(!SelectCode(&combo, 3));
+        skills.DeleteByCode(4);  // the last entry goes, the ones before it stay
+        FillComboFrom(&combo, skills, [](const TSkill& s) { return s.Code != 3; });
+        QCOMPARE(Entries(combo), QStringList({QString::fromUtf8("Мечи=7")}));
+    }
+
+    // A box that switches between sources keeps one model for each, and still follows changes.
+    void choiceModelsFollowTheirSources() {
+        QComboBox combo;
+        TChoiceModels models(&combo);
+        TStringList first, second;
+        first.Add(W("Сила"), 1);
+        second.Add(W("Мечи"), 1);
+        second.Add(W("Луки"), 2);
+        auto fill = [&](int source, const TStringList& list) {
+            TEntryRefill refill(models.Entries(source));
+            refill.AddAll(list);
+            models.Apply(source, refill);
+        };
+        fill(1, first);
+        const QAbstractItemModel* firstModel = combo.model();
+        fill(2, second);
+        QCOMPARE(combo.count(), 2);
+        fill(1, first);
+        QCOMPARE(combo.model(), firstModel);
+        QCOMPARE(combo.itemText(0), QString::fromUtf8("Сила"));
+        first.Add(W("Ловкость"), 2);
+        fill(1, first);
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(1), QString::fromUtf8("Ловкость"));
+        fill(1, TStringList());
+        QCOMPARE(combo.count(), 0);
+    }
+
+    // The two-column grid: a quarter of the width for the numbers, the rest less 2 pixels for
+    // the names, kept on resizing; rows 15 pixels high at 96 dots per inch; the header row filled
+    // but hidden; only the number column editable, reporting edits but not its own filling.
+    void gridFollowsTheColumnAndRowRules() {
+        TStringGrid grid(QStringLiteral("ceGrid"), QString::fromUtf8("Группа умений"),
+                         QString::fromUtf8("Доступно"));
+        TStringList names;
+        names.Add(W("Бой"), 4);
+        names.Add(W("Магия"), 9);
+        TEntryRefill rows(grid.Rows());
+        rows.AddAll(names);
+        QSignalSpy edited(&grid, &TStringGrid::CellEdited);
+        grid.SetRows(rows, {QString(), QStringLiteral("3")});
+        for (int width : {300, 301, 222}) {
+            grid.resize(width, 200);
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+            QCOMPARE(grid.columnWidth(1), width / 4);
+            QCOMPARE(grid.columnWidth(0), width - width / 4 - 2);
+        }
+        if (grid.logicalDpiY() == 96 && grid.fontMetrics().height() <= 14)
+            QCOMPARE(grid.rowHeight(1), 15);
+        QVERIFY(grid.rowHeight(1) >= grid.fontMetrics().height());
+        QVERIFY(grid.horizontalHeader()->isHidden());
+        QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromUtf8("Группа умений"));
+        QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(),
+                 QString::fromUtf8("Доступно"));
+        QCOMPARE(grid.Cell(1, 0), QString::fromUtf8("Магия"));
+        QCOMPARE(grid.RowCode(1), 9);
+        QCOMPARE(grid.RowNumber(1), 3);
+        QCOMPARE(edited.count(), 0);
+        QVERIFY(!grid.model()->setData(grid.model()->index(0, 0), QStringLiteral("x")));
+        QVERIFY(grid.model()->setData(grid.model()->index(0, 1), QStringLiteral("-2")));
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(grid.RowNumber(0), 0);  // negative numbers count as 0
+
+        // Many rows: a scroll bar takes its room from the name column, never from the numbers.
+        TStringList many;
+        for (int i = 1; i <= 100; ++i)
+            many.Add(W("Группа"), i);
+        TEntryRefill more(grid.Rows());
+        more.AddAll(many);
+        grid.SetRows(more, QVector<QString>(100));
+        QTest::qWait(0);
+        const int inside = grid.viewport()->width();
+        QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), inside + 2 * grid.frameWidth() - 2);
+        QVERIFY(grid.columnWidth(0) + grid.columnWidth(1) <= inside);
     }
 };
 

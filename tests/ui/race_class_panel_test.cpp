@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTest>
 #include <memory>
 
 #include "uClassPanel.h"
 #include "uData.h"
+#include "uPanelUtils.h"
 #include "uRacePanel.h"
 
 namespace {
@@ -49,16 +49,16 @@ QStringList Entries(const QComboBox* combo) {
     return entries;
 }
 
-QStringList Column(const QTableWidget* grid, int column) {
+QStringList Column(const TStringGrid* grid, int column) {
     QStringList cells;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        cells << grid->item(row, column)->text();
+    for (int row = 0; row < grid->RowCount(); ++row)
+        cells << grid->Cell(row, column);
     return cells;
 }
 
 // Opens the editor of a number cell as the user would and types the text over it.
-void EditCell(QTableWidget* grid, int row, const QString& text) {
-    grid->setCurrentCell(row, 1);
+void EditCell(TStringGrid* grid, int row, const QString& text) {
+    grid->SetCurrentRow(row);
     QTest::keyClick(grid, Qt::Key_F2);
     auto* editor = grid->viewport()->findChild<QLineEdit*>();
     QVERIFY2(editor, "no cell editor opened");
@@ -91,9 +91,9 @@ class TRaceClassPanelTest : public QObject {
         return widget;
     }
     QComboBox* RacePerk() { return Find<QComboBox>(race_.get(), "ceRacePerk"); }
-    QTableWidget* RaceGrid() { return Find<QTableWidget>(race_.get(), "ceRaceSkills"); }
+    TStringGrid* RaceGrid() { return Find<TStringGrid>(race_.get(), "ceRaceSkills"); }
     QComboBox* ClassPerk() { return Find<QComboBox>(class_.get(), "ceClassPerk"); }
-    QTableWidget* ClassGrid() { return Find<QTableWidget>(class_.get(), "ceClassSkills"); }
+    TStringGrid* ClassGrid() { return Find<TStringGrid>(class_.get(), "ceClassSkills"); }
 
     void Show(TKindPanel* panel, TAtom& element) {
         QSignalSpy modified(panel, &TKindPanel::Modified);
@@ -120,12 +120,15 @@ class TRaceClassPanelTest : public QObject {
     void layoutAndNames() {
         QCOMPARE(race_->objectName(), QStringLiteral("ceAdvBox6"));
         QCOMPARE(class_->objectName(), QStringLiteral("ceAdvBox7"));
-        for (QTableWidget* grid : {RaceGrid(), ClassGrid()}) {
+        for (TStringGrid* grid : {RaceGrid(), ClassGrid()}) {
             QCOMPARE(qobject_cast<QGroupBox*>(grid->parentWidget())->title(),
                      QStringLiteral(" Разрешенные умения "));
-            QCOMPARE(grid->columnCount(), 2);
+            QCOMPARE(grid->model()->columnCount(), 2);
             QVERIFY(grid->horizontalHeader()->isHidden());
-            QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Доступно"));
+            QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(),
+                     QStringLiteral("Группа умений"));
+            QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(),
+                     QStringLiteral("Доступно"));
         }
     }
 
@@ -185,7 +188,7 @@ class TRaceClassPanelTest : public QObject {
         QVERIFY(!RaceGrid()->isHidden());
         QCOMPARE(Column(RaceGrid(), 0), GroupNames);
         QCOMPARE(Column(RaceGrid(), 1), (QStringList{"", "", "", "2", ""}));
-        QCOMPARE(RaceGrid()->currentRow(), 3);
+        QCOMPARE(RaceGrid()->currentIndex().row(), 3);
     }
 
     void raceKeepsOnlyTheFirstPositiveRow() {
@@ -215,7 +218,7 @@ class TRaceClassPanelTest : public QObject {
         Show(class_.get(), Class());
         QCOMPARE(Column(ClassGrid(), 0), GroupNames);
         QCOMPARE(Column(ClassGrid(), 1), (QStringList{"", "3", "", "", "1"}));
-        QCOMPARE(ClassGrid()->currentRow(), 0);
+        QCOMPARE(ClassGrid()->currentIndex().row(), 0);
     }
 
     void classStoresPositiveRowsInGroupOrder_data() {
@@ -242,18 +245,23 @@ class TRaceClassPanelTest : public QObject {
 
     void nameColumnIsNotEditable() {
         Show(class_.get(), Class());
-        QVERIFY(!(ClassGrid()->item(0, 0)->flags() & Qt::ItemIsEditable));
-        QVERIFY(ClassGrid()->item(0, 1)->flags() & Qt::ItemIsEditable);
+        const QAbstractItemModel* model = ClassGrid()->model();
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
     }
 
     void gridClickReportsAnEdit() {
         Show(class_.get(), Class());
         QSignalSpy modified(class_.get(), &TKindPanel::Modified);
-        const QRect cell = ClassGrid()->visualItemRect(ClassGrid()->item(2, 1));
+        const QRect cell = ClassGrid()->visualRect(ClassGrid()->model()->index(2, 1));
         QTest::mouseClick(ClassGrid()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(modified.count(), 1);
         class_->StoreElement(Class());  // a click alone changes no allowance
         QVERIFY(Class().Skills.empty());
+        // A grid that cannot be edited (a standard element's) is only browsed: no edit.
+        ClassGrid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QTest::mouseClick(ClassGrid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(modified.count(), 1);
     }
 
     // Values a file may hold but the grid cannot show are kept while no cell is edited.
@@ -283,7 +291,7 @@ class TRaceClassPanelTest : public QObject {
         Show(class_.get(), Class());
         QVERIFY(RaceGrid()->isHidden());
         QVERIFY(ClassGrid()->isHidden());
-        QCOMPARE(RaceGrid()->rowCount(), 0);
+        QCOMPARE(RaceGrid()->RowCount(), 0);
         race_->StoreElement(Race());
         class_->StoreElement(Class());
         QCOMPARE(Race().Skills, (SkillAllowance{2, 3}));

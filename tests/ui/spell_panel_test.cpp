@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTableWidget>
 
 #include "uData.h"
 #include "uPanelTestKit.h"
@@ -21,10 +20,15 @@ std::string Bytes(const TSpell& spell) {
     return writer.Take();
 }
 
-QStringList Column(const QTableWidget* grid, int column) {
+// Writes a number cell as the grid's cell editor does when the user commits a value.
+void SetCell(TStringGrid* grid, int row, const QString& text) {
+    grid->model()->setData(grid->model()->index(row, 1), text);
+}
+
+QStringList Column(const TStringGrid* grid, int column) {
     QStringList texts;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        texts << grid->item(row, column)->text();
+    for (int row = 0; row < grid->RowCount(); ++row)
+        texts << grid->Cell(row, column);
     return texts;
 }
 
@@ -37,7 +41,7 @@ class SpellPanelTest : public QObject {
     T* Find(const QString& name) {
         return Control<T>(panel.get(), name);
     }
-    QTableWidget* Grid() { return Find<QTableWidget>(QStringLiteral("ceSpellDemands")); }
+    TStringGrid* Grid() { return Find<TStringGrid>(QStringLiteral("ceSpellDemands")); }
     QComboBox* Combo(const char* name) { return Find<QComboBox>(QString::fromLatin1(name)); }
     QLineEdit* Edit(const char* name) { return Find<QLineEdit>(QString::fromLatin1(name)); }
     QCheckBox* Check(const char* name) { return Find<QCheckBox>(QString::fromLatin1(name)); }
@@ -97,9 +101,10 @@ class SpellPanelTest : public QObject {
         QCOMPARE(Column(Grid(), 0), QStringList({Q("Пламя"), Q("Искра")}));
         QCOMPARE(Column(Grid(), 1), QStringList({"0", "5"}));
         QVERIFY(!Grid()->isHidden());
-        QCOMPARE(Grid()->currentRow(), 0);
-        QVERIFY(!(Grid()->item(0, 0)->flags() & Qt::ItemIsEditable));
-        QVERIFY(Grid()->item(0, 1)->flags() & Qt::ItemIsEditable);
+        QCOMPARE(Grid()->currentIndex().row(), 0);
+        const QAbstractItemModel* model = Grid()->model();
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
 
         QCOMPARE(Edit("ceSpellCircle")->text(), QStringLiteral("3"));
         QCOMPARE(Edit("ceSpellCost")->text(), Q("10 маны"));
@@ -135,7 +140,7 @@ class SpellPanelTest : public QObject {
         QVERIFY(!Grid()->isHidden());
         spell->SkillGroup = 3;
         panel->ShowElement(*spell);
-        QCOMPARE(Grid()->rowCount(), 0);
+        QCOMPARE(Grid()->RowCount(), 0);
         QVERIFY(Grid()->isHidden());
     }
 
@@ -144,9 +149,9 @@ class SpellPanelTest : public QObject {
         spell->AddDemand(flame, 5);
         panel->ShowElement(*spell);
         QSignalSpy modified(panel.get(), &TKindPanel::Modified);
-        Grid()->item(0, 1)->setText(QString());
+        SetCell(Grid(), 0, QString());
         QCOMPARE(modified.count(), 1);
-        Grid()->item(1, 1)->setText(QStringLiteral("-4"));  // negative counts as no demand
+        SetCell(Grid(), 1, QStringLiteral("-4"));  // negative counts as no demand
         panel->StoreElement(*spell);
         QCOMPARE(spell->DemandCount(), 0);
     }
@@ -162,7 +167,7 @@ class SpellPanelTest : public QObject {
         QCOMPARE(Column(Grid(), 0), QStringList({Q("Волна"), Q("Лед")}));
         QCOMPARE(Column(Grid(), 1), QStringList({"0", "2"}));
         QCOMPARE(spell->SkillGroup, 1);  // nothing reaches the spell before the store
-        Grid()->item(0, 1)->setText(QStringLiteral("7"));
+        SetCell(Grid(), 0, QStringLiteral("7"));
         panel->StoreElement(*spell);
         QCOMPARE(spell->SkillGroup, 2);
         QVERIFY(spell->Demands == std::vector<TSpellDemand>({{wave, 7}, {ice, 2}}));
@@ -171,9 +176,9 @@ class SpellPanelTest : public QObject {
     void valueInOpenCellEditorIsStored() {
         panel->ShowElement(*spell);
         panel->show();
-        QTableWidget* grid = Grid();
-        grid->setCurrentCell(2, 1);  // Искра
-        grid->editItem(grid->item(2, 1));
+        TStringGrid* grid = Grid();
+        grid->SetCurrentRow(2);  // Искра
+        grid->edit(grid->currentIndex());
         auto* editor = grid->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("4"));
