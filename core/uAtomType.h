@@ -108,6 +108,9 @@ public:
     }
     // To be called after codes were changed directly on the elements.
     void Reindex() { indexValid_ = false; }
+    // How many times the code index was built from scratch; appending at the end and deleting
+    // the last element keep it, so only a change inside the list costs a rebuild.
+    int64_t IndexRebuilds() const { return rebuilds_; }
 
     void SaveToFile(TWriter& writer) const {
         writer.WriteInt32(LastCode);
@@ -117,7 +120,13 @@ public:
 
     void LoadFromFile(TReader& reader) {
         LastCode = reader.ReadInt32();
-        int32_t n = reader.ReadCount(T::MinRecordSize);
+        int32_t n = 0;
+        try {
+            n = reader.ReadCount(T::MinRecordSize);
+        } catch (const TReadError&) {
+            Clear();  // a refused count leaves the list empty, with LastCode already replaced
+            throw;
+        }
         Clear();
         elements_.reserve(static_cast<size_t>(n));
         indexValid_ = false;
@@ -205,6 +214,7 @@ private:
                 index_.emplace(elements_[i]->Code, static_cast<int32_t>(i));  // first stays
         }
         indexValid_ = true;
+        ++rebuilds_;
     }
 
     // Keeps a valid index true when an element is appended.
@@ -238,4 +248,5 @@ private:
     mutable int64_t denseBase_ = 0;
     mutable bool dense_ = false;
     mutable bool indexValid_ = true;
+    mutable int64_t rebuilds_ = 0;
 };

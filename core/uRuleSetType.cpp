@@ -180,13 +180,39 @@ std::string ReadWholeFile(const std::string& fileName) {
     return bytes;
 }
 
+namespace {
+
+// The file a save replaces: the name itself, or the file a symbolic link (or a chain of them)
+// names, so that the link stays a link, also when the file it names does not exist yet.
+std::string SaveTarget(const std::string& fileName) {
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+        std::string target = resolved;
+        std::free(resolved);
+        return target;
+    }
+    std::string path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> buf(4096);
+        ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<size_t>(n) >= buf.size()) return path;
+        std::string dest(buf.data(), static_cast<size_t>(n));
+        if (dest.empty()) return path;
+        if (dest.front() != '/') {
+            if (auto slash = path.find_last_of('/'); slash != std::string::npos)
+                dest = path.substr(0, slash + 1) + dest;
+        }
+        path = std::move(dest);
+    }
+    Fail("Не удалось сохранить файл", fileName, ELOOP);
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
     // Write through a link to the file it names, so the link stays a link.
-    std::string target = fileName;
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
+    std::string target = SaveTarget(fileName);
     std::string folder = ".";
     if (auto slash = target.find_last_of('/'); slash != std::string::npos)
         folder = slash == 0 ? "/" : target.substr(0, slash);

@@ -89,6 +89,8 @@ public:
 class TReader {
 public:
     explicit TReader(std::string_view data) : data_(data) {}
+    // The reader only views its data: a temporary string would be gone before the first read.
+    explicit TReader(std::string&&) = delete;
 
     size_t Position() const { return pos_; }
     size_t Remaining() const { return data_.size() - pos_; }

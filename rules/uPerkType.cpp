@@ -18,7 +18,7 @@ void TPerk::LoadFromFile(TReader& reader) {
     for (auto& c : Changes) {
         uint8_t raw[ChangeRecordSize];
         reader.ReadBytes(raw, sizeof raw);
-        TReader record({reinterpret_cast<const char*>(raw), sizeof raw});
+        TReader record(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
         c.Kind = record.ReadByte();
         uint8_t reserved[3];  // read apart from raw: copying raw into itself overlaps
         record.ReadBytes(reserved, sizeof reserved);

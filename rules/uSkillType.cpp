@@ -43,13 +43,28 @@ TStringList* TSkillList::FillByGroupOrder(TStringList* list, int32_t highestGrou
     if (!list) return nullptr;
     list->Clear();
     if (highestGroup <= 0) return list;
-    // A stable sort by group gives the order of one pass per group in a single pass.
     std::vector<const TSkill*> skills;
-    for (const auto& s : *this)
-        if (s.SkillGroup >= 1 && s.SkillGroup <= highestGroup) skills.push_back(&s);
-    std::stable_sort(skills.begin(), skills.end(), [](const TSkill* a, const TSkill* b) {
-        return a->SkillGroup < b->SkillGroup;
-    });
-    for (const TSkill* s : skills) list->Add(s->Name, s->Code);
+    int32_t top = 0;
+    for (const auto& s : *this) {
+        if (s.SkillGroup < 1 || s.SkillGroup > highestGroup) continue;
+        skills.push_back(&s);
+        top = std::max(top, s.SkillGroup);
+    }
+    std::vector<const TSkill*> ordered(skills.size());
+    if (static_cast<size_t>(top) <= 4 * skills.size() + 1024) {
+        // Group codes are handed out densely from 1, so a counting sort over them keeps this
+        // linear; it is stable, which gives list order inside each group.
+        std::vector<size_t> start(static_cast<size_t>(top) + 2, 0);
+        for (const TSkill* s : skills) ++start[static_cast<size_t>(s->SkillGroup) + 1];
+        for (size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+        for (const TSkill* s : skills) ordered[start[static_cast<size_t>(s->SkillGroup)]++] = s;
+    } else {
+        // Sparse, very high group codes (only from a hand-made file): a stable sort instead.
+        ordered = skills;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const TSkill* a, const TSkill* b) {
+            return a->SkillGroup < b->SkillGroup;
+        });
+    }
+    for (const TSkill* s : ordered) list->Add(s->Name, s->Code);
     return list;
 }

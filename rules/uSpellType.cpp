@@ -50,7 +50,7 @@ void TSpell::LoadFromFile(TReader& reader) {
     unsigned char speedBlock[8];  // unit, three padding bytes, speed
     reader.ReadBytes(speedBlock, sizeof speedBlock);
     SpeedUnit = speedBlock[0];
-    TReader speed({reinterpret_cast<const char*>(speedBlock + 4), 4});
+    TReader speed(std::string_view(reinterpret_cast<const char*>(speedBlock + 4), 4));
     Speed = speed.ReadInt32();
     ReadScrambledString(reader, Range);
     Region.Targets = reader.ReadByte();

@@ -13,7 +13,7 @@ const std::array<std::string, 7>& AttackKindNames() {
 void TWeaponAttack::Load(TReader& reader) {
     unsigned char raw[RecordSize];
     reader.ReadBytes(raw, RecordSize);
-    TReader r({reinterpret_cast<const char*>(raw), RecordSize});
+    TReader r(std::string_view(reinterpret_cast<const char*>(raw), RecordSize));
     size_t length = r.ReadByte();
     if (length > NameMax) length = NameMax;  // the field cannot hold more
     Name.assign(reinterpret_cast<const char*>(raw + 1), length);

@@ -10,7 +10,7 @@ class TAtom;
 
 class TKindPanel : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit TKindPanel(const QString& objectName, QWidget* parent = nullptr) : QGroupBox(parent) {
         setObjectName(objectName);
     }
@@ -19,8 +19,11 @@ public:
     virtual void ShowElement(TAtom& element) = 0;
     // Copies the controls back into the element.
     virtual void StoreElement(TAtom& element) = 0;
+    // Called after the main window has set the editable state of the box's controls (standard
+    // elements are read-only), for a box that needs more than the generic treatment.
+    virtual void EditableChanged(bool editable) { (void)editable; }
 
-signals:
+  signals:
     // The user changed a value through one of the controls (the main window's modified mark).
     void Modified();
 };

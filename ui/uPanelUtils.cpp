@@ -1,13 +1,21 @@
 #include "uPanelUtils.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
 #include <algorithm>
 
 #include "uData.h"
 #include "uUtils.h"
 
 QString ToQt(const std::string& cp1251) {
-    return QString::fromStdString(Cp1251ToUtf8(cp1251));
+    // Every Windows-1251 byte is one character of the basic plane.
+    QString text(qsizetype(cp1251.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char byte : cp1251)
+        *out++ = QChar(char16_t(Cp1251ToUnicode(static_cast<unsigned char>(byte))));
+    return text;
 }
 
 std::string FromQt(const QString& text) {
@@ -45,10 +53,76 @@ int32_t ReadInt(const QString& text, int32_t lowerBound) {
     return std::max(static_cast<int32_t>(value), lowerBound);
 }
 
+void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
+    if (edit->text() != QString::number(field)) field = ReadInt(edit->text(), lowerBound);
+}
+
+void StoreText(const QLineEdit* edit, std::string& field) {
+    if (edit->text() != ToQt(field)) field = FromQt(edit->text());
+}
+
+namespace {
+
+// The entries of a choice box: texts with the values they carry, held in two plain arrays, so a
+// box of many thousand entries is filled at once. It also takes the rows a box inserts and
+// removes on its own (insertItem, removeItem, clear).
+class TCodeListModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QVector<QString> Texts;
+    QVector<int32_t> Codes;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(Texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= Texts.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return Texts[index.row()];
+        if (role == Qt::UserRole) return Codes[index.row()];
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || index.row() >= Texts.size()) return false;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            Texts[index.row()] = value.toString();
+        else if (role == Qt::UserRole)
+            Codes[index.row()] = value.toInt();
+        else
+            return false;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+    bool insertRows(int row, int count, const QModelIndex& parent) override {
+        if (parent.isValid() || row < 0 || row > Texts.size() || count < 1) return false;
+        beginInsertRows(parent, row, row + count - 1);
+        Texts.insert(row, count, QString());
+        Codes.insert(row, count, 0);
+        endInsertRows();
+        return true;
+    }
+    bool removeRows(int row, int count, const QModelIndex& parent) override {
+        if (parent.isValid() || row < 0 || count < 1 || row + count > Texts.size()) return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        Texts.remove(row, count);
+        Codes.remove(row, count);
+        endRemoveRows();
+        return true;
+    }
+};
+
+}  // namespace
+
 void FillCombo(QComboBox* combo, const TStringList& list) {
-    combo->clear();
-    for (const auto& item : list)
-        combo->addItem(ToQt(item.Text), QVariant(item.Value));
+    auto* model = new TCodeListModel(combo);
+    model->Texts.reserve(list.Count());
+    model->Codes.reserve(list.Count());
+    for (const auto& entry : list) {
+        model->Texts.append(ToQt(entry.Text));
+        model->Codes.append(entry.Value);
+    }
+    combo->setModel(model);  // the box deletes the model it owned before
+    combo->setCurrentIndex(-1);
 }
 
 void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
@@ -56,6 +130,7 @@ void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
     RuleSet().Perks.FillGroup(&perks, perkGroup, 0);
     FillCombo(combo, perks);
     combo->insertItem(0, QStringLiteral("(отсутствует)"), QVariant(0));
+    combo->setCurrentIndex(-1);
 }
 
 bool SelectCode(QComboBox* combo, int32_t code) {
@@ -67,6 +142,11 @@ bool SelectCode(QComboBox* combo, int32_t code) {
 int32_t SelectedCode(const QComboBox* combo, int32_t fallback) {
     if (combo->currentIndex() < 0) return fallback;
     return combo->currentData().toInt();
+}
+
+int GridRowHeight(const QWidget* grid) {
+    int designed = grid->logicalDpiY() == 96 ? 15 : 18;
+    return std::max(designed, grid->fontMetrics().height() + 2);
 }
 
 bool TCp1251Validator::Representable(const QString& text) {

@@ -52,7 +52,7 @@ TEST(RuleSetJson, ExportWritesEveryFieldWithItsValue) {
     EXPECT_EQ(fault["Events"][19]["Flags"], 0);
 
     const auto& strength = j["Attributes"]["Elements"][0];
-    EXPECT_EQ(j["Attributes"]["LastCode"], 301);
+    EXPECT_EQ(j["Attributes"]["LastCode"], MasterEdition ? 2 : 301);
     EXPECT_EQ(strength["Standard"], true);
     EXPECT_EQ(strength["Code"], 5);
     EXPECT_EQ(strength["Ident"], "Сил");

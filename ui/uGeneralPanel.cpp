@@ -1,0 +1,160 @@
+#include "uGeneralPanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+
+#include "uData.h"
+#include "uQtUtils.h"
+
+namespace {
+
+QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+TGeneralBox::TGeneralBox(QWidget* parent) : QGroupBox(parent) {
+    setObjectName(QStringLiteral("ceBaseBox2"));
+    setTitle(QStringLiteral(" Общие данные набора правил "));
+    auto newEdit = [&](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        GuardEdit(edit);
+        connect(edit, &QLineEdit::textChanged, this, &TGeneralBox::Modified);
+        return edit;
+    };
+    ceMainBaseVersion = newEdit("ceMainBaseVersion");
+    ceMainStamp = newEdit("ceMainStamp");
+    ceMainStamp->setMaxLength(12);
+    ceMainName = newEdit("ceMainName");
+    ceMainAuthor = newEdit("ceMainAuthor");
+    ceMainDescription = new QPlainTextEdit(this);
+    ceMainDescription->setObjectName(QStringLiteral("ceMainDescription"));
+    ceMainDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    GuardMemo(ceMainDescription);
+    connect(ceMainDescription, &QPlainTextEdit::textChanged, this, &TGeneralBox::Modified);
+
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(Caption(this, QStringLiteral("Базовая официальная версия"), ceMainBaseVersion),
+                    0, 0);
+    grid->addWidget(Caption(this, QStringLiteral("Штамп"), ceMainStamp), 0, 1);
+    grid->addWidget(ceMainBaseVersion, 1, 0);
+    grid->addWidget(ceMainStamp, 1, 1);
+    grid->addWidget(Caption(this, QStringLiteral("Название"), ceMainName), 2, 0);
+    grid->addWidget(Caption(this, QStringLiteral("Автор"), ceMainAuthor), 2, 1);
+    grid->addWidget(ceMainName, 3, 0);
+    grid->addWidget(ceMainAuthor, 3, 1);
+    grid->addWidget(Caption(this, QStringLiteral("Описание"), ceMainDescription), 4, 0, 1, 2);
+    grid->addWidget(ceMainDescription, 5, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+}
+
+void TGeneralBox::ShowRuleSet(const TRuleSet& ruleSet) {
+    ceMainBaseVersion->setText(ToQt(ruleSet.BaseVersion));
+    ceMainStamp->setText(QString::number(ruleSet.Stamp));
+    ceMainName->setText(ToQt(ruleSet.Name));
+    ceMainAuthor->setText(ToQt(ruleSet.Author));
+    SetMemoText(ceMainDescription, ruleSet.Description);
+}
+
+void TGeneralBox::LockBaseVersion() {
+    ceMainBaseVersion->setEnabled(MasterEdition);
+}
+
+void TGeneralBox::ShowStamp(uint32_t stamp) {
+    ceMainStamp->setText(QString::number(stamp));
+}
+
+void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
+    ruleSet.BaseVersion = FromQt(ceMainBaseVersion->text());
+    ruleSet.Name = FromQt(ceMainName->text());
+    ruleSet.Author = FromQt(ceMainAuthor->text());
+    ruleSet.Description = MemoText(ceMainDescription, ruleSet.Description);
+    // The stamp is read as a signed number and kept as the same 32 bits, so "-1" is 2^32 - 1.
+    ruleSet.Stamp = static_cast<uint32_t>(ReadInt(ceMainStamp->text()));
+}
+
+TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox12"), parent) {
+    ceMainLevel = new QLineEdit(this);
+    ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
+    GuardEdit(ceMainLevel);
+    connect(ceMainLevel, &QLineEdit::textChanged, this, &TKindPanel::Modified);
+    skillModel = new QStandardItemModel(this);
+    weaponModel = new QStandardItemModel(this);
+    auto newCombo = [&](const char* name, QStandardItemModel* model) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString::fromLatin1(name));
+        PrepareCombo(combo, model);
+        connect(combo, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
+        return combo;
+    };
+    ceArmorSkill = newCombo("ceArmorSkill", skillModel);
+    ceCritSkill = newCombo("ceCritSkill", skillModel);
+    ceDodgeSkill = newCombo("ceDodgeSkill", skillModel);
+    ceNaturalHand = newCombo("ceNaturalHand", weaponModel);
+    ceNaturalFoot = newCombo("ceNaturalFoot", weaponModel);
+    ceNaturalHead = newCombo("ceNaturalHead", weaponModel);
+
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(
+        Caption(this, QStringLiteral("Имя Уровня персонажа, используемое для формул"), ceMainLevel),
+        0, 0, 1, 2);
+    grid->addWidget(ceMainLevel, 1, 0);
+    const std::pair<QString, QComboBox*> skills[] = {
+        {QStringLiteral("Умение ношения брони"), ceArmorSkill},
+        {QStringLiteral("Умение критических ударов"), ceCritSkill},
+        {QStringLiteral("Умение уклонения"), ceDodgeSkill},
+    };
+    const std::pair<QString, QComboBox*> weapons[] = {
+        {QStringLiteral("Натуральное оружие (рука)"), ceNaturalHand},
+        {QStringLiteral("Натуральное оружие (нога)"), ceNaturalFoot},
+        {QStringLiteral("Натуральное оружие (голова)"), ceNaturalHead},
+    };
+    int row = 2;
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(Caption(this, skills[i].first, skills[i].second), row, 0);
+        grid->addWidget(Caption(this, weapons[i].first, weapons[i].second), row, 1);
+        grid->addWidget(skills[i].second, row + 1, 0);
+        grid->addWidget(weapons[i].second, row + 1, 1);
+        row += 2;
+    }
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
+    ceMainLevel->setText(ToQt(ruleSet.LevelName));
+    TStringList lines;
+    FillComboModel(skillModel, *ruleSet.Skills.FillAll(&lines));
+    FillComboModel(weaponModel, *ruleSet.Weapons.FillAll(&lines));
+    SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
+    SelectCode(ceCritSkill, ruleSet.CritSkill);
+    SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);
+    SelectCode(ceNaturalHand, ruleSet.NaturalHand);
+    SelectCode(ceNaturalFoot, ruleSet.NaturalFoot);
+    SelectCode(ceNaturalHead, ruleSet.NaturalHead);
+}
+
+void TGeneralAdvPanel::StoreRuleSet(TRuleSet& ruleSet) {
+    ruleSet.LevelName = FromQt(ceMainLevel->text());
+    // A list without a selection leaves its field as it was.
+    ruleSet.ArmorSkill = SelectedCode(ceArmorSkill, ruleSet.ArmorSkill);
+    ruleSet.CritSkill = SelectedCode(ceCritSkill, ruleSet.CritSkill);
+    ruleSet.DodgeSkill = SelectedCode(ceDodgeSkill, ruleSet.DodgeSkill);
+    ruleSet.NaturalHand = SelectedCode(ceNaturalHand, ruleSet.NaturalHand);
+    ruleSet.NaturalFoot = SelectedCode(ceNaturalFoot, ruleSet.NaturalFoot);
+    ruleSet.NaturalHead = SelectedCode(ceNaturalHead, ruleSet.NaturalHead);
+}

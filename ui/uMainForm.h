@@ -1,0 +1,153 @@
+// The main window of the editor: the tool bar, the rule tree, the common panel and the kind panel,
+// the file commands with the save prompt, and adding and deleting elements.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "uDialogs.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMovie;
+class QPlainTextEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QGroupBox;
+class TAboutForm;
+class TAtom;
+class TCreateForm;
+class TGeneralAdvPanel;
+class TGeneralBox;
+class TKindPanel;
+class TRuleSet;
+class TValidateForm;
+
+// The sign of the tool bar: a picture that reports clicks.
+class TSignLabel;
+
+class TRuleEditForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TRuleEditForm(QWidget* parent = nullptr);
+    ~TRuleEditForm() override;
+
+    // Creates the About box, the validation window and the new-rule-set dialog, in this order.
+    void CreateSecondaryWindows();
+    TAboutForm* AboutForm();
+    TValidateForm* ValidateForm();
+    TCreateForm* CreateForm();
+
+    // The seam of every message box and file dialog.
+    TDialogs& Dialogs() { return *dialogs_; }
+    void SetDialogs(std::unique_ptr<TDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+    // Rebuilds the rule tree for the rule set and selects "Общие данные".
+    void BuildTree(const TRuleSet& ruleSet);
+    // Stores the shown panel and saves when needed; false when the caller must not go on.
+    bool SaveIfNeeded(bool force, bool ask, bool saveAs);
+    // The modified mark; no effect while a panel is being filled.
+    void ceWasModified();
+    // Stores the panels into the element of the node that is selected.
+    void TreeChanging();
+    // Selects a node as the user would: the old node is stored and the new one shown.
+    void SelectNode(QTreeWidgetItem* node);
+    // Opens a rule-set file (the Open command after its dialog and save prompt).
+    void OpenFile(const QString& fileName);
+    // Sets the caption from the current rule set's file name and modified flag.
+    void UpdateCaption();
+    void SetSaveEnabled(bool enabled);
+
+    void ShowPanels(int base, int adv, bool editable);
+    void SetPanelEditable(QWidget* box, bool editable);
+
+    QTreeWidget* Tree() const { return tree_; }
+
+    // Window state.
+    bool AskBeforeOpen = false;
+    bool SignAnimated = false;
+    QTreeWidgetItem* CurrentKindNode = nullptr;
+    int32_t CurrentKind = 0;
+    QTreeWidgetItem* CurrentGroupNode = nullptr;
+    int32_t CurrentGroup = 0;
+    bool Loading = false;
+
+    // The window's size and least size at a screen resolution (logical pixels per inch).
+    static QSize WindowSizeForDpi(qreal dpi);
+
+    // The integer value every tree node carries.
+    static int32_t NodeValue(const QTreeWidgetItem* node);
+
+  public slots:
+    void sbNewClick();
+    void sbLoadClick();
+    void sbSaveClick();
+    void sbSaveAsClick();
+    void sbAddClick();
+    void sbDeleteClick();
+    void sbValidateClick();
+    void sbAboutClick();
+    void sbExitClick();
+    void AnimSignClick();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildToolBar();
+    void BuildPanels(QWidget* right);
+    void ApplyScreenSize();
+    void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void TreeChange(QTreeWidgetItem* node);
+    void StoreNode(QTreeWidgetItem* node);
+    void ShowRootFields();
+    void ShowElement(TAtom& element, QTreeWidgetItem* node, int adv, const QString& caption);
+    TAtom* FindElement(QTreeWidgetItem* node) const;
+    bool IsFolderNode(QTreeWidgetItem* node) const;
+    QString FolderCaption() const;
+    void StoreGeneral();
+    void ceNameChange();
+    QTreeWidgetItem* NewNode(const std::string& name, int32_t value, bool folder) const;
+    void AppendNode(QTreeWidgetItem* parent, const TAtom& element, bool folder);
+
+    std::unique_ptr<TDialogs> dialogs_;
+    QTreeWidget* tree_ = nullptr;
+    QToolButton* sbSave_ = nullptr;
+    TSignLabel* animSign_ = nullptr;
+    QMovie* sign_ = nullptr;
+    QIcon folderIcon_;
+    QIcon elementIcon_;
+
+    // The common panel area and the kind panel area.
+    QWidget* baseBox0_ = nullptr;
+    QGroupBox* baseBox1_ = nullptr;
+    TGeneralBox* baseBox2_ = nullptr;
+    std::array<TKindPanel*, 13> advBoxes_{};
+    TGeneralAdvPanel* advBox12_ = nullptr;
+
+    // Common element fields.
+    QCheckBox* ceStandart_ = nullptr;
+    QCheckBox* ceFixed_ = nullptr;
+    QLabel* ceCode_ = nullptr;
+    QLineEdit* ceEnterCode_ = nullptr;
+    QLineEdit* ceName_ = nullptr;
+    QPlainTextEdit* ceDescription_ = nullptr;
+    QLabel* pStd_ = nullptr;
+    bool fixedUsable_ = false;  // ceFixed accepts input for attributes and properties
+
+    // The node whose element the panels show; none for roots, folders and unknown codes.
+    QTreeWidgetItem* shownNode_ = nullptr;
+    // The description as it was shown, so an untouched text keeps its bytes.
+    std::string shownDescription_;
+    bool skipStore_ = false;
+
+    TAboutForm* aboutForm_ = nullptr;
+    TValidateForm* validateForm_ = nullptr;
+    TCreateForm* createForm_ = nullptr;
+};

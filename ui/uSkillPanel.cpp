@@ -1,0 +1,62 @@
+#include "uSkillPanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "uData.h"
+#include "uQtUtils.h"
+
+TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5"), parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(2);
+    auto addRow = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        layout->addWidget(label);
+        layout->addWidget(field);
+        layout->addSpacing(4);
+    };
+    auto newEdit = [&](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        GuardEdit(edit);
+        connect(edit, &QLineEdit::textChanged, this, &TKindPanel::Modified);
+        return edit;
+    };
+    ceSkillPenalty = newEdit("ceSkillPenalty");
+    ceSkillIdent = newEdit("ceSkillIdent");
+    ceSkillFormula = newEdit("ceSkillFormula");
+    resistModel = new QStandardItemModel(this);
+    ceSkillResist = new QComboBox(this);
+    ceSkillResist->setObjectName(QStringLiteral("ceSkillResist"));
+    PrepareCombo(ceSkillResist, resistModel);
+    connect(ceSkillResist, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
+
+    addRow(QStringLiteral("Коэффициент умножения пенальти от брони"), ceSkillPenalty);
+    addRow(QStringLiteral("Имя, используемое в формулах (для заклинаний)"), ceSkillIdent);
+    addRow(QStringLiteral("Формула начального значения"), ceSkillFormula);
+    addRow(QStringLiteral("Устойчивость (для магических)"), ceSkillResist);
+    layout->addStretch(1);
+}
+
+void TSkillPanel::ShowElement(TAtom& element) {
+    auto& skill = static_cast<TSkill&>(element);
+    ceSkillPenalty->setText(QString::number(skill.Penalty));
+    ceSkillIdent->setText(ToQt(skill.Ident));
+    ceSkillFormula->setText(ToQt(skill.Formula));
+    TStringList secondary;
+    RuleSet().Attributes.FillGroup(&secondary, agSecondary);
+    FillComboModel(resistModel, secondary, QStringLiteral("(отсутствует)"));
+    SelectCode(ceSkillResist, skill.Resist);
+}
+
+void TSkillPanel::StoreElement(TAtom& element) {
+    auto& skill = static_cast<TSkill&>(element);
+    skill.Penalty = ReadInt(ceSkillPenalty->text(), 0);
+    skill.Ident = FromQt(ceSkillIdent->text());
+    skill.Formula = FromQt(ceSkillFormula->text());
+    skill.Resist = SelectedCode(ceSkillResist, 0);
+}

@@ -1,0 +1,343 @@
+#include "uSpellPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "uData.h"
+#include "uPanelUtils.h"
+
+namespace {
+
+// The target and component bits the check boxes stand for; other bits of a loaded spell are kept.
+constexpr unsigned TargetMask = 0x0F;
+constexpr unsigned ComponentMask = 0x07;
+
+template <size_t N>
+void FillFixed(QComboBox* combo, const std::array<std::string, N>& names) {
+    combo->clear();
+    for (size_t i = 0; i < N; ++i)
+        combo->addItem(ToQt(names[i]), int(i));
+    combo->setCurrentIndex(-1);
+}
+
+QLineEdit* TextEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setValidator(new TCp1251Validator(edit));
+    return edit;
+}
+
+QLineEdit* NumberEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) + 10);
+    return edit;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+QGroupBox* Box(QWidget* parent, const QString& title, const char* name) {
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QLabel* Label(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
+}
+
+void KeepSpaceWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+template <size_t N>
+uint8_t Bits(uint8_t stored, unsigned mask, const std::array<QCheckBox*, N>& boxes) {
+    unsigned bits = stored & ~mask;
+    for (size_t i = 0; i < N; ++i)
+        if (boxes[i]->isChecked()) bits |= 1u << i;
+    return static_cast<uint8_t>(bits);
+}
+
+}  // namespace
+
+TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox11"), parent) {
+    // Requirements: the skill group, the circle and one grid row per skill of the group.
+    ceSpellReqBox = Box(this, tr(" Требования "), "ceSpellReqBox");
+    ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
+    ceSpellCircle = NumberEdit(ceSpellReqBox, "ceSpellCircle");
+    ceSpellDemands = new QTableWidget(0, 2, ceSpellReqBox);
+    ceSpellDemands->setObjectName(QStringLiteral("ceSpellDemands"));
+    ceSpellDemands->horizontalHeader()->hide();
+    ceSpellDemands->verticalHeader()->hide();
+    ceSpellDemands->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ceSpellDemands->verticalHeader()->setDefaultSectionSize(GridRowHeight(ceSpellDemands));
+    ceSpellDemands->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ceSpellDemands->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ceSpellDemands->setColumnWidth(
+        1, ceSpellDemands->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
+    ceSpellDemands->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ceSpellDemands->setSelectionMode(QAbstractItemView::SingleSelection);
+    ceSpellDemands->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    ceSpellDemands->setWordWrap(false);
+    ceSpellDemands->setMinimumHeight(2 * GridRowHeight(ceSpellDemands) + 4);
+    KeepSpaceWhenHidden(ceSpellDemands);
+    auto* req = new QGridLayout(ceSpellReqBox);
+    req->setContentsMargins(6, 2, 6, 4);
+    req->setSpacing(3);
+    req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0);
+    auto* circle = new QHBoxLayout;
+    circle->addStretch();
+    circle->addWidget(Label(tr("Круг"), ceSpellCircle));
+    circle->addWidget(ceSpellCircle);
+    req->addLayout(circle, 0, 1);
+    req->addWidget(ceSpellSkillGroup, 1, 0, 1, 2);
+    req->addWidget(ceSpellDemands, 2, 0, 1, 2);
+    req->setRowStretch(2, 1);
+
+    // Cost, support, speed with its unit, and range.
+    ceSpellCost = TextEdit(this, "ceSpellCost");
+    ceSpellSupport = Combo(this, "ceSpellSupport");
+    ceSpellSpeed = NumberEdit(this, "ceSpellSpeed");
+    ceSpellSpeed2 = Combo(this, "ceSpellSpeed2");
+    ceSpellSpeed2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ceSpellRange = TextEdit(this, "ceSpellRange");
+    auto* casting = new QGridLayout;
+    casting->setSpacing(3);
+    casting->addWidget(Label(tr("Стоимость"), ceSpellCost), 0, 0);
+    casting->addWidget(ceSpellCost, 0, 1);
+    casting->addWidget(Label(tr("Поддержка"), ceSpellSupport), 1, 0);
+    casting->addWidget(ceSpellSupport, 1, 1);
+    auto* speed = new QHBoxLayout;
+    speed->setSpacing(3);
+    speed->addWidget(ceSpellSpeed);
+    speed->addWidget(ceSpellSpeed2, 1);
+    casting->addWidget(Label(tr("Скорость"), ceSpellSpeed), 2, 0);
+    casting->addLayout(speed, 2, 1);
+    casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
+    casting->addWidget(ceSpellRange, 3, 1);
+    casting->setColumnStretch(1, 1);
+
+    // The region: what the spell can target, and the zone's kind and size while a zone is.
+    ceSpellRegionBox = Box(this, tr(" Область "), "ceSpellRegionBox");
+    const char* targets[] = {"Автор", "Существо", "Объект", "Зона"};
+    for (size_t i = 0; i < ceSpellTarget.size(); ++i) {
+        ceSpellTarget[i] = new QCheckBox(QString::fromUtf8(targets[i]), ceSpellRegionBox);
+        ceSpellTarget[i]->setObjectName(QStringLiteral("ceSpellTarget%1").arg(i + 1));
+    }
+    ceSpellArea = Combo(ceSpellRegionBox, "ceSpellArea");
+    ceSpellRadius = TextEdit(ceSpellRegionBox, "ceSpellRadius");
+    lbSpellArea = Label(tr("Вид зоны"), ceSpellArea);
+    lbSpellArea->setObjectName(QStringLiteral("lbSpellArea"));
+    lbSpellRadius = Label(tr("Размер"), ceSpellRadius);
+    lbSpellRadius->setObjectName(QStringLiteral("lbSpellRadius"));
+    for (QWidget* widget :
+         {static_cast<QWidget*>(lbSpellArea), static_cast<QWidget*>(ceSpellArea),
+          static_cast<QWidget*>(lbSpellRadius), static_cast<QWidget*>(ceSpellRadius)})
+        KeepSpaceWhenHidden(widget);
+    auto* region = new QGridLayout(ceSpellRegionBox);
+    region->setContentsMargins(6, 2, 6, 4);
+    region->setSpacing(3);
+    for (int i = 0; i < 4; ++i)
+        region->addWidget(ceSpellTarget[size_t(i)], i / 2, i % 2);
+    auto* area = new QHBoxLayout;
+    area->addWidget(lbSpellArea);
+    area->addWidget(ceSpellArea, 1);
+    region->addLayout(area, 2, 0, 1, 2);
+    auto* radius = new QHBoxLayout;
+    radius->addWidget(lbSpellRadius);
+    radius->addWidget(ceSpellRadius, 1);
+    region->addLayout(radius, 3, 0, 1, 2);
+
+    // Components: words, gestures and a material item.
+    ceSpellCompBox = Box(this, tr(" Компоненты "), "ceSpellCompBox");
+    const char* components[] = {"Слова", "Жесты", "Материал"};
+    for (size_t i = 0; i < ceSpellComp.size(); ++i) {
+        ceSpellComp[i] = new QCheckBox(QString::fromUtf8(components[i]), ceSpellCompBox);
+        ceSpellComp[i]->setObjectName(QStringLiteral("ceSpellComp%1").arg(i + 1));
+    }
+    ceSpellMaterial = Combo(ceSpellCompBox, "ceSpellMaterial");
+    KeepSpaceWhenHidden(ceSpellMaterial);
+    auto* comp = new QGridLayout(ceSpellCompBox);
+    comp->setContentsMargins(6, 2, 6, 4);
+    comp->setSpacing(3);
+    comp->addWidget(ceSpellComp[0], 0, 0);
+    comp->addWidget(ceSpellComp[1], 0, 1);
+    comp->addWidget(ceSpellComp[2], 1, 0, 1, 2);
+    comp->addWidget(ceSpellMaterial, 2, 0, 1, 2);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addWidget(ceSpellReqBox, 1);
+    left->addWidget(ceSpellRegionBox);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addLayout(casting);
+    right->addStretch(1);
+    right->addWidget(ceSpellCompBox);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(5);
+    layout->addLayout(left, 10);
+    layout->addLayout(right, 11);
+
+    // Every control marks the set modified; the values reach the spell at the store.
+    for (QLineEdit* edit : {ceSpellCircle, ceSpellCost, ceSpellSpeed, ceSpellRange, ceSpellRadius})
+        connect(edit, &QLineEdit::textChanged, this, &TSpellPanel::ceWasModified);
+    for (QComboBox* combo : {ceSpellSupport, ceSpellSpeed2, ceSpellArea, ceSpellMaterial})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TSpellPanel::ceWasModified);
+    for (QCheckBox* box : ceSpellTarget)
+        connect(box, &QCheckBox::clicked, this, [this] {
+            UpdateVisibility();
+            ceWasModified();
+        });
+    for (QCheckBox* box : ceSpellComp)
+        connect(box, &QCheckBox::clicked, this, [this] {
+            UpdateVisibility();
+            ceWasModified();
+        });
+    connect(ceSpellSkillGroup, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_) return;
+        demandsEdited_ = true;
+        ceSpellSkillGroupChange();
+        ceWasModified();
+    });
+    connect(ceSpellDemands, &QTableWidget::cellChanged, this, [this] {
+        if (filling_) return;
+        demandsEdited_ = true;
+        ceWasModified();
+    });
+}
+
+TSpell* TSpellPanel::Spell() const {
+    if (!spell_) return nullptr;
+    TSpell* current = RuleSet().Spells.FindByCode(spellCode_);
+    return current == spell_ ? current : nullptr;
+}
+
+void TSpellPanel::ceWasModified() {
+    if (!filling_) emit Modified();
+}
+
+void TSpellPanel::UpdateVisibility() {
+    bool zone = ceSpellTarget[3]->isChecked();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(lbSpellArea), static_cast<QWidget*>(ceSpellArea),
+          static_cast<QWidget*>(lbSpellRadius), static_cast<QWidget*>(ceSpellRadius)})
+        widget->setVisible(zone);
+    ceSpellMaterial->setVisible(ceSpellComp[2]->isChecked());
+}
+
+void TSpellPanel::ceSpellSkillGroupChange() {
+    const TSpell* spell = Spell();
+    QScopedValueRollback<bool> guard(filling_, true);
+    // The skills of the group in list order, every skill for no group (as CodesOfGroup picks
+    // them); each row's skill code rides with its name, so the store pairs values with skills.
+    const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
+    std::vector<const TSkill*> skills;
+    for (const TSkill& skill : RuleSet().Skills)
+        if (group == 0 || skill.SkillGroup == group) skills.push_back(&skill);
+    ceSpellDemands->setRowCount(0);
+    ceSpellDemands->setRowCount(int(skills.size()));
+    for (int row = 0; row < int(skills.size()); ++row) {
+        const TSkill& skill = *skills[size_t(row)];
+        auto* name = new QTableWidgetItem(ToQt(skill.Name));
+        name->setData(Qt::UserRole, skill.Code);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        ceSpellDemands->setItem(row, 0, name);
+        int32_t value = spell ? spell->DemandValue(skill.Code) : 0;
+        ceSpellDemands->setItem(row, 1, new QTableWidgetItem(QString::number(value)));
+    }
+    ceSpellDemands->setVisible(!skills.empty());
+    if (!skills.empty()) ceSpellDemands->setCurrentCell(0, 1);
+}
+
+void TSpellPanel::ShowElement(TAtom& element) {
+    auto* spell = dynamic_cast<TSpell*>(&element);
+    if (!spell) return;
+    QScopedValueRollback<bool> guard(filling_, true);
+    spell_ = spell;
+    spellCode_ = spell->Code;
+    demandsEdited_ = false;
+    const TRuleSet& rules = RuleSet();
+
+    TStringList list;
+    rules.SkillGroups.FillAll(&list);
+    list.Add(W("(свободный выбор)"), 0);
+    FillCombo(ceSpellSkillGroup, list);
+    SelectCode(ceSpellSkillGroup, spell->SkillGroup);
+    ceSpellSkillGroupChange();
+
+    FillFixed(ceSpellSpeed2, SpellSpeedUnitNames());
+    FillFixed(ceSpellSupport, SpellSupportNames());
+    FillFixed(ceSpellArea, SpellAreaNames());
+    rules.Items.FillAll(&list);
+    FillCombo(ceSpellMaterial, list);
+    SelectCode(ceSpellSpeed2, spell->SpeedUnit);
+    SelectCode(ceSpellSupport, spell->Support);
+    SelectCode(ceSpellArea, spell->Region.Area);
+    SelectCode(ceSpellMaterial, spell->Material);
+
+    ceSpellCircle->setText(QString::number(spell->Circle));
+    ceSpellCost->setText(ToQt(spell->Cost));
+    ceSpellSpeed->setText(QString::number(spell->Speed));
+    ceSpellRange->setText(ToQt(spell->Range));
+    ceSpellRadius->setText(ToQt(spell->Region.Radius));
+
+    for (size_t i = 0; i < ceSpellTarget.size(); ++i)
+        ceSpellTarget[i]->setChecked(spell->Region.Targets & (1u << i));
+    for (size_t i = 0; i < ceSpellComp.size(); ++i)
+        ceSpellComp[i]->setChecked(spell->Components & (1u << i));
+    UpdateVisibility();
+}
+
+void TSpellPanel::StoreElement(TAtom& element) {
+    auto* spell = dynamic_cast<TSpell*>(&element);
+    // Only the spell these controls show takes their values.
+    if (!spell || spell != spell_) return;
+
+    // A value still open in the grid's cell editor is committed first.
+    const QModelIndex current = ceSpellDemands->currentIndex();
+    ceSpellDemands->setCurrentIndex(QModelIndex());
+    ceSpellDemands->setCurrentIndex(current);
+
+    // A choice that shows no entry keeps the stored value: the user has not chosen anything.
+    spell->SkillGroup = SelectedCode(ceSpellSkillGroup, spell->SkillGroup);
+    if (demandsEdited_) {
+        spell->ClearDemands();
+        for (int row = 0; row < ceSpellDemands->rowCount(); ++row) {
+            int32_t value = ReadInt(ceSpellDemands->item(row, 1)->text(), 0);
+            if (value > 0)
+                spell->AddDemand(ceSpellDemands->item(row, 0)->data(Qt::UserRole).toInt(), value);
+        }
+    }
+    StoreInt(ceSpellCircle, spell->Circle, 0);
+    StoreInt(ceSpellSpeed, spell->Speed, 0);
+    StoreText(ceSpellCost, spell->Cost);
+    StoreText(ceSpellRange, spell->Range);
+    StoreText(ceSpellRadius, spell->Region.Radius);
+    spell->Support = static_cast<uint8_t>(SelectedCode(ceSpellSupport, spell->Support));
+    spell->SpeedUnit = static_cast<uint8_t>(SelectedCode(ceSpellSpeed2, spell->SpeedUnit));
+    spell->Region.Area = static_cast<uint8_t>(SelectedCode(ceSpellArea, spell->Region.Area));
+    spell->Material = SelectedCode(ceSpellMaterial, spell->Material);
+    spell->Region.Targets = Bits(spell->Region.Targets, TargetMask, ceSpellTarget);
+    spell->Components = Bits(spell->Components, ComponentMask, ceSpellComp);
+}

@@ -1,0 +1,152 @@
+#include "uValidateForm.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "uData.h"
+#include "uMainForm.h"
+#include "uQtUtils.h"
+#include "uValidation.h"
+
+namespace {
+
+// Item roles of a message line's anchor.
+constexpr int kCheckRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kNodeRole = Qt::UserRole + 2;
+constexpr int kSubNodeRole = Qt::UserRole + 3;
+
+// The child of parent (or the root when parent is none) whose value is `value`.
+QTreeWidgetItem* ChildWithValue(QTreeWidget* tree, QTreeWidgetItem* parent, int32_t value) {
+    int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (TRuleEditForm::NodeValue(child) == value) return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TValidateForm::TValidateForm(TRuleEditForm* mainForm)
+    : QWidget(mainForm, Qt::Window), mainForm_(mainForm) {
+    setObjectName(QStringLiteral("ValidateForm"));
+    setWindowTitle(QStringLiteral("Проверка набора правил"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QPalette navy = palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    navy.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    setPalette(navy);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    outer->addWidget(panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+
+    ceErrList = new QListWidget(panel);
+    ceErrList->setObjectName(QStringLiteral("ceErrList"));
+    ceErrList->setUniformItemSizes(true);
+    ceErrList->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette listPalette = ceErrList->palette();
+    listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
+    listPalette.setColor(QPalette::Text, QColor(128, 0, 0));
+    ceErrList->setPalette(listPalette);
+    layout->addWidget(ceErrList, 1);
+    connect(ceErrList, &QListWidget::itemDoubleClicked, this, &TValidateForm::ceErrListDblClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    auto button = [&](const char* name, const QString& text, const char* icon, int width,
+                      void (TValidateForm::*slot)()) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QString::fromLatin1(icon))));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        // The designed widths are the least; a larger font widens the buttons instead of
+        // cutting their texts.
+        b->setMinimumWidth(std::max(width, b->sizeHint().width()));
+        b->setFixedHeight(22);
+        connect(b, &QToolButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("SpeedButton1", QStringLiteral("Проверить"), "validate", 100,
+           &TValidateForm::SpeedButton1Click);
+    button("SpeedButton3", QStringLiteral("Перейти к ошибке"), "goto", 132,
+           &TValidateForm::SpeedButton3Click);
+    button("SpeedButton2", QStringLiteral("Закрыть"), "close", 100,
+           &TValidateForm::SpeedButton2Click);
+    buttons->itemAt(2)->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addLayout(buttons);
+    resize(608, 197);
+}
+
+void TValidateForm::RunValidation() {
+    TStringList messages;
+    Validate(RuleSet(), &messages);
+    ShowMessages(messages);
+}
+
+void TValidateForm::ShowMessages(const TStringList& messages) {
+    ceErrList->setUpdatesEnabled(false);
+    ceErrList->clear();
+    for (const TStringItem& line : messages) {
+        auto* item = new QListWidgetItem(ToQt(line.Text));
+        item->setData(kCheckRole, line.Anchor.Check);
+        item->setData(kKindRole, line.Anchor.Kind);
+        item->setData(kNodeRole, line.Anchor.Node);
+        item->setData(kSubNodeRole, line.Anchor.SubNode);
+        ceErrList->addItem(item);
+    }
+    ceErrList->setUpdatesEnabled(true);
+}
+
+void TValidateForm::SpeedButton1Click() {
+    RunValidation();
+}
+
+void TValidateForm::SpeedButton2Click() {
+    close();
+}
+
+void TValidateForm::SpeedButton3Click() {
+    ceErrListDblClick();
+}
+
+void TValidateForm::ceErrListDblClick() {
+    QList<QListWidgetItem*> selected = ceErrList->selectedItems();
+    QListWidgetItem* line = selected.isEmpty() ? ceErrList->item(0) : selected.first();
+    if (!line) return;
+    int32_t kind = line->data(kKindRole).toInt();
+    int32_t node = line->data(kNodeRole).toInt();
+    int32_t subNode = line->data(kSubNodeRole).toInt();
+
+    QTreeWidget* tree = mainForm_->Tree();
+    QTreeWidgetItem* found = ChildWithValue(tree, nullptr, kind);
+    if (!found) return;
+    if (node != 0) {
+        found = ChildWithValue(tree, found, node);
+        if (!found) return;
+        if (subNode != 0) {
+            found = ChildWithValue(tree, found, subNode);
+            if (!found) return;
+        }
+    }
+    mainForm_->SelectNode(found);
+}
+
+void TValidateForm::closeEvent(QCloseEvent* event) {
+    ceErrList->clear();  // the lines take their anchors with them
+    event->accept();
+}

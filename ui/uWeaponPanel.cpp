@@ -1,0 +1,340 @@
+#include "uWeaponPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "uData.h"
+#include "uPanelUtils.h"
+
+namespace {
+
+QLineEdit* NumberEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 10);
+    return edit;
+}
+
+QLabel* Label(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+QString AttackCaption(const TWeaponAttack& attack) {
+    if (!attack.Name.empty()) return ToQt(attack.Name);
+    std::string caption;
+    if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
+    if (const TSkill* skill = RuleSet().Skills.FindByCode(attack.Skill))
+        caption += " / " + skill->Name;
+    if (attack.Hold == 1) caption += W(" (дв. хват)");
+    if (caption.empty()) caption = W("(неизвестно)");
+    return ToQt(caption);
+}
+
+TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox8"), parent) {
+    ceWeaponPerk = new QComboBox(this);
+    ceWeaponPerk->setObjectName(QStringLiteral("ceWeaponPerk"));
+    ceWeaponPrice = NumberEdit(this, "ceWeaponPrice");
+    ceWeaponWeight = NumberEdit(this, "ceWeaponWeight");
+
+    ceAttackList = new QListWidget(this);
+    ceAttackList->setObjectName(QStringLiteral("ceAttackList"));
+    ceAttackList->setMaximumWidth(120);
+    sbAddAttack = new QPushButton(tr("Добавить атаку"), this);
+    sbAddAttack->setObjectName(QStringLiteral("sbAddAttack"));
+    sbDeleteAttack = new QPushButton(tr("Удалить атаку"), this);
+    sbDeleteAttack->setObjectName(QStringLiteral("sbDeleteAttack"));
+
+    ceAttackBox = new QGroupBox(tr(" Параметры атаки "), this);
+    ceAttackBox->setObjectName(QStringLiteral("ceAttackBox"));
+    ceAttackName = new QLineEdit(ceAttackBox);
+    ceAttackName->setObjectName(QStringLiteral("ceAttackName"));
+    ceAttackName->setValidator(new TCp1251Validator(ceAttackName));
+    ceAttackKind = new QComboBox(ceAttackBox);
+    ceAttackKind->setObjectName(QStringLiteral("ceAttackKind"));
+    ceAttackHold = new QCheckBox(tr("Дв. хват"), ceAttackBox);
+    ceAttackHold->setObjectName(QStringLiteral("ceAttackHold"));
+    ceAttackSkill = new QComboBox(ceAttackBox);
+    ceAttackSkill->setObjectName(QStringLiteral("ceAttackSkill"));
+    ceAttackCritTable = new QComboBox(ceAttackBox);
+    ceAttackCritTable->setObjectName(QStringLiteral("ceAttackCritTable"));
+    ceAttackCritBonus = NumberEdit(ceAttackBox, "ceAttackCritBonus");
+    ceAttackMinStrength = NumberEdit(ceAttackBox, "ceAttackMinStrength");
+    ceAttackBonus = NumberEdit(ceAttackBox, "ceAttackBonus");
+    ceAttackAP = NumberEdit(ceAttackBox, "ceAttackAP");
+    ceAttackReloadAP = NumberEdit(ceAttackBox, "ceAttackReloadAP");
+    ceAttackRange = NumberEdit(ceAttackBox, "ceAttackRange");
+    ceAttackDmgCount = NumberEdit(ceAttackBox, "ceAttackDmgCount");
+    ceAttackDmgDice = NumberEdit(ceAttackBox, "ceAttackDmgDice");
+    ceAttackDmgBonus = NumberEdit(ceAttackBox, "ceAttackDmgBonus");
+    for (QComboBox* combo : {ceWeaponPerk, ceAttackKind, ceAttackSkill, ceAttackCritTable})
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    // Weapon fields across the top.
+    auto* top = new QGridLayout;
+    top->addWidget(Label(tr("Влияние на персонажа"), ceWeaponPerk), 0, 0);
+    top->addWidget(ceWeaponPerk, 0, 1, 1, 4);
+    top->addWidget(Label(tr("Номинальная цена (см)"), ceWeaponPrice), 1, 0);
+    top->addWidget(ceWeaponPrice, 1, 1);
+    top->addItem(new QSpacerItem(12, 0), 1, 2);
+    top->addWidget(Label(tr("Вес (ф)"), ceWeaponWeight), 1, 3);
+    top->addWidget(ceWeaponWeight, 1, 4);
+    top->setColumnStretch(2, 1);
+
+    // The attack parameters: the damage row reads "Ущерб" count "к" dice "+" bonus, the action
+    // points "ПД" attack "/" reload.
+    auto* params = new QGridLayout(ceAttackBox);
+    params->setContentsMargins(6, 2, 6, 4);
+    params->setHorizontalSpacing(4);
+    params->setVerticalSpacing(1);
+    params->addWidget(Label(tr("Название"), ceAttackName), 0, 0);
+    params->addWidget(ceAttackName, 0, 1, 1, 3);
+    params->addWidget(Label(tr("Вид атаки"), ceAttackKind), 1, 0);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(ceAttackKind, 1);
+    kindRow->addSpacing(6);
+    kindRow->addWidget(ceAttackHold);
+    params->addLayout(kindRow, 1, 1, 1, 3);
+    params->addWidget(Label(tr("Умение"), ceAttackSkill), 2, 0);
+    params->addWidget(ceAttackSkill, 2, 1, 1, 3);
+    params->addWidget(Label(tr("Таб. крит."), ceAttackCritTable), 3, 0);
+    params->addWidget(ceAttackCritTable, 3, 1, 1, 3);
+    params->addWidget(Label(tr("Мин. сила"), ceAttackMinStrength), 4, 0);
+    params->addWidget(ceAttackMinStrength, 4, 1, Qt::AlignLeft);
+    params->addWidget(Label(tr("Бонус атаки"), ceAttackBonus), 4, 2);
+    params->addWidget(ceAttackBonus, 4, 3);
+    params->addWidget(Label(tr("Дальность"), ceAttackRange), 5, 0);
+    params->addWidget(ceAttackRange, 5, 1, Qt::AlignLeft);
+    params->addWidget(Label(tr("Бонус ШКУ"), ceAttackCritBonus), 5, 2);
+    params->addWidget(ceAttackCritBonus, 5, 3);
+    auto* points = new QHBoxLayout;
+    points->setSpacing(3);
+    points->addWidget(ceAttackAP);
+    points->addWidget(new QLabel(QStringLiteral("/")));
+    points->addWidget(ceAttackReloadAP);
+    points->addStretch();
+    params->addWidget(Label(tr("ПД"), ceAttackAP), 6, 0);
+    params->addLayout(points, 6, 1, 1, 3);
+    auto* damage = new QHBoxLayout;
+    damage->setSpacing(3);
+    damage->addWidget(ceAttackDmgCount);
+    damage->addWidget(new QLabel(tr("к")));
+    damage->addWidget(ceAttackDmgDice);
+    damage->addWidget(new QLabel(QStringLiteral("+")));
+    damage->addWidget(ceAttackDmgBonus);
+    damage->addStretch();
+    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), 7, 0);
+    params->addLayout(damage, 7, 1, 1, 3);
+    params->setColumnStretch(1, 1);
+    params->setRowStretch(8, 1);
+
+    auto* attacks = new QVBoxLayout;
+    attacks->setSpacing(3);
+    attacks->addWidget(ceAttackList, 1);
+    attacks->addWidget(sbAddAttack);
+    attacks->addWidget(sbDeleteAttack);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(attacks);
+    bottom->addWidget(ceAttackBox, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+    layout->addLayout(top);
+    layout->addLayout(bottom, 1);
+    // The list keeps its place while the parameter box is hidden (a weapon without attacks).
+    QSizePolicy boxPolicy = ceAttackBox->sizePolicy();
+    boxPolicy.setRetainSizeWhenHidden(true);
+    ceAttackBox->setSizePolicy(boxPolicy);
+    ceAttackBox->hide();
+
+    // Weapon fields mark the set modified; they reach the weapon at the store.
+    connect(ceWeaponPerk, &QComboBox::currentIndexChanged, this, &TWeaponPanel::ceWasModified);
+    connect(ceWeaponPrice, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
+    connect(ceWeaponWeight, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
+
+    connect(ceAttackList, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) ceAttackListClick();
+    });
+    connect(sbAddAttack, &QPushButton::clicked, this, &TWeaponPanel::sbAddAttackClick);
+    connect(sbDeleteAttack, &QPushButton::clicked, this, &TWeaponPanel::sbDeleteAttackClick);
+
+    // Every attack control writes its own field into the selected attack at once.
+    connect(ceAttackName, &QLineEdit::textChanged, this, [this](const QString& text) {
+        StoreAttack([&](TWeaponAttack& a) { a.SetName(FromQt(text)); });
+    });
+    connect(ceAttackHold, &QCheckBox::clicked, this, [this](bool checked) {
+        StoreAttack([&](TWeaponAttack& a) { a.Hold = checked ? 1 : 0; });
+    });
+    const auto number = [this](QLineEdit* edit, int32_t TWeaponAttack::*field, int32_t bound) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field, bound](const QString& text) {
+            StoreAttack([&](TWeaponAttack& a) { a.*field = ReadInt(text, bound); });
+        });
+    };
+    constexpr int32_t anySign = std::numeric_limits<int32_t>::min();
+    number(ceAttackMinStrength, &TWeaponAttack::MinStrength, 1);
+    number(ceAttackBonus, &TWeaponAttack::Bonus, anySign);
+    number(ceAttackCritBonus, &TWeaponAttack::CritBonus, anySign);
+    number(ceAttackAP, &TWeaponAttack::AP, 1);
+    number(ceAttackReloadAP, &TWeaponAttack::ReloadAP, 0);
+    number(ceAttackRange, &TWeaponAttack::Range, 1);
+    number(ceAttackDmgCount, &TWeaponAttack::DmgCount, 0);
+    number(ceAttackDmgDice, &TWeaponAttack::DmgDice, 0);
+    number(ceAttackDmgBonus, &TWeaponAttack::DmgBonus, anySign);
+    // A choice box shows no entry for a value it cannot offer; such a value stays in the attack
+    // until the user picks an entry, so only a real choice is written.
+    connect(ceAttackKind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        auto kind = static_cast<uint8_t>(SelectedCode(ceAttackKind, 0));
+        StoreAttack([&](TWeaponAttack& a) { a.Kind = kind; });
+    });
+    connect(ceAttackSkill, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        int32_t code = SelectedCode(ceAttackSkill, 0);
+        StoreAttack([&](TWeaponAttack& a) { a.Skill = code; });
+    });
+    connect(ceAttackCritTable, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        int32_t code = SelectedCode(ceAttackCritTable, 0);
+        StoreAttack([&](TWeaponAttack& a) { a.CritTable = code; });
+    });
+}
+
+TWeapon* TWeaponPanel::Weapon() const {
+    if (!weapon_) return nullptr;
+    TWeapon* current = RuleSet().Weapons.FindByCode(weaponCode_);
+    return current == weapon_ ? current : nullptr;
+}
+
+void TWeaponPanel::ceWasModified() {
+    if (!filling_) emit Modified();
+}
+
+void TWeaponPanel::FillChoices() {
+    const TRuleSet& rules = RuleSet();
+    FillPerkChoice(ceWeaponPerk, pgItem);
+
+    ceAttackKind->clear();
+    const auto& kinds = AttackKindNames();
+    for (size_t k = 0; k < kinds.size(); ++k)
+        ceAttackKind->addItem(ToQt(kinds[k]), int(k));
+
+    TStringList list;
+    rules.Skills.FillByGroupOrder(&list, rules.SkillGroups.LastCode);
+    FillCombo(ceAttackSkill, list);
+
+    rules.CritTables.FillAll(&list);
+    FillCombo(ceAttackCritTable, list);
+    ceAttackCritTable->insertItem(0, tr("(отсутствует)"), 0);
+}
+
+void TWeaponPanel::ShowElement(TAtom& element) {
+    auto* weapon = dynamic_cast<TWeapon*>(&element);
+    if (!weapon) return;
+    QScopedValueRollback<bool> guard(filling_, true);
+    weapon_ = weapon;
+    weaponCode_ = weapon->Code;
+
+    FillChoices();
+    SelectCode(ceWeaponPerk, weapon->Perk);
+    ceWeaponPrice->setText(QString::number(weapon->Price));
+    ceWeaponWeight->setText(QString::number(weapon->Weight));
+
+    ceAttackList->clear();
+    for (const TWeaponAttack& attack : weapon->Attacks)
+        ceAttackList->addItem(AttackCaption(attack));
+    if (weapon->AttackCount() == 0) {
+        ceAttackBox->hide();
+        return;
+    }
+    ceAttackList->setCurrentRow(0);
+    ceAttackListClick();
+    ceAttackBox->show();
+}
+
+void TWeaponPanel::StoreElement(TAtom& element) {
+    auto* weapon = dynamic_cast<TWeapon*>(&element);
+    // Only the weapon these controls show takes their values.
+    if (!weapon || weapon != weapon_) return;
+    weapon->Perk = SelectedCode(ceWeaponPerk, weapon->Perk);
+    StoreInt(ceWeaponPrice, weapon->Price, 0);
+    StoreInt(ceWeaponWeight, weapon->Weight, 0);
+}
+
+void TWeaponPanel::ceAttackListClick() {
+    TWeapon* weapon = Weapon();
+    int index = ceAttackList->currentRow();
+    if (!weapon || !weapon->IsAttackIndex(index)) return;
+    QScopedValueRollback<bool> guard(filling_, true);
+    const TWeaponAttack attack = weapon->GetAttack(index);
+    ceAttackName->setText(ToQt(attack.Name));
+    SelectCode(ceAttackKind, attack.Kind);
+    SelectCode(ceAttackSkill, attack.Skill);
+    SelectCode(ceAttackCritTable, attack.CritTable);
+    ceAttackHold->setChecked(attack.Hold == 1);
+    ceAttackMinStrength->setText(QString::number(attack.MinStrength));
+    ceAttackBonus->setText(QString::number(attack.Bonus));
+    ceAttackCritBonus->setText(QString::number(attack.CritBonus));
+    ceAttackAP->setText(QString::number(attack.AP));
+    ceAttackReloadAP->setText(QString::number(attack.ReloadAP));
+    ceAttackRange->setText(QString::number(attack.Range));
+    ceAttackDmgCount->setText(QString::number(attack.DmgCount));
+    ceAttackDmgDice->setText(QString::number(attack.DmgDice));
+    ceAttackDmgBonus->setText(QString::number(attack.DmgBonus));
+    ceAttackList->item(index)->setText(AttackCaption(attack));
+}
+
+void TWeaponPanel::StoreAttack(const std::function<void(TWeaponAttack&)>& change) {
+    if (filling_) return;
+    TWeapon* weapon = Weapon();
+    int index = ceAttackList->currentRow();
+    if (!weapon || !weapon->IsAttackIndex(index)) return;
+    TWeaponAttack attack = weapon->GetAttack(index);
+    change(attack);
+    weapon->SetAttack(index, attack);
+    ceAttackList->item(index)->setText(AttackCaption(attack));
+    emit Modified();
+}
+
+void TWeaponPanel::sbAddAttackClick() {
+    TWeapon* weapon = Weapon();
+    if (!weapon) return;
+    int index = weapon->AddAttack();
+    {
+        QScopedValueRollback<bool> guard(filling_, true);
+        ceAttackList->addItem(AttackCaption(weapon->GetAttack(index)));
+        ceAttackList->setCurrentRow(index);
+    }
+    ceAttackBox->show();
+    ceAttackListClick();
+    emit Modified();
+}
+
+void TWeaponPanel::sbDeleteAttackClick() {
+    TWeapon* weapon = Weapon();
+    int index = ceAttackList->currentRow();
+    // Nothing selected: nothing is deleted and nothing changed.
+    if (!weapon || !weapon->IsAttackIndex(index)) return;
+    weapon->DeleteAttack(index);
+    {
+        QScopedValueRollback<bool> guard(filling_, true);
+        delete ceAttackList->takeItem(index);
+        // The attack that took the deleted one's place, or the last one.
+        ceAttackList->setCurrentRow(std::min(index, ceAttackList->count() - 1));
+    }
+    if (ceAttackList->count() == 0) ceAttackBox->hide();
+    ceAttackListClick();
+    emit Modified();
+}
