@@ -1,5 +1,9 @@
 #include "uUtils.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -243,6 +247,19 @@ void TWriter::WriteBytes(const void* src, size_t count) {
         counted_ += count;
     else
         buf_.append(static_cast<const char*>(src), count);
+}
+
+void AdviseLargeBuffer(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;  // the size of a large page
+    if (size < 4 * kLarge) return;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 // ---- scrambled strings -------------------------------------------------------------------------

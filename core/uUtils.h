@@ -114,6 +114,12 @@ private:
     size_t pos_ = 0;
 };
 
+// Asks the system to back a large buffer that is about to be filled with large pages: the buffer of
+// a whole file is touched page by page, and on some systems (virtual machines above all) each
+// first touch of a small page costs far more than the copying itself. Only a hint; buffers below
+// a few megabytes are left alone.
+void AdviseLargeBuffer(void* data, size_t size);
+
 // Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
 // and only adds up the bytes it is given, so a second, real writer can be sized exactly first.
 class TWriter {
@@ -150,7 +156,9 @@ public:
         return buf_.data() + old;
     }
     void Reserve(size_t bytes) {
-        if (!counting_) buf_.reserve(bytes);
+        if (counting_) return;
+        buf_.reserve(bytes);
+        AdviseLargeBuffer(buf_.data(), buf_.capacity());
     }
 
     const std::string& Bytes() const { return buf_; }
