@@ -77,7 +77,8 @@ const TTexts& Texts() {
 }
 
 // Tree folder of a perk: its group for the three feature groups, one folder per prize level,
-// and the item features last; a group the tree has no folder for gets none.
+// and the item features last; a group the tree has no folder for gets none. A prize level read
+// from a file may be any 32-bit number: the folder is computed with wrap-around, never overflowing.
 int32_t PerkFolder(const TPerk& perk) {
     switch (perk.Group) {
         case pgRacial:
@@ -85,7 +86,7 @@ int32_t PerkFolder(const TPerk& perk) {
         case pgCharacter:
             return perk.Group;
         case pgPrize:
-            return 3 + perk.PrizeLevel;
+            return static_cast<int32_t>(3u + static_cast<uint32_t>(perk.PrizeLevel));
         case pgItem:
             return 9;
         default:

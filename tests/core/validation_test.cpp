@@ -381,9 +381,17 @@ TEST(Validate, AnchorsFollowTheTree) {
         noName("Свойства", 2, g, t->Code);
     }
     const std::tuple<uint8_t, int32_t, int32_t> perks[] = {
-        {pgRacial, 1, 1}, {pgClassFeature, 1, 2}, {pgCharacter, 1, 3},
-        {pgPrize, 1, 4},  {pgPrize, 2, 5},        {pgPrize, 3, 6},
-        {pgPrize, 4, 7},  {pgPrize, 5, 8},        {pgItem, 1, 9},
+        {pgRacial, 1, 1},
+        {pgClassFeature, 1, 2},
+        {pgCharacter, 1, 3},
+        {pgPrize, 1, 4},
+        {pgPrize, 2, 5},
+        {pgPrize, 3, 6},
+        {pgPrize, 4, 7},
+        {pgPrize, 5, 8},
+        {pgItem, 1, 9},
+        // A level read from a file can be any number; its folder wraps instead of overflowing.
+        {pgPrize, INT32_MAX, INT32_MIN + 2},
     };
     for (const auto& [group, level, folder] : perks) {
         TPerk* p = rs.Perks.AddNew();
