@@ -87,6 +87,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     auto* req = new QGridLayout(ceSpellReqBox);
     req->setContentsMargins(6, 1, 6, 2);
     req->setSpacing(2);
+    req->setHorizontalSpacing(8);
     req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0);
     auto* circle = new QHBoxLayout;
     circle->addStretch();
