@@ -1,5 +1,6 @@
 #include "uRuleSetJson.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -280,9 +281,14 @@ class TJsonText {
         buf_ += '"';
     }
 
-    // Hands the text gathered so far to the stream once there is enough of it (or always).
+    // Hands the text gathered so far to the stream once there is enough of it (or always). Without
+    // a stream the whole text stays in memory and only gets room to grow.
     void Flush(bool always = false) {
-        if (!sink_ || (!always && buf_.size() < kChunk)) return;
+        if (!sink_) {
+            if (buf_.size() >= kChunk && buf_.capacity() - buf_.size() < kChunk) Grow();
+            return;
+        }
+        if (!always && buf_.size() < kChunk) return;
         sink_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
         buf_.clear();
     }
@@ -317,6 +323,17 @@ class TJsonText {
     void NewLine() {
         buf_ += '\n';
         buf_.append(2 * levels_.size(), ' ');
+    }
+    // Doubles the room of the in-memory text. The text of a large set runs to hundreds of
+    // megabytes, and where the first touch of each small page is dear, filling fresh memory would
+    // cost more than writing the text; so the new buffer is advised for large pages before the old
+    // text is copied into it.
+    void Grow() {
+        std::string bigger;
+        bigger.reserve(std::max(2 * buf_.capacity(), buf_.size() + 2 * kChunk));
+        AdviseLargeBuffer(bigger.data(), bigger.capacity());
+        bigger.append(buf_);
+        buf_.swap(bigger);
     }
 
     std::ostream* sink_;
