@@ -186,6 +186,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     layout->addWidget(tree_, 1);
 
     auto* right = new QWidget(central);
+    panelArea_ = right;
     BuildPanels(right);
     layout->addWidget(right, 0);
     setCentralWidget(central);
@@ -519,6 +520,15 @@ void TRuleEditForm::ShowRootFields() {
 }
 
 void TRuleEditForm::TreeChange(const QModelIndex& node) {
+    // A text longer than its edit is shown from its beginning, not scrolled to its end where
+    // setting it leaves the cursor; whichever way the show step ends.
+    struct TFromStart {
+        QWidget* area;
+        ~TFromStart() {
+            for (QLineEdit* edit : area->findChildren<QLineEdit*>())
+                if (!edit->hasFocus()) edit->setCursorPosition(0);
+        }
+    } fromStart{panelArea_};
     shownNode_ = QPersistentModelIndex();
     const QModelIndex root = model_->RootOf(node);
     const QModelIndex second = model_->SecondLevelOf(node);

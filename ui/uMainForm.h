@@ -121,6 +121,7 @@ class TRuleEditForm : public QMainWindow {
 
     std::unique_ptr<TDialogs> dialogs_;
     QTreeView* tree_ = nullptr;
+    QWidget* panelArea_ = nullptr;  // everything right of the tree
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     TSignLabel* animSign_ = nullptr;

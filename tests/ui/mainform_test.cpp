@@ -148,6 +148,24 @@ class MainFormTest : public QObject {
         QCOMPARE(e.dialogs->Total(), 0);
     }
 
+    void longTextsShowFromTheirStart() {
+        auto rs = SampleSet();
+        const std::string longName(120, '\xC0');  // far wider than the edit
+        rs->Name = W("Начало ") + longName;
+        rs->Attributes.FindByCode(sample::kStrength)->Formula = W("Ловк+") + std::string(200, '1');
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        e.Select({1, 1, sample::kStrength});
+        auto* formula = e.Get<QLineEdit>("ceAttrFormula");
+        QVERIFY(formula->isVisible() && formula->text().size() > 200);
+        QCOMPARE(formula->cursorPosition(), 0);
+        e.Select({20});
+        auto* name = e.Get<QLineEdit>("ceMainName");
+        QVERIFY(name->isVisible() && name->text().startsWith(QStringLiteral("Начало")));
+        QCOMPARE(name->cursorPosition(), 0);
+        QVERIFY(!RuleSet().Modified);
+    }
+
     void modifiedMarkOnFirstEditOnly() {
         TEditor e;
         e.Get<QLineEdit>("ceMainAuthor")->setText(QStringLiteral("Я"));
