@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -26,7 +27,8 @@ constexpr std::array<char32_t, 64> kHigh = {
 const std::unordered_map<char32_t, unsigned char>& ReverseHigh() {
     static const std::unordered_map<char32_t, unsigned char> map = [] {
         std::unordered_map<char32_t, unsigned char> m;
-        for (size_t i = 0; i < kHigh.size(); ++i) m.emplace(kHigh[i], static_cast<unsigned char>(0x80 + i));
+        for (size_t i = 0; i < kHigh.size(); ++i)
+            m.emplace(kHigh[i], static_cast<unsigned char>(0x80 + i));
         return m;
     }();
     return map;
@@ -67,7 +69,14 @@ const std::string& KindGroupNames(int32_t kind) {
         W("Броня"),
         W("Предметы"),
         W("Заклинания"),
-        "", "", "", "", "", "", "", "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
         W("Общие"),
     };
     static const std::string empty;
@@ -94,7 +103,8 @@ int UnicodeToCp1251(char32_t ch) {
 std::string Cp1251ToUtf8(std::string_view cp1251) {
     std::string out;
     out.reserve(cp1251.size() * 2);
-    for (char c : cp1251) AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(c)));
+    for (char c : cp1251)
+        AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -130,7 +140,8 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
         }
         // Overlong forms, surrogates and values past Unicode are not valid UTF-8.
         static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return std::nullopt;
+        if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return std::nullopt;
         int byte = UnicodeToCp1251(cp);
         if (byte < 0) return std::nullopt;
         out.push_back(static_cast<char>(byte));
@@ -193,7 +204,9 @@ const unsigned char* TReader::Take(size_t count) {
     return p;
 }
 
-uint8_t TReader::ReadByte() { return *Take(1); }
+uint8_t TReader::ReadByte() {
+    return *Take(1);
+}
 
 uint16_t TReader::ReadWord() {
     const auto* p = Take(2);
@@ -206,7 +219,9 @@ uint32_t TReader::ReadUInt32() {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int32_t TReader::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+int32_t TReader::ReadInt32() {
+    return static_cast<int32_t>(ReadUInt32());
+}
 
 void TReader::ReadBytes(void* dest, size_t count) {
     const auto* p = Take(count);
@@ -222,31 +237,29 @@ int32_t TReader::ReadCount(size_t recordSize) {
 }
 
 void TWriter::WriteWord(uint16_t value) {
-    if (counting_) {
-        counted_ += 2;
-        return;
+    if (char* out = Extend(2)) {
+        out[0] = static_cast<char>(value);
+        out[1] = static_cast<char>(value >> 8);
     }
-    WriteByte(static_cast<uint8_t>(value));
-    WriteByte(static_cast<uint8_t>(value >> 8));
 }
-
-void TWriter::WriteUInt32(uint32_t value) {
-    if (counting_) {
-        counted_ += 4;
-        return;
-    }
-    char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
-                     static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
-    buf_.append(bytes, 4);
-}
-
-void TWriter::WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
 
 void TWriter::WriteBytes(const void* src, size_t count) {
-    if (counting_)
-        counted_ += count;
-    else
-        buf_.append(static_cast<const char*>(src), count);
+    if (char* out = Extend(count)) std::memcpy(out, src, count);
+}
+
+void TWriter::Reserve(size_t bytes) {
+    if (counting_ || bytes <= buf_.size()) return;
+    std::string room;
+    room.reserve(bytes);
+    AdviseLargeBuffer(room.data(), room.capacity());
+    room.append(buf_, 0, pos_);
+    room.resize(bytes);
+    buf_.swap(room);
+}
+
+void TWriter::Grow(size_t count) {
+    // Without a size given first, the room doubles as it would in a string.
+    buf_.resize(std::max(pos_ + count, 2 * buf_.size()));
 }
 
 void AdviseLargeBuffer(void* data, size_t size) {
@@ -385,4 +398,6 @@ uint32_t RandomBelow(uint32_t bound) {
     return dist(Generator());
 }
 
-uint32_t NewStamp() { return 1000 + RandomBelow(999000); }
+uint32_t NewStamp() {
+    return 1000 + RandomBelow(999000);
+}

@@ -75,19 +75,19 @@ int32_t VersionNumber(std::string_view text);
 
 // Raised by a read past the end of the data or an impossible count in a rule-set file.
 class TReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised when a rule-set file cannot be opened, read or written; carries the file and the reason.
 class TFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Sequential reader over bytes held in memory. Every read checks the bytes that remain first.
 class TReader {
-public:
+  public:
     explicit TReader(std::string_view data) : data_(data) {}
     // The reader only views its data: a temporary string would be gone before the first read.
     explicit TReader(std::string&&) = delete;
@@ -108,7 +108,7 @@ public:
     // bytes cannot hold that many records, so nothing is allocated for a damaged count.
     int32_t ReadCount(size_t recordSize);
 
-private:
+  private:
     const unsigned char* Take(size_t count);
     std::string_view data_;
     size_t pos_ = 0;
@@ -121,9 +121,10 @@ private:
 void AdviseLargeBuffer(void* data, size_t size);
 
 // Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
-// and only adds up the bytes it is given, so a second, real writer can be sized exactly first.
+// and only adds up the bytes it is given, so a second, real writer can be sized exactly first:
+// it then writes through a cursor into a buffer made that size once.
 class TWriter {
-public:
+  public:
     static TWriter Counter() {
         TWriter writer;
         writer.counting_ = true;
@@ -131,18 +132,22 @@ public:
     }
     bool Counting() const { return counting_; }
     // Bytes written (or counted) so far.
-    size_t Size() const { return counting_ ? counted_ : buf_.size(); }
+    size_t Size() const { return counting_ ? counted_ : pos_; }
 
     void WriteByte(uint8_t value) {
-        if (counting_)
-            ++counted_;
-        else
-            buf_.push_back(static_cast<char>(value));
+        if (char* out = Extend(1)) *out = static_cast<char>(value);
     }
     void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
     void WriteWord(uint16_t value);
-    void WriteInt32(int32_t value);
-    void WriteUInt32(uint32_t value);
+    void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
+    void WriteUInt32(uint32_t value) {
+        if (char* out = Extend(4)) {
+            out[0] = static_cast<char>(value);
+            out[1] = static_cast<char>(value >> 8);
+            out[2] = static_cast<char>(value >> 16);
+            out[3] = static_cast<char>(value >> 24);
+        }
+    }
     void WriteBytes(const void* src, size_t count);
     // Appends count bytes for the caller to fill and returns where they start; a counting writer
     // counts them and returns nothing, so callers fill only when Counting() is false.
@@ -151,21 +156,26 @@ public:
             counted_ += count;
             return nullptr;
         }
-        size_t old = buf_.size();
-        buf_.resize(old + count);
-        return buf_.data() + old;
+        if (buf_.size() - pos_ < count) Grow(count);
+        char* out = buf_.data() + pos_;
+        pos_ += count;
+        return out;
     }
-    void Reserve(size_t bytes) {
-        if (counting_) return;
-        buf_.reserve(bytes);
-        AdviseLargeBuffer(buf_.data(), buf_.capacity());
+    // Makes the buffer this size at once (the size a counting writer found).
+    void Reserve(size_t bytes);
+
+    std::string_view Bytes() const { return {buf_.data(), pos_}; }
+    std::string Take() {
+        buf_.resize(pos_);
+        pos_ = 0;
+        return std::move(buf_);
     }
 
-    const std::string& Bytes() const { return buf_; }
-    std::string Take() { return std::move(buf_); }
+  private:
+    void Grow(size_t count);
 
-private:
-    std::string buf_;
+    std::string buf_;  // bytes [0, pos_) are written, the rest is room
+    size_t pos_ = 0;
     bool counting_ = false;
     size_t counted_ = 0;
 };
@@ -197,20 +207,24 @@ struct TStringItem {
 
 // Ordered list of text lines with attached values: drop-down choices and message lists.
 class TStringList {
-public:
+  public:
     void Clear() { items_.clear(); }
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-    void Add(std::string text, int32_t value = 0) { items_.push_back({std::move(text), value, {}}); }
+    void Add(std::string text, int32_t value = 0) {
+        items_.push_back({std::move(text), value, {}});
+    }
     void AddAnchored(std::string text, const TAnchor& anchor) {
         items_.push_back({std::move(text), 0, anchor});
     }
-    const TStringItem& operator[](int32_t index) const { return items_[static_cast<size_t>(index)]; }
+    const TStringItem& operator[](int32_t index) const {
+        return items_[static_cast<size_t>(index)];
+    }
     const std::string& Text(int32_t index) const { return (*this)[index].Text; }
     int32_t Value(int32_t index) const { return (*this)[index].Value; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     std::vector<TStringItem> items_;
 };
 
