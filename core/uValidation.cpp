@@ -76,22 +76,13 @@ const TTexts& Texts() {
     return texts;
 }
 
-// Tree folder of a perk: its group for the three feature groups, one folder per prize level,
-// and the item features last; a group the tree has no folder for gets none. A prize level read
-// from a file may be any 32-bit number: the folder is computed with wrap-around, never overflowing.
-int32_t PerkFolder(const TPerk& perk) {
-    switch (perk.Group) {
-        case pgRacial:
-        case pgClassFeature:
-        case pgCharacter:
-            return perk.Group;
-        case pgPrize:
-            return static_cast<int32_t>(3u + static_cast<uint32_t>(perk.PrizeLevel));
-        case pgItem:
-            return 9;
-        default:
-            return 0;
-    }
+// Folder a message about a perk names: the tree's folder, except that a prize names 3 + its level
+// as written, whatever the level; the level may be any 32-bit value read from a file, so the sum
+// wraps around instead of overflowing.
+int32_t MessagePerkFolder(const TPerk& perk) {
+    if (perk.Group == pgPrize)
+        return static_cast<int32_t>(3u + static_cast<uint32_t>(perk.PrizeLevel));
+    return PerkFolder(perk);
 }
 
 // One run of the element checks over a rule set whose references are already repaired.
@@ -228,7 +219,7 @@ class TValidator {
     }
 
     void CheckPerk(const TPerk& p) {
-        const int32_t folder = PerkFolder(p);
+        const int32_t folder = MessagePerkFolder(p);
         if (IsBlank(p.Name)) Element(rkPerk, p, t_.noName, 8, folder, p.Code);
         int64_t number = 0;
         for (const PerkChange& c : p.Changes) {

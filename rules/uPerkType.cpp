@@ -1,5 +1,20 @@
 #include "uPerkType.h"
 
+int32_t PerkFolder(const TPerk& perk) {
+    switch (perk.Group) {
+        case pgRacial:
+        case pgClassFeature:
+        case pgCharacter:
+            return perk.Group;
+        case pgPrize:
+            return perk.PrizeLevel >= 1 && perk.PrizeLevel <= 5 ? 3 + perk.PrizeLevel : 0;
+        case pgItem:
+            return 9;
+        default:
+            return 0;
+    }
+}
+
 void TPerk::SetDefaults() {
     TAtom::SetDefaults();
     Group = pgPrize;

@@ -27,7 +27,7 @@ struct PerkChange {
 };
 
 class TPerk : public TAtom {
-public:
+  public:
     TPerk() { TPerk::SetDefaults(); }
 
     uint8_t Group = pgPrize;
@@ -52,8 +52,12 @@ public:
     static constexpr size_t MinRecordSize = MinHeadSize + 1 + 4 + 4 + 4;
 };
 
+// Tree folder of a perk: groups 1 to 3 by group, prizes by level (4 to 8), item perks 9; 0 for a
+// group or prize level the tree has no folder for.
+int32_t PerkFolder(const TPerk& perk);
+
 class TPerkList : public TAtomList<TPerk> {
-public:
+  public:
     // Codes of the perks of a group; level 0 means any prize level.
     DynIntArray CodesOfGroup(uint8_t group, int32_t level) const;
     // Names of a group (0 for every group); the level matters only for prizes and when not 0.

@@ -7,22 +7,6 @@
 
 namespace {
 
-// Folder of a perk: groups 1 to 3 by group, prizes by level (4 to 8), item perks 9; 0 for none.
-int32_t PerkFolder(const TPerk& perk) {
-    switch (perk.Group) {
-        case pgRacial:
-        case pgClassFeature:
-        case pgCharacter:
-            return perk.Group;
-        case pgPrize:
-            return perk.PrizeLevel >= 1 && perk.PrizeLevel <= 5 ? 3 + perk.PrizeLevel : 0;
-        case pgItem:
-            return 9;
-        default:
-            return 0;
-    }
-}
-
 // The element of a list that a node stands for.
 template <class T>
 TAtom* FindElement(const TAtomList<T>& list, int32_t code, const TAtom* element) {
