@@ -13,7 +13,7 @@
 // Base of every rule element: the standard flag, the code, the name and the description, and the
 // head of the element's record in a rule-set file.
 class TAtom {
-public:
+  public:
     TAtom() { TAtom::SetDefaults(); }
     TAtom(const TAtom&) = default;
     TAtom& operator=(const TAtom&) = default;
@@ -39,7 +39,7 @@ public:
 // (one read per lookup, 4 bytes a code); codes scattered wider fall back to a hash map.
 template <class T>
 class TAtomList {
-public:
+  public:
     explicit TAtomList(int32_t initialLastCode = 0) : LastCode(initialLastCode) {}
     TAtomList(const TAtomList&) = delete;
     TAtomList& operator=(const TAtomList&) = delete;
@@ -115,7 +115,8 @@ public:
     void SaveToFile(TWriter& writer) const {
         writer.WriteInt32(LastCode);
         writer.WriteInt32(Count());
-        for (const auto& e : elements_) e->SaveToFile(writer);
+        for (const auto& e : elements_)
+            e->SaveToFile(writer);
     }
 
     void LoadFromFile(TReader& reader) {
@@ -160,7 +161,7 @@ public:
 
     // Iteration over the elements in list order.
     class Iterator {
-    public:
+      public:
         using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
         explicit Iterator(Base it) : it_(it) {}
         T& operator*() const { return **it_; }
@@ -172,13 +173,13 @@ public:
         bool operator==(const Iterator& other) const { return it_ == other.it_; }
         bool operator!=(const Iterator& other) const { return it_ != other.it_; }
 
-    private:
+      private:
         Base it_;
     };
     Iterator begin() const { return Iterator(elements_.begin()); }
     Iterator end() const { return Iterator(elements_.end()); }
 
-protected:
+  protected:
     T* Append(std::unique_ptr<T> element) {
         T* raw = element.get();
         elements_.push_back(std::move(element));
@@ -186,7 +187,7 @@ protected:
         return raw;
     }
 
-private:
+  private:
     // The array index may span at most this many slots for a list of n elements.
     static int64_t DenseLimit(size_t n) { return 2 * static_cast<int64_t>(n) + 1024; }
 

@@ -13,6 +13,10 @@ std::unique_ptr<TRuleSet>& Current() {
 
 }  // namespace
 
-TRuleSet& RuleSet() { return *Current(); }
+TRuleSet& RuleSet() {
+    return *Current();
+}
 
-void ReplaceRuleSet(std::unique_ptr<TRuleSet> ruleSet) { Current() = std::move(ruleSet); }
+void ReplaceRuleSet(std::unique_ptr<TRuleSet> ruleSet) {
+    Current() = std::move(ruleSet);
+}

@@ -138,7 +138,7 @@ namespace {
 }
 
 class TFd {
-public:
+  public:
     explicit TFd(int fd) : fd_(fd) {}
     ~TFd() {
         if (fd_ >= 0) ::close(fd_);
@@ -152,7 +152,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -23,7 +23,7 @@ inline constexpr uint32_t StartMagic = 0xFEDCBA33;
 inline constexpr uint32_t EndMagic = 0x33ABCDEF;
 
 class TRuleSet {
-public:
+  public:
     TRuleSet();
     TRuleSet(const TRuleSet&) = delete;
     TRuleSet& operator=(const TRuleSet&) = delete;

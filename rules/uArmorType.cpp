@@ -2,25 +2,39 @@
 
 int32_t ArmorFolderOfGroup(int32_t group) {
     switch (group) {
-        case arArmArmor: return 1;
-        case arLegArmor: return 2;
-        case arHeadArmor: return 3;
-        case arLightTorso: return 4;
-        case arMediumTorso: return 5;
-        case arHeavyTorso: return 6;
-        default: return 0;
+        case arArmArmor:
+            return 1;
+        case arLegArmor:
+            return 2;
+        case arHeadArmor:
+            return 3;
+        case arLightTorso:
+            return 4;
+        case arMediumTorso:
+            return 5;
+        case arHeavyTorso:
+            return 6;
+        default:
+            return 0;
     }
 }
 
 int32_t ArmorGroupOfFolder(int32_t folder) {
     switch (folder) {
-        case 1: return arArmArmor;
-        case 2: return arLegArmor;
-        case 3: return arHeadArmor;
-        case 4: return arLightTorso;
-        case 5: return arMediumTorso;
-        case 6: return arHeavyTorso;
-        default: return -1;
+        case 1:
+            return arArmArmor;
+        case 2:
+            return arLegArmor;
+        case 3:
+            return arHeadArmor;
+        case 4:
+            return arLightTorso;
+        case 5:
+            return arMediumTorso;
+        case 6:
+            return arHeavyTorso;
+        default:
+            return -1;
     }
 }
 

@@ -18,7 +18,7 @@ int32_t ArmorFolderOfGroup(int32_t group);
 int32_t ArmorGroupOfFolder(int32_t folder);
 
 class TArmor : public TAtom {
-public:
+  public:
     TArmor() { TArmor::SetDefaults(); }
 
     uint8_t Group = arLightTorso;
@@ -34,6 +34,6 @@ public:
 };
 
 class TArmorList : public TAtomList<TArmor> {
-public:
+  public:
     DynIntArray CodesOfGroup(uint8_t group) const;
 };

@@ -6,7 +6,7 @@
 enum AttributeGroup : uint8_t { agPrimary = 0, agSecondary = 1, agSystem = 2, agAction = 3 };
 
 class TAttribute : public TAtom {
-public:
+  public:
     TAttribute() { TAttribute::SetDefaults(); }
 
     bool Fixed = false;
@@ -27,7 +27,7 @@ public:
 };
 
 class TAttributeList : public TAtomList<TAttribute> {
-public:
+  public:
     TAttributeList() : TAtomList(MasterEdition ? 0 : 299) {}
 
     void DefineStandard(int32_t code, uint8_t group, const std::string& name,

@@ -5,7 +5,7 @@
 #include "uRaceType.h"
 
 class TClass : public TAtom {
-public:
+  public:
     TClass() { TClass::SetDefaults(); }
 
     std::vector<SkillAllowance> Skills;

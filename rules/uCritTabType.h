@@ -52,7 +52,7 @@ struct TCritFaultEvent {
 
 // A critical-hit table. Events[0] is row 1.
 class TCritTable : public TAtom {
-public:
+  public:
     TCritTable() { TCritTable::SetDefaults(); }
 
     std::array<TCritHitEvent, CritRowCount> Events;
@@ -69,7 +69,7 @@ public:
 
 // The critical-fault table the rule set owns. Events[0] is row 1.
 class TCritFaultTable : public TAtom {
-public:
+  public:
     TCritFaultTable() { TCritFaultTable::SetDefaults(); }
 
     std::array<TCritFaultEvent, CritRowCount> Events;

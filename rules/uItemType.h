@@ -4,7 +4,7 @@
 #include "uAtomType.h"
 
 class TItem : public TAtom {
-public:
+  public:
     TItem() { TItem::SetDefaults(); }
 
     int32_t Price = 0;

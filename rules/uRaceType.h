@@ -11,7 +11,7 @@ struct SkillAllowance {
 };
 
 class TRace : public TAtom {
-public:
+  public:
     TRace() { TRace::SetDefaults(); }
 
     SkillAllowance Skills;

@@ -4,7 +4,7 @@
 #include "uAtomType.h"
 
 class TSkillGroup : public TAtom {
-public:
+  public:
     static constexpr size_t MinRecordSize = MinHeadSize;
 };
 

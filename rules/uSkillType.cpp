@@ -35,8 +35,9 @@ DynIntArray TSkillList::CodesOfGroup(int32_t skillGroup) const {
 }
 
 TStringList* TSkillList::FillGroup(TStringList* list, int32_t skillGroup) const {
-    return FillWhere(
-        list, [skillGroup](const TSkill& s) { return skillGroup == 0 || s.SkillGroup == skillGroup; });
+    return FillWhere(list, [skillGroup](const TSkill& s) {
+        return skillGroup == 0 || s.SkillGroup == skillGroup;
+    });
 }
 
 TStringList* TSkillList::FillByGroupOrder(TStringList* list, int32_t highestGroup) const {
@@ -55,9 +56,12 @@ TStringList* TSkillList::FillByGroupOrder(TStringList* list, int32_t highestGrou
         // Group codes are handed out densely from 1, so a counting sort over them keeps this
         // linear; it is stable, which gives list order inside each group.
         std::vector<size_t> start(static_cast<size_t>(top) + 2, 0);
-        for (const TSkill* s : skills) ++start[static_cast<size_t>(s->SkillGroup) + 1];
-        for (size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
-        for (const TSkill* s : skills) ordered[start[static_cast<size_t>(s->SkillGroup)]++] = s;
+        for (const TSkill* s : skills)
+            ++start[static_cast<size_t>(s->SkillGroup) + 1];
+        for (size_t g = 1; g < start.size(); ++g)
+            start[g] += start[g - 1];
+        for (const TSkill* s : skills)
+            ordered[start[static_cast<size_t>(s->SkillGroup)]++] = s;
     } else {
         // Sparse, very high group codes (only from a hand-made file): a stable sort instead.
         ordered = skills;
@@ -65,6 +69,7 @@ TStringList* TSkillList::FillByGroupOrder(TStringList* list, int32_t highestGrou
             return a->SkillGroup < b->SkillGroup;
         });
     }
-    for (const TSkill* s : ordered) list->Add(s->Name, s->Code);
+    for (const TSkill* s : ordered)
+        list->Add(s->Name, s->Code);
     return list;
 }

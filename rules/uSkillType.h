@@ -4,7 +4,7 @@
 #include "uAtomType.h"
 
 class TSkill : public TAtom {
-public:
+  public:
     TSkill() { TSkill::SetDefaults(); }
 
     int32_t SkillGroup = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class TSkillList : public TAtomList<TSkill> {
-public:
+  public:
     // Codes of the skills of a group; 0 selects every skill.
     DynIntArray CodesOfGroup(int32_t skillGroup) const;
     // Names of the skills of a group, or of every skill for 0, carrying their codes.

@@ -7,8 +7,8 @@ const std::array<std::string, 5>& SpellSupportNames() {
 }
 
 const std::array<std::string, 5>& SpellSpeedUnitNames() {
-    static const std::array<std::string, 5> names = {W("ПД"), W("раундов"), W("минут"),
-                                                     W("часов"), W("дней")};
+    static const std::array<std::string, 5> names = {W("ПД"), W("раундов"), W("минут"), W("часов"),
+                                                     W("дней")};
     return names;
 }
 

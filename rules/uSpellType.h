@@ -27,7 +27,7 @@ struct TSpellRegion {
 };
 
 class TSpell : public TAtom {
-public:
+  public:
     TSpell() { TSpell::SetDefaults(); }
 
     std::vector<TSpellDemand> Demands;

@@ -6,7 +6,7 @@
 enum TraitGroup : uint8_t { tgCharacter = 1, tgItem = 2 };
 
 class TTrait : public TAtom {
-public:
+  public:
     TTrait() { TTrait::SetDefaults(); }
 
     bool Fixed = false;
@@ -20,7 +20,7 @@ public:
 };
 
 class TTraitList : public TAtomList<TTrait> {
-public:
+  public:
     TTraitList() : TAtomList(MasterEdition ? 0 : 299) {}
 
     void DefineStandard(int32_t code, uint8_t group, const std::string& name);

@@ -4,7 +4,7 @@
 
 const std::array<std::string, 7>& AttackKindNames() {
     static const std::array<std::string, 7> names = {
-        W("Удар"),       W("Выстрел"),    W("Бросок"),      W("Блок"),
+        W("Удар"),       W("Выстрел"),    W("Бросок"),       W("Блок"),
         W("Удар рукой"), W("Удар ногой"), W("Удар головой"),
     };
     return names;
@@ -63,7 +63,8 @@ void TWeapon::LoadFromFile(TReader& reader) {
     TAtom::LoadFromFile(reader);
     int32_t n = reader.ReadCount(TWeaponAttack::RecordSize);
     Attacks.assign(static_cast<size_t>(n), TWeaponAttack{});
-    for (auto& a : Attacks) a.Load(reader);
+    for (auto& a : Attacks)
+        a.Load(reader);
     Price = reader.ReadInt32();
     Weight = reader.ReadInt32();
     Perk = reader.ReadInt32();
@@ -72,7 +73,8 @@ void TWeapon::LoadFromFile(TReader& reader) {
 void TWeapon::SaveToFile(TWriter& writer) const {
     TAtom::SaveToFile(writer);
     writer.WriteInt32(AttackCount());
-    for (const auto& a : Attacks) a.Save(writer);
+    for (const auto& a : Attacks)
+        a.Save(writer);
     writer.WriteInt32(Price);
     writer.WriteInt32(Weight);
     writer.WriteInt32(Perk);

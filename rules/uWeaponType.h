@@ -47,7 +47,7 @@ struct TWeaponAttack {
 };
 
 class TWeapon : public TAtom {
-public:
+  public:
     TWeapon() { TWeapon::SetDefaults(); }
 
     std::vector<TWeaponAttack> Attacks;
