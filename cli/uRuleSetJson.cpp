@@ -324,17 +324,9 @@ class TJsonText {
         buf_ += '\n';
         buf_.append(2 * levels_.size(), ' ');
     }
-    // Doubles the room of the in-memory text. The text of a large set runs to hundreds of
-    // megabytes, and where the first touch of each small page is dear, filling fresh memory would
-    // cost more than writing the text; so the new buffer is advised for large pages before the old
-    // text is copied into it.
-    void Grow() {
-        std::string bigger;
-        bigger.reserve(std::max(2 * buf_.capacity(), buf_.size() + 2 * kChunk));
-        AdviseLargeBuffer(bigger.data(), bigger.capacity());
-        bigger.append(buf_);
-        buf_.swap(bigger);
-    }
+    // Doubles the room of the in-memory text, which for a large set runs to hundreds of megabytes,
+    // on a buffer advised for large pages.
+    void Grow() { ReserveLarge(buf_, std::max(2 * buf_.capacity(), buf_.size() + 2 * kChunk)); }
 
     std::ostream* sink_;
     std::string buf_;

@@ -163,10 +163,8 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (fd.Get() < 0) Fail("Не удалось открыть файл", fileName, errno);
     struct stat st {};
     std::string bytes;
-    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        AdviseLargeBuffer(bytes.data(), bytes.capacity());
-    }
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        ReserveLarge(bytes, static_cast<size_t>(st.st_size));
     char chunk[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);

@@ -236,6 +236,32 @@ int32_t TReader::ReadCount(size_t recordSize) {
     return n;
 }
 
+namespace {
+
+void AdviseLargeBuffer(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;  // the size of a large page
+    if (size < 4 * kLarge) return;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
+void ReserveLarge(std::string& buf, size_t capacity) {
+    if (capacity <= buf.capacity()) return;
+    std::string room;
+    room.reserve(capacity);
+    AdviseLargeBuffer(room.data(), room.capacity());
+    room.append(buf);
+    buf.swap(room);
+}
+
 void TWriter::WriteWord(uint16_t value) {
     if (char* out = Extend(2)) {
         out[0] = static_cast<char>(value);
@@ -249,30 +275,14 @@ void TWriter::WriteBytes(const void* src, size_t count) {
 
 void TWriter::Reserve(size_t bytes) {
     if (counting_ || bytes <= buf_.size()) return;
-    std::string room;
-    room.reserve(bytes);
-    AdviseLargeBuffer(room.data(), room.capacity());
-    room.append(buf_, 0, pos_);
-    room.resize(bytes);
-    buf_.swap(room);
+    buf_.resize(pos_);  // only the written bytes are worth copying
+    ReserveLarge(buf_, bytes);
+    buf_.resize(bytes);
 }
 
 void TWriter::Grow(size_t count) {
     // Without a size given first, the room doubles as it would in a string.
     buf_.resize(std::max(pos_ + count, 2 * buf_.size()));
-}
-
-void AdviseLargeBuffer(void* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t{2} << 20;  // the size of a large page
-    if (size < 4 * kLarge) return;
-    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
 }
 
 // ---- scrambled strings -------------------------------------------------------------------------

@@ -114,11 +114,12 @@ class TReader {
     size_t pos_ = 0;
 };
 
-// Asks the system to back a large buffer that is about to be filled with large pages: the buffer of
-// a whole file is touched page by page, and on some systems (virtual machines above all) each
-// first touch of a small page costs far more than the copying itself. Only a hint; buffers below
-// a few megabytes are left alone.
-void AdviseLargeBuffer(void* data, size_t size);
+// Gives a string room for at least this many bytes, keeping its contents. A large new buffer is
+// advised for large pages before the contents are copied into it: the buffer of a whole file is
+// touched page by page, and on some systems (virtual machines above all) each first touch of a
+// small page costs far more than the copying itself. The advice is only a hint; buffers below a
+// few megabytes get none.
+void ReserveLarge(std::string& buf, size_t capacity);
 
 // Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
 // and only adds up the bytes it is given, so a second, real writer can be sized exactly first:
