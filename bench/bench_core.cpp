@@ -103,7 +103,11 @@ void BM_LoadBytes(benchmark::State& state) {
     const TFixture& f = Fixture(state.range(0));
     double heapPerByte = 0;
     for (auto _ : state) {
+        // Counting the heap walks (and consolidates) the allocator's free lists, which is no part
+        // of loading, so it is done with the clock stopped.
+        state.PauseTiming();
         size_t before = HeapInUse();
+        state.ResumeTiming();
         auto rs = std::make_unique<TRuleSet>();
         if (!rs->LoadFromBytes(f.Bytes)) state.SkipWithError("load failed");
         state.PauseTiming();
