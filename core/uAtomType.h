@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "uUtils.h"
@@ -30,6 +32,106 @@ class TAtom {
 
     // Bytes of the smallest record head: Standard, Code and two empty strings.
     static constexpr size_t MinHeadSize = 1 + 4 + 4 + 4;
+};
+
+// Storage of a list's elements: slots in blocks that never move, so an element keeps its address
+// for as long as it is stored. A loaded list of a million elements takes a handful of blocks
+// instead of a million separate allocations. Slots are constructed when first taken; a released
+// slot is reset at once (its texts and tables freed) and handed out again before any new one.
+template <class T>
+class TElementSlots {
+  public:
+    TElementSlots() = default;
+    TElementSlots(const TElementSlots&) = delete;
+    TElementSlots& operator=(const TElementSlots&) = delete;
+    TElementSlots(TElementSlots&& other) noexcept
+        : blocks_(std::move(other.blocks_)),
+          free_(std::move(other.free_)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          expected_(std::exchange(other.expected_, 0)) {
+        other.blocks_.clear();
+        other.free_.clear();
+    }
+    TElementSlots& operator=(TElementSlots&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            blocks_ = std::move(other.blocks_);
+            free_ = std::move(other.free_);
+            capacity_ = std::exchange(other.capacity_, 0);
+            expected_ = std::exchange(other.expected_, 0);
+            other.blocks_.clear();
+            other.free_.clear();
+        }
+        return *this;
+    }
+    ~TElementSlots() { Clear(); }
+
+    // The caller is about to take this many slots: the next block is made large enough for them
+    // (within bounds, so a damaged count cannot claim much more than twice what is really taken).
+    void Expect(size_t count) { expected_ = count; }
+
+    // A slot holding a default element.
+    T* Take() {
+        if (expected_ > 0) --expected_;
+        if (!free_.empty()) {
+            T* slot = free_.back();
+            free_.pop_back();
+            return slot;
+        }
+        if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) NewBlock();
+        TBlock& block = blocks_.back();
+        T* slot = new (block.data + block.used) T();
+        ++block.used;
+        return slot;
+    }
+
+    // Gives a slot back: the element is reset to its defaults now and its slot taken again later.
+    void Release(T* slot) {
+        free_.push_back(slot);
+        *slot = T();
+    }
+
+    void Clear() {
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            for (size_t i = it->used; i-- > 0;)
+                it->data[i].~T();
+            FreeBlock(it->data);
+        }
+        blocks_.clear();
+        free_.clear();
+        capacity_ = 0;
+        expected_ = 0;
+    }
+
+  private:
+    struct TBlock {
+        T* data;
+        size_t used;
+        size_t capacity;
+    };
+    static constexpr size_t kSmallest = 16;     // the first block of a list built one by one
+    static constexpr size_t kGrowthCap = 1024;  // one-by-one growth stops doubling here
+    static constexpr size_t kFirstLoad = 4096;  // a load's first block takes at most this many
+
+    void NewBlock() {
+        size_t want = std::max<size_t>(expected_ + 1, 1);
+        size_t low = std::max(kSmallest, std::min(capacity_, kGrowthCap));
+        size_t high = std::max(kFirstLoad, capacity_);
+        size_t capacity = std::clamp(want, low, high);
+        auto* data = static_cast<T*>(AllocateBlock(capacity * sizeof(T)));
+        try {
+            blocks_.push_back({data, 0, capacity});
+        } catch (...) {
+            FreeBlock(data);
+            throw;
+        }
+        capacity_ += capacity;
+    }
+
+    std::vector<TBlock> blocks_;
+    std::vector<T*> free_;
+    size_t capacity_ = 0;  // slots in all blocks
+    size_t expected_ = 0;  // slots the caller said it will take
 };
 
 // The list pattern of every element kind. T is the element class, InitialLastCode the value of
@@ -64,27 +166,27 @@ class TAtomList {
     }
     T* FindByCode(int32_t code) const {
         int32_t i = IndexOfCode(code);
-        return i < 0 ? nullptr : elements_[static_cast<size_t>(i)].get();
+        return i < 0 ? nullptr : elements_[static_cast<size_t>(i)];
     }
     T* GetByIndex(int32_t index) const {
         if (index < 0 || index >= Count()) return nullptr;
-        return elements_[static_cast<size_t>(index)].get();
+        return elements_[static_cast<size_t>(index)];
     }
     bool Exists(int32_t code) const { return IndexOfCode(code) != -1; }
 
     T* AddNew() {
         // Past the largest code the count wraps around, as it always has, without overflowing.
         LastCode = static_cast<int32_t>(static_cast<uint32_t>(LastCode) + 1u);
-        auto element = std::make_unique<T>();
-        element->Code = LastCode;
-        return Append(std::move(element));
+        return AppendWithCode(LastCode);
     }
 
     void DeleteByCode(int32_t code) {
         int32_t i = IndexOfCode(code);
         if (i < 0) return;
         bool last = i == LastIndex();
+        T* element = elements_[static_cast<size_t>(i)];
         elements_.erase(elements_.begin() + i);
+        slots_.Release(element);
         if (!last)
             indexValid_ = false;
         else if (dense_)
@@ -95,6 +197,7 @@ class TAtomList {
 
     void Clear() {
         elements_.clear();
+        slots_.Clear();
         index_.clear();
         denseIndex_.clear();
         dense_ = false;
@@ -130,9 +233,10 @@ class TAtomList {
         }
         Clear();
         elements_.reserve(static_cast<size_t>(n));
+        slots_.Expect(static_cast<size_t>(n));
         indexValid_ = false;
         for (int32_t k = 0; k < n; ++k) {
-            elements_.push_back(std::make_unique<T>());
+            elements_.push_back(slots_.Take());
             elements_.back()->LoadFromFile(reader);
         }
     }
@@ -162,10 +266,11 @@ class TAtomList {
     // Iteration over the elements in list order.
     class Iterator {
       public:
-        using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
+        using value_type = T;
+        using Base = typename std::vector<T*>::const_iterator;
         explicit Iterator(Base it) : it_(it) {}
         T& operator*() const { return **it_; }
-        T* operator->() const { return it_->get(); }
+        T* operator->() const { return *it_; }
         Iterator& operator++() {
             ++it_;
             return *this;
@@ -180,11 +285,13 @@ class TAtomList {
     Iterator end() const { return Iterator(elements_.end()); }
 
   protected:
-    T* Append(std::unique_ptr<T> element) {
-        T* raw = element.get();
-        elements_.push_back(std::move(element));
-        if (indexValid_) IndexAppended(raw->Code, LastIndex());
-        return raw;
+    // Appends a default element with this code.
+    T* AppendWithCode(int32_t code) {
+        T* element = slots_.Take();
+        element->Code = code;
+        elements_.push_back(element);  // should this fail, the slot stays with the blocks
+        if (indexValid_) IndexAppended(code, LastIndex());
+        return element;
     }
 
   private:
@@ -243,7 +350,9 @@ class TAtomList {
         }
     }
 
-    std::vector<std::unique_ptr<T>> elements_;
+    // Declared before the order of the elements, so it outlives it.
+    TElementSlots<T> slots_;
+    std::vector<T*> elements_;  // list order
     mutable std::unordered_map<int32_t, int32_t> index_;
     mutable std::vector<int32_t> denseIndex_;  // by code - denseBase_; -1 for none
     mutable int64_t denseBase_ = 0;

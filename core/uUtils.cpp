@@ -194,33 +194,9 @@ int32_t VersionNumber(std::string_view text) {
 
 // ---- reader and writer -------------------------------------------------------------------------
 
-const unsigned char* TReader::Take(size_t count) {
-    if (count > Remaining()) {
-        pos_ = data_.size();
-        throw TReadError("unexpected end of file");
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(data_.data()) + pos_;
-    pos_ += count;
-    return p;
-}
-
-uint8_t TReader::ReadByte() {
-    return *Take(1);
-}
-
-uint16_t TReader::ReadWord() {
-    const auto* p = Take(2);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t TReader::ReadUInt32() {
-    const auto* p = Take(4);
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t TReader::ReadInt32() {
-    return static_cast<int32_t>(ReadUInt32());
+void TReader::PastTheEnd() {
+    pos_ = data_.size();
+    throw TReadError("unexpected end of file");
 }
 
 void TReader::ReadBytes(void* dest, size_t count) {
@@ -260,6 +236,16 @@ void ReserveLarge(std::string& buf, size_t capacity) {
     AdviseLargeBuffer(room.data(), room.capacity());
     room.append(buf);
     buf.swap(room);
+}
+
+void* AllocateBlock(size_t bytes) {
+    void* block = ::operator new(bytes);
+    AdviseLargeBuffer(block, bytes);
+    return block;
+}
+
+void FreeBlock(void* block) noexcept {
+    ::operator delete(block);
 }
 
 void TWriter::WriteWord(uint16_t value) {

@@ -96,11 +96,18 @@ class TReader {
     size_t Remaining() const { return data_.size() - pos_; }
     void SkipToEnd() { pos_ = data_.size(); }
 
-    uint8_t ReadByte();
+    uint8_t ReadByte() { return *Take(1); }
     bool ReadBool() { return ReadByte() != 0; }
-    uint16_t ReadWord();
-    int32_t ReadInt32();
-    uint32_t ReadUInt32();
+    uint16_t ReadWord() {
+        const auto* p = Take(2);
+        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+    uint32_t ReadUInt32() {
+        const auto* p = Take(4);
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
     void ReadBytes(void* dest, size_t count);
     // The next count bytes, in place; raises like every read when fewer remain.
     const unsigned char* ReadSpan(size_t count) { return Take(count); }
@@ -109,7 +116,15 @@ class TReader {
     int32_t ReadCount(size_t recordSize);
 
   private:
-    const unsigned char* Take(size_t count);
+    // The reads are inline, as they run for every value of a file; only the failure is not.
+    const unsigned char* Take(size_t count) {
+        if (count > Remaining()) [[unlikely]]
+            PastTheEnd();
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.data()) + pos_;
+        pos_ += count;
+        return p;
+    }
+    [[noreturn]] void PastTheEnd();
     std::string_view data_;
     size_t pos_ = 0;
 };
@@ -120,6 +135,10 @@ class TReader {
 // small page costs far more than the copying itself. The advice is only a hint; buffers below a
 // few megabytes get none.
 void ReserveLarge(std::string& buf, size_t capacity);
+// Raw memory for a block of many objects, advised for large pages like ReserveLarge's buffers;
+// given back with FreeBlock.
+void* AllocateBlock(size_t bytes);
+void FreeBlock(void* block) noexcept;
 
 // Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
 // and only adds up the bytes it is given, so a second, real writer can be sized exactly first:

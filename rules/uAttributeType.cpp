@@ -44,11 +44,7 @@ void TAttributeList::DefineStandard(int32_t code, uint8_t group, const std::stri
                                     const std::string& measure, bool startOnly, int32_t absMin,
                                     int32_t min, int32_t max) {
     TAttribute* a = FindByCode(code);
-    if (!a) {
-        auto created = std::make_unique<TAttribute>();
-        created->Code = code;
-        a = Append(std::move(created));
-    }
+    if (!a) a = AppendWithCode(code);
     if (code > LastCode) LastCode = code;
     a->Standard = true;
     a->Fixed = true;

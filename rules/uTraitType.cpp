@@ -20,11 +20,7 @@ void TTrait::SaveToFile(TWriter& writer) const {
 
 void TTraitList::DefineStandard(int32_t code, uint8_t group, const std::string& name) {
     TTrait* t = FindByCode(code);
-    if (!t) {
-        auto created = std::make_unique<TTrait>();
-        created->Code = code;
-        t = Append(std::move(created));
-    }
+    if (!t) t = AppendWithCode(code);
     if (code > LastCode) LastCode = code;
     t->Standard = true;
     t->Fixed = true;

@@ -98,6 +98,35 @@ TYPED_TEST(ListCase, DeleteKeepsOrderAndIgnoresUnknownCodes) {
     EXPECT_NE(list.GetByIndex(list.LastIndex()), nullptr);
 }
 
+// The editor holds on to elements by address, so adding and deleting others must never move one,
+// and an element added where one was deleted starts from the defaults, not from what was deleted.
+TYPED_TEST(ListCase, ElementsStayInPlaceAndNewOnesStartFresh) {
+    TypeParam list;
+    const auto* first = list.AddNew();
+    const std::string defaultName = first->Name, defaultDescription = first->Description;
+    std::vector<std::pair<int32_t, typename TypeParam::Iterator::value_type*>> kept;
+    for (int i = 0; i < 300; ++i) {  // far past the first blocks of slots
+        auto* e = list.AddNew();
+        e->Name = "element " + std::to_string(i) + std::string(40, 'x');
+        e->Description = std::string(100, 'd');
+        kept.emplace_back(e->Code, e);
+    }
+    for (size_t i = 0; i < kept.size(); i += 3)
+        list.DeleteByCode(kept[i].first);
+    for (int i = 0; i < 150; ++i) {
+        auto* e = list.AddNew();
+        EXPECT_EQ(e->Name, defaultName);
+        EXPECT_EQ(e->Description, defaultDescription);
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i % 3 == 0) continue;
+        EXPECT_EQ(list.FindByCode(kept[i].first), kept[i].second);
+        EXPECT_EQ(kept[i].second->Name.substr(0, 8), "element ");
+        EXPECT_EQ(kept[i].second->Description, std::string(100, 'd'));
+    }
+    EXPECT_EQ(list.Count(), 1 + 300 - 100 + 150);
+}
+
 TYPED_TEST(ListCase, BlockRoundTripsAndEmptyBlockSetsLastCode) {
     TypeParam list;
     list.AddNew();
