@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -301,10 +302,41 @@ int New(const std::string& outName, bool kernel) {
     return 0;
 }
 
+// An output stream's buffer that hands every piece straight to a file being replaced; the JSON
+// text arrives in large pieces, so it keeps no buffer of its own. A failure to write is raised
+// through the stream (its bad bit raises).
+class TAtomicFileBuf : public std::streambuf {
+  public:
+    explicit TAtomicFileBuf(TAtomicFile& file) : file_(file) {}
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        file_.Write(std::string_view(s, static_cast<size_t>(n)));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        char ch = traits_type::to_char_type(c);
+        file_.Write(std::string_view(&ch, 1));
+        return c;
+    }
+
+  private:
+    TAtomicFile& file_;
+};
+
 int Export(const std::string& fileName, const std::optional<std::string>& outName) {
     auto rs = LoadRules(fileName);
     if (outName) {
-        WriteFileAtomically(*outName, ExportRuleSet(*rs));
+        // Streamed in pieces: the JSON text of a huge set is several times its file and never
+        // needs to be in memory as a whole.
+        TAtomicFile file(*outName);
+        TAtomicFileBuf buf(file);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        ExportRuleSet(*rs, out);
+        out.flush();
+        file.Commit();
     } else {
         ExportRuleSet(*rs, std::cout);
         FlushStdout();

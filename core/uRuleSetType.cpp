@@ -208,59 +208,75 @@ std::string SaveTarget(const std::string& fileName) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
+TAtomicFile::TAtomicFile(const std::string& fileName) : fileName_(fileName) {
     // Write through a link to the file it names, so the link stays a link.
-    std::string target = SaveTarget(fileName);
-    std::string folder = ".";
-    if (auto slash = target.find_last_of('/'); slash != std::string::npos)
-        folder = slash == 0 ? "/" : target.substr(0, slash);
+    target_ = SaveTarget(fileName);
+    folder_ = ".";
+    if (auto slash = target_.find_last_of('/'); slash != std::string::npos)
+        folder_ = slash == 0 ? "/" : target_.substr(0, slash);
 
-    std::string tmpl = target + ".XXXXXX";
+    std::string tmpl = target_ + ".XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
-    TFd fd(::mkstemp(tmpName.data()));
-    if (fd.Get() < 0) Fail("Не удалось создать файл", fileName, errno);
-    std::string tmpPath(tmpName.data());
-
-    auto failAndRemove = [&](const char* what, int error) {
-        ::close(fd.Release());
-        ::unlink(tmpPath.c_str());
-        Fail(what, fileName, error);
-    };
+    fd_ = ::mkstemp(tmpName.data());
+    if (fd_ < 0) Fail("Не удалось создать файл", fileName, errno);
+    tmpPath_ = tmpName.data();
 
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     struct stat st {};
     mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd.Get(), mode) != 0) failAndRemove("Не удалось записать файл", errno);
+    if (::fchmod(fd_, mode) != 0) FailAndRemove("Не удалось записать файл", errno);
+}
 
+TAtomicFile::~TAtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tmpPath_.empty()) ::unlink(tmpPath_.c_str());
+}
+
+void TAtomicFile::FailAndRemove(const char* what, int error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tmpPath_.empty()) ::unlink(tmpPath_.c_str());
+    tmpPath_.clear();
+    Fail(what, fileName_, error);
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) FailAndRemove("Не удалось записать файл", EBADF);
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            failAndRemove("Не удалось записать файл", errno);
+            FailAndRemove("Не удалось записать файл", errno);
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd.Get()) != 0) failAndRemove("Не удалось записать файл", errno);
-    if (::close(fd.Release()) != 0) {
-        int error = errno;
-        ::unlink(tmpPath.c_str());
-        Fail("Не удалось записать файл", fileName, error);
-    }
-    if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(tmpPath.c_str());
-        Fail("Не удалось сохранить файл", fileName, error);
-    }
+}
+
+void TAtomicFile::Commit() {
+    if (fd_ < 0) FailAndRemove("Не удалось записать файл", EBADF);
+    if (::fsync(fd_) != 0) FailAndRemove("Не удалось записать файл", errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) FailAndRemove("Не удалось записать файл", errno);
+    if (::rename(tmpPath_.c_str(), target_.c_str()) != 0)
+        FailAndRemove("Не удалось сохранить файл", errno);
+    tmpPath_.clear();  // it is the file now
     // Make the rename itself durable.
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
+    TAtomicFile file(fileName);
+    file.Write(bytes);
+    file.Commit();
 }

@@ -78,3 +78,26 @@ std::string ReadWholeFile(const std::string& fileName);
 // Replaces a file by the given bytes through a synced temporary file in the same folder;
 // raises TFileError and leaves the old file untouched on any failure.
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
+
+// A file replaced piece by piece: the bytes go to a temporary file in the same folder, which
+// Commit syncs and renames over the file. Dropped without Commit, or after any failure (raised as
+// TFileError), the temporary file is removed and the old file stays as it was.
+class TAtomicFile {
+  public:
+    explicit TAtomicFile(const std::string& fileName);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit();
+
+  private:
+    [[noreturn]] void FailAndRemove(const char* what, int error);
+
+    std::string fileName_;
+    std::string target_;
+    std::string folder_;
+    std::string tmpPath_;
+    int fd_ = -1;
+};
