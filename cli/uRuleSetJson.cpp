@@ -6,6 +6,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -215,6 +216,59 @@ void VisitHeader(V& v, R& rs) {
 
 // JSON text built in a buffer that is handed to the stream in large pieces. Containers are either
 // spread over lines (two blanks of indentation a level) or kept on one line, as small records are.
+// The JSON form of one Windows-1251 byte inside a string: its UTF-8 character, or the escape of a
+// quote, a backslash or a control character.
+struct TJsonByte {
+    char Text[8];
+    uint8_t Length;
+};
+using TJsonBytes = std::array<TJsonByte, 256>;
+constexpr size_t kLongest = 6;  // \u00XX
+
+TJsonBytes MakeJsonBytes() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    TJsonBytes table{};
+    for (int b = 0; b < 256; ++b) {
+        std::string form;
+        switch (b) {
+            case '"':
+                form = "\\\"";
+                break;
+            case '\\':
+                form = "\\\\";
+                break;
+            case '\n':
+                form = "\\n";
+                break;
+            case '\r':
+                form = "\\r";
+                break;
+            case '\t':
+                form = "\\t";
+                break;
+            case '\b':
+                form = "\\b";
+                break;
+            case '\f':
+                form = "\\f";
+                break;
+            default:
+                if (b < 0x20) {
+                    form = "\\u00";
+                    form += kHex[b >> 4];
+                    form += kHex[b & 0xF];
+                } else {
+                    const char byte = static_cast<char>(b);
+                    form = Cp1251ToUtf8(std::string_view(&byte, 1));
+                }
+        }
+        TJsonByte& entry = table[static_cast<size_t>(b)];
+        std::memcpy(entry.Text, form.data(), form.size());
+        entry.Length = static_cast<uint8_t>(form.size());
+    }
+    return table;
+}
+
 class TJsonText {
   public:
     explicit TJsonText(std::ostream* sink) : sink_(sink) {}
@@ -240,43 +294,25 @@ class TJsonText {
         buf_.append(digits, result.ptr);
     }
     void Bool(bool value) { buf_ += value ? "true" : "false"; }
-    // A Windows-1251 text as a JSON string.
+    // A Windows-1251 text as a JSON string: every byte becomes its UTF-8 character, or its escape,
+    // copied from a table of all 256.
     void Text(std::string_view cp1251) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const std::string utf8 = Cp1251ToUtf8(cp1251);
+        static const TJsonBytes table = MakeJsonBytes();
         buf_ += '"';
-        for (char c : utf8) {
-            switch (c) {
-                case '"':
-                    buf_ += "\\\"";
-                    break;
-                case '\\':
-                    buf_ += "\\\\";
-                    break;
-                case '\n':
-                    buf_ += "\\n";
-                    break;
-                case '\r':
-                    buf_ += "\\r";
-                    break;
-                case '\t':
-                    buf_ += "\\t";
-                    break;
-                case '\b':
-                    buf_ += "\\b";
-                    break;
-                case '\f':
-                    buf_ += "\\f";
-                    break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        buf_ += "\\u00";
-                        buf_ += kHex[(c >> 4) & 0xF];
-                        buf_ += kHex[c & 0xF];
-                    } else {
-                        buf_ += c;
-                    }
+        // In pieces, so even a huge text needs little room beyond its own form.
+        constexpr size_t kPiece = 4096;
+        for (size_t from = 0; from < cp1251.size(); from += kPiece) {
+            const std::string_view piece = cp1251.substr(from, kPiece);
+            const size_t start = buf_.size();
+            // Room for the longest form of every byte, plus the slack of one whole table entry.
+            buf_.resize(start + kLongest * piece.size() + sizeof(TJsonByte::Text));
+            char* out = buf_.data() + start;
+            for (char c : piece) {
+                const TJsonByte& form = table[static_cast<unsigned char>(c)];
+                std::memcpy(out, form.Text, sizeof form.Text);
+                out += form.Length;
             }
+            buf_.resize(static_cast<size_t>(out - buf_.data()));
         }
         buf_ += '"';
     }

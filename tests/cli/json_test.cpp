@@ -116,6 +116,25 @@ TEST(RuleSetJson, ExportWritesTheKeysInTheDocumentedOrder) {
                     "Range", "Region", "Components", "Material"}));
 }
 
+// Every byte of the code page inside a text, and a text longer than the exporter's pieces, come
+// out as their characters with JSON escapes where needed, and go back to the same bytes.
+TEST(RuleSetJson, EveryByteOfATextIsWrittenAsItsCharacter) {
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte.push_back(static_cast<char>(b));
+    for (const std::string& text : {everyByte, std::string(5000, '\xC6') + everyByte + "\x01"}) {
+        TRuleSet rs;
+        rs.Description = text;
+        const std::string json = ExportRuleSet(rs);
+        EXPECT_TRUE(std::none_of(json.begin(), json.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\n';
+        }));  // control characters only as escapes
+        EXPECT_NE(json.find(R"(\u0001\u0002)"), std::string::npos);
+        EXPECT_EQ(ordered_json::parse(json)["Description"], Cp1251ToUtf8(text));
+        EXPECT_EQ(ImportRuleSet(json)->Description, text);
+    }
+}
+
 TEST(RuleSetJson, StreamedExportIsTheSameText) {
     TRuleSet rs;
     FillRichRuleSet(rs);
