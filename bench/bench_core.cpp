@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -147,7 +149,36 @@ BENCHMARK(BM_SaveFile)->Apply(SizeArgs);
 
 // ---- JSON form ---------------------------------------------------------------------------------
 
+// Export as the command-line tool writes it: streamed in pieces, here to an output that only
+// counts them.
 void BM_ExportJson(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    struct TCount : std::streambuf {
+        int64_t bytes = 0;
+        std::streamsize xsputn(const char*, std::streamsize n) override {
+            bytes += n;
+            return n;
+        }
+        int overflow(int c) override {
+            ++bytes;
+            return c;
+        }
+    };
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TCount sink;
+        std::ostream out(&sink);
+        ExportRuleSet(*rs, out);
+        bytes = sink.bytes;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ExportJson)->Apply(SizeArgs);
+
+// Export to one string in memory (the text of a large set is several times its file).
+void BM_ExportJsonInMemory(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -159,7 +190,7 @@ void BM_ExportJson(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rs->ElementCount());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ExportJson)->Apply(SizeArgs);
+BENCHMARK(BM_ExportJsonInMemory)->Apply(SizeArgs);
 
 void BM_ImportJson(benchmark::State& state) {
     const std::string json = ExportRuleSet(*Loaded(state.range(0)));
