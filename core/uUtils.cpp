@@ -1,7 +1,17 @@
 #include "uUtils.h"
 
+#include "uScrambled.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// The scrambled strings have vector forms for x86-64 processors, chosen while the program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define YART_SCRAMBLE_X86 1
+#include <immintrin.h>
+#else
+#define YART_SCRAMBLE_X86 0
 #endif
 
 #include <algorithm>
@@ -289,16 +299,27 @@ void TWriter::Grow(size_t count) {
 
 namespace {
 
-// Text byte i (counted from 1) is combined with key character (i mod K) + 1. Over 3K bytes the
-// key lines up with the groups of three again, so a table of 3K bytes serves whole groups:
-// entry j is the key byte of text byte j + 1.
-constexpr size_t kKeyCycle = 3 * StringKey.size();
-constexpr std::array<unsigned char, kKeyCycle> kKeyBytes = [] {
-    std::array<unsigned char, kKeyCycle> bytes{};
-    for (size_t j = 0; j < kKeyCycle; ++j)
-        bytes[j] = static_cast<unsigned char>(StringKey[(j + 1) % StringKey.size()]);
+using scrambled::TCodecPath;
+
+// Text byte i (counted from 1) is combined with key character (i mod K) + 1, so entry j of this
+// table is the key byte of text byte j + 1. It runs K entries and then 32 more, so the key bytes
+// of up to 32 text bytes can be loaded at once from any place k < K of the key's cycle. Without a
+// key nothing is written at all; reading then leaves the bytes as they are.
+constexpr size_t kKeyLength = StringKey.empty() ? 1 : StringKey.size();
+constexpr std::array<unsigned char, kKeyLength + 32> kKeyBytes = [] {
+    std::array<unsigned char, kKeyLength + 32> bytes{};
+    if (!StringKey.empty())
+        for (size_t j = 0; j < bytes.size(); ++j)
+            bytes[j] = static_cast<unsigned char>(StringKey[(j + 1) % StringKey.size()]);
     return bytes;
 }();
+
+// The place in the key's cycle after n more text bytes.
+template <size_t n>
+inline size_t KeyStep(size_t k) {
+    k += n % kKeyLength;
+    return k >= kKeyLength ? k - kKeyLength : k;
+}
 
 // Packs three text bytes, combined with their key bytes, into four bytes in 48..111.
 inline void PackGroup(unsigned char b1, unsigned char b2, unsigned char b3,
@@ -321,7 +342,230 @@ inline void UnpackGroup(const unsigned char* c, const unsigned char* key, char* 
     out[2] = static_cast<char>((((c3 & 3) << 6) | c4) ^ key[2]);
 }
 
+// Group by group from place k of the key's cycle: the reference every other path agrees with.
+void PackPortable(const unsigned char* in, size_t groups, char* out, size_t k) {
+    for (size_t g = 0; g < groups; ++g, in += 3, out += 4) {
+        PackGroup(in[0], in[1], in[2], &kKeyBytes[k], out);
+        k = KeyStep<3>(k);
+    }
+}
+
+void UnpackPortable(const unsigned char* in, size_t groups, char* out, size_t k) {
+    for (size_t g = 0; g < groups; ++g, in += 4, out += 3) {
+        UnpackGroup(in, &kKeyBytes[k], out);
+        k = KeyStep<3>(k);
+    }
+}
+
+#if YART_SCRAMBLE_X86
+
+// Vector forms of the groups: a 128-bit block holds four groups, 12 text bytes or 16 stored ones.
+// Each function carries the instruction set it needs, so the rest of the program still runs on
+// any x86-64 processor and these run only where the processor has that set.
+
+inline __m128i LoadBlock(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+// Four groups of combined text bytes b1 b2 b3 (the first 12 bytes) to their 16 packed bytes.
+// Each group is spread over a 32-bit lane as b2 b1 b3 b2, where one multiply moves the first and
+// third 6-bit fields into their bytes and another the second and fourth.
+__attribute__((target("ssse3"))) inline __m128i PackBlock(__m128i x) {
+    x = _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m128i odd =
+        _mm_mulhi_epu16(_mm_and_si128(x, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+    const __m128i even =
+        _mm_mullo_epi16(_mm_and_si128(x, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+    return _mm_add_epi8(_mm_or_si128(odd, even), _mm_set1_epi8(48));
+}
+
+// Four groups of 6-bit fields (stored bytes less 48) to their 12 text bytes, key not removed,
+// in the first 12 bytes. Pairs of fields join into 12 bits, pairs of those into 24 per lane.
+__attribute__((target("ssse3"))) inline __m128i UnpackBlock(__m128i fields) {
+    const __m128i pairs = _mm_maddubs_epi16(fields, _mm_set1_epi32(0x01400140));
+    const __m128i lanes = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    return _mm_shuffle_epi8(lanes,
+                            _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+
+// True when every one of the 16 fields is below 64, i.e. every stored byte was in 48..111.
+inline bool AllFields(__m128i fields) {
+    return _mm_movemask_epi8(_mm_or_si128(fields, _mm_slli_epi16(fields, 1))) == 0;
+}
+
+// The 128-bit steps from group g on and then the last groups. A step loads 16 bytes and uses 12
+// (packing) or stores 16 and keeps 12 (unpacking), so the steps stop while at least 16 bytes are
+// left on both sides; the last one to five groups go through small copies, so nothing outside the
+// text and the stored bytes is read or written.
+__attribute__((target("ssse3"))) inline void PackFrom(const unsigned char* in, size_t groups,
+                                                      char* out, size_t g, size_t k) {
+    in += g * 3;
+    out += g * 4;
+    for (; groups - g >= 6; g += 4, in += 12, out += 16) {
+        const __m128i x = _mm_xor_si128(LoadBlock(in), LoadBlock(&kKeyBytes[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackBlock(x));
+        k = KeyStep<12>(k);
+    }
+    while (g < groups) {
+        const size_t n = std::min<size_t>(groups - g, 4);
+        alignas(16) unsigned char text[16] = {};
+        alignas(16) char packed[16];
+        std::memcpy(text, in, n * 3);
+        const __m128i x = _mm_xor_si128(LoadBlock(text), LoadBlock(&kKeyBytes[k]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed), PackBlock(x));
+        std::memcpy(out, packed, n * 4);
+        g += n, in += n * 3, out += n * 4;
+        k = KeyStep<12>(k);  // only used after a whole block
+    }
+}
+
+__attribute__((target("ssse3"))) inline void UnpackFrom(const unsigned char* in, size_t groups,
+                                                        char* out, size_t g, size_t k) {
+    in += g * 4;
+    out += g * 3;
+    const __m128i zero = _mm_set1_epi8(48);
+    for (; groups - g >= 6; g += 4, in += 16, out += 12) {
+        const __m128i fields = _mm_sub_epi8(LoadBlock(in), zero);
+        if (AllFields(fields))
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_xor_si128(UnpackBlock(fields), LoadBlock(&kKeyBytes[k])));
+        else
+            UnpackPortable(in, 4, out, k);
+        k = KeyStep<12>(k);
+    }
+    while (g < groups) {
+        const size_t n = std::min<size_t>(groups - g, 4);
+        alignas(16) unsigned char stored[16];
+        alignas(16) char text[16];
+        std::memset(stored, 48, sizeof stored);  // fields of 0 beyond the last group
+        std::memcpy(stored, in, n * 4);
+        const __m128i fields = _mm_sub_epi8(LoadBlock(stored), zero);
+        if (AllFields(fields)) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(text),
+                            _mm_xor_si128(UnpackBlock(fields), LoadBlock(&kKeyBytes[k])));
+            std::memcpy(out, text, n * 3);
+        } else {
+            UnpackPortable(in, n, out, k);
+        }
+        g += n, in += n * 4, out += n * 3;
+        k = KeyStep<12>(k);  // only used after a whole block
+    }
+}
+
+__attribute__((target("ssse3"))) void PackSsse3(const unsigned char* in, size_t groups, char* out) {
+    PackFrom(in, groups, out, 0, 0);
+}
+
+__attribute__((target("ssse3"))) void UnpackSsse3(const unsigned char* in, size_t groups,
+                                                  char* out) {
+    UnpackFrom(in, groups, out, 0, 0);
+}
+
+// AVX2 takes eight groups a step, two 128-bit blocks side by side, and leaves the rest to the
+// 128-bit steps.
+__attribute__((target("avx2"))) void PackAvx2(const unsigned char* in, size_t groups, char* out) {
+    size_t g = 0, k = 0;
+    // The second block starts 12 bytes on, so a step reads 28 text bytes and writes 32.
+    for (; groups - g >= 10; g += 8) {
+        const unsigned char* text = in + g * 3;
+        const __m128i lo = _mm_xor_si128(LoadBlock(text), LoadBlock(&kKeyBytes[k]));
+        const __m128i hi = _mm_xor_si128(LoadBlock(text + 12), LoadBlock(&kKeyBytes[k + 12]));
+        __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        x = _mm256_shuffle_epi8(
+            x, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3,
+                                5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+        const __m256i odd = _mm256_mulhi_epu16(_mm256_and_si256(x, _mm256_set1_epi32(0x0FC0FC00)),
+                                               _mm256_set1_epi32(0x04000040));
+        const __m256i even = _mm256_mullo_epi16(_mm256_and_si256(x, _mm256_set1_epi32(0x003F03F0)),
+                                                _mm256_set1_epi32(0x01000010));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g * 4),
+                            _mm256_add_epi8(_mm256_or_si256(odd, even), _mm256_set1_epi8(48)));
+        k = KeyStep<24>(k);
+    }
+    PackFrom(in, groups, out, g, k);
+}
+
+__attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t groups, char* out) {
+    size_t g = 0, k = 0;
+    // A step reads 32 stored bytes and writes 32 text bytes, of which it keeps 24.
+    for (; groups - g >= 11; g += 8) {
+        const unsigned char* stored = in + g * 4;
+        const __m256i fields = _mm256_sub_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored)), _mm256_set1_epi8(48));
+        if (_mm256_movemask_epi8(_mm256_or_si256(fields, _mm256_slli_epi16(fields, 1))) != 0) {
+            UnpackPortable(stored, 8, out + g * 3, k);
+        } else {
+            const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x01400140));
+            const __m256i lanes = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+            __m256i text = _mm256_shuffle_epi8(
+                lanes, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
+                                        1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+            // The 12 bytes of each half side by side.
+            text = _mm256_permutevar8x32_epi32(text, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            text = _mm256_xor_si256(
+                text, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kKeyBytes[k])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g * 3), text);
+        }
+        k = KeyStep<24>(k);
+    }
+    UnpackFrom(in, groups, out, g, k);
+}
+
+#endif  // YART_SCRAMBLE_X86
+
+TCodecPath DetectPath() {
+#if YART_SCRAMBLE_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return TCodecPath::Avx2;
+    if (__builtin_cpu_supports("ssse3")) return TCodecPath::Ssse3;
+#endif
+    return TCodecPath::Portable;
+}
+
+TCodecPath BestPath() {
+    static const TCodecPath path = DetectPath();
+    return path;
+}
+
 }  // namespace
+
+namespace scrambled {
+
+std::vector<TCodecPath> AvailablePaths() {
+    std::vector<TCodecPath> paths{TCodecPath::Portable};
+    const TCodecPath best = BestPath();
+    if (best == TCodecPath::Avx2) paths.push_back(TCodecPath::Ssse3);
+    if (best != TCodecPath::Portable) paths.push_back(best);
+    return paths;
+}
+
+void PackGroups(TCodecPath path, const unsigned char* text, size_t groups, char* out) {
+    switch (path) {
+#if YART_SCRAMBLE_X86
+        case TCodecPath::Avx2:
+            return PackAvx2(text, groups, out);
+        case TCodecPath::Ssse3:
+            return PackSsse3(text, groups, out);
+#endif
+        default:
+            return PackPortable(text, groups, out, 0);
+    }
+}
+
+void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups, char* text) {
+    switch (path) {
+#if YART_SCRAMBLE_X86
+        case TCodecPath::Avx2:
+            return UnpackAvx2(stored, groups, text);
+        case TCodecPath::Ssse3:
+            return UnpackSsse3(stored, groups, text);
+#endif
+        default:
+            return UnpackPortable(stored, groups, text, 0);
+    }
+}
+
+}  // namespace scrambled
 
 void WriteScrambledString(TWriter& writer, std::string_view text) {
     if (StringKey.empty()) return;
@@ -332,15 +576,12 @@ void WriteScrambledString(TWriter& writer, std::string_view text) {
     if (!out) return;  // a counting writer needs the size only
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t full = text.size() / 3;
-    size_t k = 0;
-    for (size_t g = 0; g < full; ++g, in += 3, out += 4) {
-        PackGroup(in[0], in[1], in[2], &kKeyBytes[k], out);
-        k += 3;
-        if (k == kKeyCycle) k = 0;
-    }
+    scrambled::PackGroups(BestPath(), in, full, out);
     if (full < groups) {
-        size_t rest = text.size() - full * 3;  // 1 or 2
-        PackGroup(in[0], rest > 1 ? in[1] : 0, 0, &kKeyBytes[k], out);
+        const unsigned char* last = in + full * 3;
+        const size_t rest = text.size() - full * 3;  // 1 or 2
+        PackGroup(last[0], rest > 1 ? last[1] : 0, 0, &kKeyBytes[full * 3 % kKeyLength],
+                  out + full * 4);
     }
 }
 
@@ -356,30 +597,34 @@ void ReadScrambledString(TReader& reader, std::string& dest) {
         }
         if (groups == 0) return;
         const unsigned char* in = reader.ReadSpan(groups * 4);
-        // Short texts are decoded on the stack and copied once into the destination.
-        char small[384];
-        std::string large;
-        char* text = small;
-        if (groups * 3 > sizeof small) {
-            large.resize(groups * 3);
-            text = large.data();
+        // NUL bytes at the end are padding (or were lost with it when written). The length that
+        // remains comes from the last groups first, so the destination is touched only when
+        // something remains, and the text is then decoded straight into it.
+        char last[3];
+        size_t size = 0;
+        for (size_t g = groups; size == 0 && g > 0;) {
+            --g;
+            UnpackGroup(in + g * 4, &kKeyBytes[g * 3 % kKeyLength], last);
+            for (size_t i = 3; i > 0; --i) {
+                if (last[i - 1] != '\0') {
+                    size = g * 3 + i;
+                    break;
+                }
+            }
         }
-        size_t k = 0;
-        for (size_t g = 0; g < groups; ++g) {
-            UnpackGroup(in + g * 4, &kKeyBytes[k], text + g * 3);
-            k += 3;
-            if (k == kKeyCycle) k = 0;
-        }
-        // NUL bytes at the end are padding (or were lost with it when written).
-        size_t size = groups * 3;
-        while (size > 0 && text[size - 1] == '\0')
-            --size;
         if (size == 0) return;
-        if (text == small) {
-            dest.assign(small, size);
+        const size_t whole = size / 3;
+        const auto decode = [&](char* text) {
+            scrambled::UnpackGroups(BestPath(), in, whole, text);
+            std::memcpy(text + whole * 3, last, size - whole * 3);  // a part of the last group
+        };
+        if (dest.capacity() >= size) {
+            dest.resize(size);  // within its room: this cannot fail
+            decode(dest.data());
         } else {
-            large.resize(size);
-            dest = std::move(large);
+            std::string text(size, '\0');
+            decode(text.data());
+            dest = std::move(text);
         }
     } catch (const TReadError&) {
         // A damaged string keeps the destination as it was.
