@@ -357,14 +357,92 @@ void UnpackPortable(const unsigned char* in, size_t groups, char* out, size_t k)
     }
 }
 
+void PackTextPortable(const unsigned char* in, size_t length, char* out) {
+    const size_t full = length / 3;
+    PackPortable(in, full, out, 0);
+    if (full * 3 < length) {
+        const unsigned char* last = in + full * 3;
+        const size_t rest = length - full * 3;  // 1 or 2, padded with NUL bytes
+        PackGroup(last[0], rest > 1 ? last[1] : 0, 0, &kKeyBytes[full * 3 % kKeyLength],
+                  out + full * 4);
+    }
+}
+
 #if YART_SCRAMBLE_X86
 
 // Vector forms of the groups: a 128-bit block holds four groups, 12 text bytes or 16 stored ones.
 // Each function carries the instruction set it needs, so the rest of the program still runs on
-// any x86-64 processor and these run only where the processor has that set.
+// any x86-64 processor and these run only where the processor has that set. Most texts are short,
+// so the last bytes of a text are loaded and stored in pieces straight from and to their place,
+// never through a copy that a whole block is then loaded from.
 
 inline __m128i LoadBlock(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline __m128i LoadKey(size_t k) {
+    return LoadBlock(&kKeyBytes[k]);
+}
+
+inline int32_t Load32(const unsigned char* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Masks that move the n bytes LoadPartial loaded to bytes 0..n-1 and clear the others.
+constexpr auto kGather = [] {
+    std::array<std::array<char, 16>, 16> masks{};
+    for (size_t n = 0; n < 16; ++n) {
+        for (size_t j = 0; j < 16; ++j) {
+            size_t from = j;
+            if (n >= 8 && j >= 8) from = j + 16 - n;
+            if (n >= 4 && n < 8 && j >= 4) from = j + 8 - n;
+            masks[n][j] = static_cast<char>(j < n ? from : 0x80);
+        }
+    }
+    return masks;
+}();
+
+// The n < 16 bytes at p in bytes 0..n-1 of a block and zero after them, reading only those bytes:
+// two loads of 8 (or of 4) bytes that overlap, put together.
+__attribute__((target("ssse3"))) inline __m128i LoadPartial(const unsigned char* p, size_t n) {
+    __m128i v;
+    if (n >= 8) {
+        v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+    } else if (n >= 4) {
+        v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(Load32(p)), _mm_cvtsi32_si128(Load32(p + n - 4)));
+    } else {
+        uint32_t x = n > 0 ? p[0] : 0u;
+        if (n > 1) x |= uint32_t{p[1]} << 8;
+        if (n > 2) x |= uint32_t{p[2]} << 16;
+        return _mm_cvtsi32_si128(static_cast<int32_t>(x));
+    }
+    return _mm_shuffle_epi8(v, LoadBlock(kGather[n].data()));
+}
+
+// Stores the first n < 16 bytes of a block.
+inline void StorePartial(char* out, __m128i v, size_t n) {
+    auto word = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    if (n & 8) {
+        std::memcpy(out, &word, 8);
+        out += 8;
+        word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    }
+    if (n & 4) {
+        const auto piece = static_cast<uint32_t>(word);
+        std::memcpy(out, &piece, 4);
+        out += 4;
+        word >>= 32;
+    }
+    if (n & 2) {
+        const auto piece = static_cast<uint16_t>(word);
+        std::memcpy(out, &piece, 2);
+        out += 2;
+        word >>= 16;
+    }
+    if (n & 1) *out = static_cast<char>(word);
 }
 
 // Four groups of combined text bytes b1 b2 b3 (the first 12 bytes) to their 16 packed bytes.
@@ -388,88 +466,77 @@ __attribute__((target("ssse3"))) inline __m128i UnpackBlock(__m128i fields) {
                             _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
 }
 
-// True when every one of the 16 fields is below 64, i.e. every stored byte was in 48..111.
-inline bool AllFields(__m128i fields) {
-    return _mm_movemask_epi8(_mm_or_si128(fields, _mm_slli_epi16(fields, 1))) == 0;
+// One bit a field, set when the field is 64 or more, i.e. its stored byte was outside 48..111.
+inline int BadFields(__m128i fields) {
+    return _mm_movemask_epi8(_mm_or_si128(fields, _mm_slli_epi16(fields, 1)));
 }
 
-// The 128-bit steps from group g on and then the last groups. A step loads 16 bytes and uses 12
-// (packing) or stores 16 and keeps 12 (unpacking), so the steps stop while at least 16 bytes are
-// left on both sides; the last one to five groups go through small copies, so nothing outside the
-// text and the stored bytes is read or written.
-__attribute__((target("ssse3"))) inline void PackFrom(const unsigned char* in, size_t groups,
-                                                      char* out, size_t g, size_t k) {
-    in += g * 3;
-    out += g * 4;
-    for (; groups - g >= 6; g += 4, in += 12, out += 16) {
-        const __m128i x = _mm_xor_si128(LoadBlock(in), LoadBlock(&kKeyBytes[k]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackBlock(x));
+// Packs the length text bytes at in, the key from place k of its cycle, 12 bytes a step while 16
+// can be loaded, then the last up to 15 bytes with their NUL padding in one or two blocks.
+__attribute__((target("ssse3"))) inline void PackRest(const unsigned char* in, size_t length,
+                                                      char* out, size_t k) {
+    for (; length >= 16; in += 12, length -= 12, out += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         PackBlock(_mm_xor_si128(LoadBlock(in), LoadKey(k))));
         k = KeyStep<12>(k);
     }
-    while (g < groups) {
-        const size_t n = std::min<size_t>(groups - g, 4);
-        alignas(16) unsigned char text[16] = {};
-        alignas(16) char packed[16];
-        std::memcpy(text, in, n * 3);
-        const __m128i x = _mm_xor_si128(LoadBlock(text), LoadBlock(&kKeyBytes[k]));
-        _mm_store_si128(reinterpret_cast<__m128i*>(packed), PackBlock(x));
-        std::memcpy(out, packed, n * 4);
-        g += n, in += n * 3, out += n * 4;
-        k = KeyStep<12>(k);  // only used after a whole block
+    if (length == 0) return;
+    // Bytes past the text are zero: the padding, combined with the key like the text.
+    const __m128i x = _mm_xor_si128(LoadPartial(in, length), LoadKey(k));
+    const size_t packed = (length + 2) / 3 * 4;  // 4..20
+    if (packed < 16) {
+        StorePartial(out, PackBlock(x), packed);
+        return;
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackBlock(x));
+    if (packed > 16) StorePartial(out + 16, PackBlock(_mm_srli_si128(x, 12)), 4);
 }
 
-__attribute__((target("ssse3"))) inline void UnpackFrom(const unsigned char* in, size_t groups,
-                                                        char* out, size_t g, size_t k) {
-    in += g * 4;
-    out += g * 3;
+// Unpacks the groups at in, the key from place k of its cycle, four a step. A block loads and
+// stores 16 bytes whole where the caller's room allows (readEnd, writeEnd), and in pieces
+// otherwise. A block with a stored byte outside 48..111 goes group by group instead.
+__attribute__((target("ssse3"))) inline void UnpackRest(const unsigned char* in, size_t groups,
+                                                        const unsigned char* readEnd, char* out,
+                                                        const char* writeEnd, size_t k) {
     const __m128i zero = _mm_set1_epi8(48);
-    for (; groups - g >= 6; g += 4, in += 16, out += 12) {
-        const __m128i fields = _mm_sub_epi8(LoadBlock(in), zero);
-        if (AllFields(fields))
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                             _mm_xor_si128(UnpackBlock(fields), LoadBlock(&kKeyBytes[k])));
-        else
-            UnpackPortable(in, 4, out, k);
-        k = KeyStep<12>(k);
-    }
-    while (g < groups) {
-        const size_t n = std::min<size_t>(groups - g, 4);
-        alignas(16) unsigned char stored[16];
-        alignas(16) char text[16];
-        std::memset(stored, 48, sizeof stored);  // fields of 0 beyond the last group
-        std::memcpy(stored, in, n * 4);
-        const __m128i fields = _mm_sub_epi8(LoadBlock(stored), zero);
-        if (AllFields(fields)) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(text),
-                            _mm_xor_si128(UnpackBlock(fields), LoadBlock(&kKeyBytes[k])));
-            std::memcpy(out, text, n * 3);
-        } else {
+    while (groups > 0) {
+        const size_t n = std::min<size_t>(groups, 4);
+        const __m128i fields =
+            _mm_sub_epi8(readEnd - in >= 16 ? LoadBlock(in) : LoadPartial(in, n * 4), zero);
+        if ((BadFields(fields) & ((1 << (n * 4)) - 1)) != 0) {
             UnpackPortable(in, n, out, k);
+        } else {
+            const __m128i text = _mm_xor_si128(UnpackBlock(fields), LoadKey(k));
+            if (writeEnd - out >= 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+            else
+                StorePartial(out, text, n * 3);
         }
-        g += n, in += n * 4, out += n * 3;
-        k = KeyStep<12>(k);  // only used after a whole block
+        in += n * 4, out += n * 3, groups -= n;
+        k = KeyStep<12>(k);  // after a part of a block, nothing follows
     }
 }
 
-__attribute__((target("ssse3"))) void PackSsse3(const unsigned char* in, size_t groups, char* out) {
-    PackFrom(in, groups, out, 0, 0);
+__attribute__((target("ssse3"))) void PackTextSsse3(const unsigned char* in, size_t length,
+                                                    char* out) {
+    PackRest(in, length, out, 0);
 }
 
 __attribute__((target("ssse3"))) void UnpackSsse3(const unsigned char* in, size_t groups,
-                                                  char* out) {
-    UnpackFrom(in, groups, out, 0, 0);
+                                                  const unsigned char* readEnd, char* out,
+                                                  const char* writeEnd) {
+    UnpackRest(in, groups, readEnd, out, writeEnd, 0);
 }
 
 // AVX2 takes eight groups a step, two 128-bit blocks side by side, and leaves the rest to the
 // 128-bit steps.
-__attribute__((target("avx2"))) void PackAvx2(const unsigned char* in, size_t groups, char* out) {
-    size_t g = 0, k = 0;
+__attribute__((target("avx2"))) void PackTextAvx2(const unsigned char* in, size_t length,
+                                                  char* out) {
+    size_t k = 0;
     // The second block starts 12 bytes on, so a step reads 28 text bytes and writes 32.
-    for (; groups - g >= 10; g += 8) {
-        const unsigned char* text = in + g * 3;
-        const __m128i lo = _mm_xor_si128(LoadBlock(text), LoadBlock(&kKeyBytes[k]));
-        const __m128i hi = _mm_xor_si128(LoadBlock(text + 12), LoadBlock(&kKeyBytes[k + 12]));
+    for (; length >= 28; in += 24, length -= 24, out += 32) {
+        const __m128i lo = _mm_xor_si128(LoadBlock(in), LoadKey(k));
+        const __m128i hi = _mm_xor_si128(LoadBlock(in + 12), LoadKey(k + 12));
         __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
         x = _mm256_shuffle_epi8(
             x, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3,
@@ -478,22 +545,23 @@ __attribute__((target("avx2"))) void PackAvx2(const unsigned char* in, size_t gr
                                                _mm256_set1_epi32(0x04000040));
         const __m256i even = _mm256_mullo_epi16(_mm256_and_si256(x, _mm256_set1_epi32(0x003F03F0)),
                                                 _mm256_set1_epi32(0x01000010));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g * 4),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm256_add_epi8(_mm256_or_si256(odd, even), _mm256_set1_epi8(48)));
         k = KeyStep<24>(k);
     }
-    PackFrom(in, groups, out, g, k);
+    PackRest(in, length, out, k);
 }
 
-__attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t groups, char* out) {
-    size_t g = 0, k = 0;
+__attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t groups,
+                                                const unsigned char* readEnd, char* out,
+                                                const char* writeEnd) {
+    size_t k = 0;
     // A step reads 32 stored bytes and writes 32 text bytes, of which it keeps 24.
-    for (; groups - g >= 11; g += 8) {
-        const unsigned char* stored = in + g * 4;
+    for (; groups >= 8 && writeEnd - out >= 32; in += 32, groups -= 8, out += 24) {
         const __m256i fields = _mm256_sub_epi8(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored)), _mm256_set1_epi8(48));
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), _mm256_set1_epi8(48));
         if (_mm256_movemask_epi8(_mm256_or_si256(fields, _mm256_slli_epi16(fields, 1))) != 0) {
-            UnpackPortable(stored, 8, out + g * 3, k);
+            UnpackPortable(in, 8, out, k);
         } else {
             const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x01400140));
             const __m256i lanes = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
@@ -504,11 +572,11 @@ __attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t 
             text = _mm256_permutevar8x32_epi32(text, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
             text = _mm256_xor_si256(
                 text, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kKeyBytes[k])));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g * 3), text);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
         }
         k = KeyStep<24>(k);
     }
-    UnpackFrom(in, groups, out, g, k);
+    UnpackRest(in, groups, readEnd, out, writeEnd, k);
 }
 
 #endif  // YART_SCRAMBLE_X86
@@ -539,26 +607,27 @@ std::vector<TCodecPath> AvailablePaths() {
     return paths;
 }
 
-void PackGroups(TCodecPath path, const unsigned char* text, size_t groups, char* out) {
+void PackText(TCodecPath path, const unsigned char* text, size_t length, char* out) {
     switch (path) {
 #if YART_SCRAMBLE_X86
         case TCodecPath::Avx2:
-            return PackAvx2(text, groups, out);
+            return PackTextAvx2(text, length, out);
         case TCodecPath::Ssse3:
-            return PackSsse3(text, groups, out);
+            return PackTextSsse3(text, length, out);
 #endif
         default:
-            return PackPortable(text, groups, out, 0);
+            return PackTextPortable(text, length, out);
     }
 }
 
-void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups, char* text) {
+void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups, size_t readable,
+                  char* text, size_t writable) {
     switch (path) {
 #if YART_SCRAMBLE_X86
         case TCodecPath::Avx2:
-            return UnpackAvx2(stored, groups, text);
+            return UnpackAvx2(stored, groups, stored + readable, text, text + writable);
         case TCodecPath::Ssse3:
-            return UnpackSsse3(stored, groups, text);
+            return UnpackSsse3(stored, groups, stored + readable, text, text + writable);
 #endif
         default:
             return UnpackPortable(stored, groups, text, 0);
@@ -574,16 +643,14 @@ void WriteScrambledString(TWriter& writer, std::string_view text) {
     writer.WriteInt32(static_cast<int32_t>(groups * 3));
     char* out = writer.Extend(groups * 4);
     if (!out) return;  // a counting writer needs the size only
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t full = text.size() / 3;
-    scrambled::PackGroups(BestPath(), in, full, out);
-    if (full < groups) {
-        const unsigned char* last = in + full * 3;
-        const size_t rest = text.size() - full * 3;  // 1 or 2
-        PackGroup(last[0], rest > 1 ? last[1] : 0, 0, &kKeyBytes[full * 3 % kKeyLength],
-                  out + full * 4);
-    }
+    scrambled::PackText(BestPath(), reinterpret_cast<const unsigned char*>(text.data()),
+                        text.size(), out);
 }
+
+namespace {
+// Texts of up to this many groups are read through a buffer on the stack.
+constexpr size_t kShortGroups = 32;
+}  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
     try {
@@ -597,9 +664,24 @@ void ReadScrambledString(TReader& reader, std::string& dest) {
         }
         if (groups == 0) return;
         const unsigned char* in = reader.ReadSpan(groups * 4);
-        // NUL bytes at the end are padding (or were lost with it when written). The length that
-        // remains comes from the last groups first, so the destination is touched only when
-        // something remains, and the text is then decoded straight into it.
+        // The bytes after the string in the file let the last groups be unpacked in whole blocks.
+        const size_t readable = groups * 4 + reader.Remaining();
+        if (groups <= kShortGroups) {
+            // Most texts are short: unpacked on the stack in whole blocks, copied once.
+            alignas(32) char text[kShortGroups * 3 + 32];
+            scrambled::UnpackGroups(BestPath(), in, groups, readable, text, sizeof text);
+            // NUL bytes at the end are padding (or were lost with it when written). There are at
+            // most two of padding; more come from the text itself, which is rare.
+            size_t size = groups * 3;
+            size -= text[size - 1] == '\0' ? (text[size - 2] == '\0' ? 2 : 1) : 0;
+            while (size > 0 && text[size - 1] == '\0')
+                --size;
+            if (size > 0) dest.assign(text, size);
+            return;
+        }
+        // A long text: the length that remains comes from the last groups first, so the
+        // destination is touched only when something remains, and the text is then unpacked
+        // straight into it.
         char last[3];
         size_t size = 0;
         for (size_t g = groups; size == 0 && g > 0;) {
@@ -615,8 +697,9 @@ void ReadScrambledString(TReader& reader, std::string& dest) {
         if (size == 0) return;
         const size_t whole = size / 3;
         const auto decode = [&](char* text) {
-            scrambled::UnpackGroups(BestPath(), in, whole, text);
-            std::memcpy(text + whole * 3, last, size - whole * 3);  // a part of the last group
+            scrambled::UnpackGroups(BestPath(), in, whole, readable, text, whole * 3);
+            for (size_t i = whole * 3; i < size; ++i)  // a part of the last group
+                text[i] = last[i - whole * 3];
         };
         if (dest.capacity() >= size) {
             dest.resize(size);  // within its room: this cannot fail

@@ -251,19 +251,24 @@ const TDamage kDamages[] = {
 
 TEST(ScrambledPaths, PackLikeTheRules) {
     std::mt19937 random(20240611);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {4000, 4001, 4002})
+        lengths.push_back(n);
     for (TCodecPath path : scrambled::AvailablePaths()) {
-        for (size_t groups : GroupCounts()) {
-            const std::string text = RandomBytes(random, groups * 3, 0, 255);
+        for (size_t length : lengths) {
+            const std::string text = RandomBytes(random, length, 0, 255);
             // Exactly sized input, so a sanitizer sees any read past it; guard bytes after the
             // output show any write past it.
             const std::vector<unsigned char> in(text.begin(), text.end());
-            std::string out(groups * 4 + 32, '\xAA');
-            scrambled::PackGroups(path, in.data(), groups, out.data());
-            const std::string expected = TBytes().Str(text).Get().substr(4);
-            EXPECT_EQ(out.substr(0, groups * 4), expected)
-                << "path " << static_cast<int>(path) << ", groups " << groups;
-            EXPECT_EQ(out.substr(groups * 4), std::string(32, '\xAA'))
-                << "path " << static_cast<int>(path) << ", groups " << groups;
+            const size_t size = (length + 2) / 3 * 4;
+            std::string out(size + 32, '\xAA');
+            scrambled::PackText(path, in.data(), length, out.data());
+            EXPECT_EQ(out.substr(0, size), TBytes().Str(text).Get().substr(4))
+                << "path " << static_cast<int>(path) << ", length " << length;
+            EXPECT_EQ(out.substr(size), std::string(32, '\xAA'))
+                << "path " << static_cast<int>(path) << ", length " << length;
         }
     }
 }
@@ -273,25 +278,33 @@ TEST(ScrambledPaths, UnpackLikeTheRulesWithAnyStoredBytes) {
     for (TCodecPath path : scrambled::AvailablePaths()) {
         for (size_t groups : GroupCounts()) {
             for (const TDamage& damage : kDamages) {
-                if (groups == 0) continue;
-                std::string stored = RandomBytes(random, groups * 4, 48, 111);
-                for (size_t place : damage.places(stored.size()))
-                    stored[place] = OutsideByte(random);
-                const std::vector<unsigned char> in(stored.begin(), stored.end());
-                std::string out(groups * 3 + 32, '\xAA');
-                scrambled::UnpackGroups(path, in.data(), groups, out.data());
-                EXPECT_EQ(out.substr(0, groups * 3), ReferenceUnpack(stored))
-                    << "path " << static_cast<int>(path) << ", groups " << groups << ", "
-                    << damage.name;
-                EXPECT_EQ(out.substr(groups * 3), std::string(32, '\xAA'))
-                    << "path " << static_cast<int>(path) << ", groups " << groups;
+                // With no room past the groups (exactly sized input, so a sanitizer sees any
+                // read past it) and with room that holds any bytes at all.
+                for (size_t room : {0, 40}) {
+                    if (groups == 0) continue;
+                    std::string stored = RandomBytes(random, groups * 4, 48, 111);
+                    for (size_t place : damage.places(stored.size()))
+                        stored[place] = OutsideByte(random);
+                    const std::string after = RandomBytes(random, room, 0, 255);
+                    std::vector<unsigned char> in(stored.begin(), stored.end());
+                    in.insert(in.end(), after.begin(), after.end());
+                    const size_t writable = groups * 3 + room;
+                    std::string out(writable + 32, '\xAA');
+                    scrambled::UnpackGroups(path, in.data(), groups, in.size(), out.data(),
+                                            writable);
+                    EXPECT_EQ(out.substr(0, groups * 3), ReferenceUnpack(stored))
+                        << "path " << static_cast<int>(path) << ", groups " << groups << ", "
+                        << damage.name << ", room " << room;
+                    EXPECT_EQ(out.substr(writable), std::string(32, '\xAA'))
+                        << "path " << static_cast<int>(path) << ", groups " << groups;
+                }
             }
         }
         // Bytes of every value, in every place of a block.
         const std::string stored = RandomBytes(random, 4 * 400, 0, 255);
         const std::vector<unsigned char> in(stored.begin(), stored.end());
         std::string out(400 * 3, '\0');
-        scrambled::UnpackGroups(path, in.data(), 400, out.data());
+        scrambled::UnpackGroups(path, in.data(), 400, in.size(), out.data(), out.size());
         EXPECT_EQ(out, ReferenceUnpack(stored)) << "path " << static_cast<int>(path);
     }
 }
