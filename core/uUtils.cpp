@@ -552,28 +552,54 @@ __attribute__((target("avx2"))) void PackTextAvx2(const unsigned char* in, size_
     PackRest(in, length, out, k);
 }
 
+// Eight groups of fields (stored bytes less 48, all below 64) to their 24 text bytes, the key
+// from place k removed, in the first 24 bytes.
+__attribute__((target("avx2"))) inline __m256i UnpackBlock8(__m256i fields, size_t k) {
+    const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x01400140));
+    const __m256i lanes = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    __m256i text = _mm256_shuffle_epi8(
+        lanes, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    // The 12 bytes of each half side by side.
+    text = _mm256_permutevar8x32_epi32(text, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    return _mm256_xor_si256(text,
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kKeyBytes[k])));
+}
+
+__attribute__((target("avx2"))) inline __m256i Fields8(const unsigned char* in) {
+    return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                           _mm256_set1_epi8(48));
+}
+
+// One bit a field, set when its stored byte was outside 48..111.
+__attribute__((target("avx2"))) inline uint32_t BadFields8(__m256i fields) {
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(fields, _mm256_slli_epi16(fields, 1))));
+}
+
 __attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t groups,
                                                 const unsigned char* readEnd, char* out,
                                                 const char* writeEnd) {
+    // Up to 16 groups with room around them, as most texts are: two whole steps, whatever the
+    // length, so no branch depends on it.
+    if (groups > 0 && groups <= 16 && readEnd - in >= 64 && writeEnd - out >= 64) {
+        const __m256i first = Fields8(in), second = Fields8(in + 32);
+        const uint64_t bad = BadFields8(first) | uint64_t{BadFields8(second)} << 32;
+        if ((bad & (~uint64_t{0} >> (64 - groups * 4))) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), UnpackBlock8(first, 0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24),
+                                UnpackBlock8(second, KeyStep<24>(0)));
+            return;
+        }
+    }
     size_t k = 0;
     // A step reads 32 stored bytes and writes 32 text bytes, of which it keeps 24.
     for (; groups >= 8 && writeEnd - out >= 32; in += 32, groups -= 8, out += 24) {
-        const __m256i fields = _mm256_sub_epi8(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), _mm256_set1_epi8(48));
-        if (_mm256_movemask_epi8(_mm256_or_si256(fields, _mm256_slli_epi16(fields, 1))) != 0) {
+        const __m256i fields = Fields8(in);
+        if (BadFields8(fields) != 0)
             UnpackPortable(in, 8, out, k);
-        } else {
-            const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x01400140));
-            const __m256i lanes = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-            __m256i text = _mm256_shuffle_epi8(
-                lanes, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
-                                        1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-            // The 12 bytes of each half side by side.
-            text = _mm256_permutevar8x32_epi32(text, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-            text = _mm256_xor_si256(
-                text, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kKeyBytes[k])));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
-        }
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), UnpackBlock8(fields, k));
         k = KeyStep<24>(k);
     }
     UnpackRest(in, groups, readEnd, out, writeEnd, k);

@@ -280,7 +280,7 @@ TEST(ScrambledPaths, UnpackLikeTheRulesWithAnyStoredBytes) {
             for (const TDamage& damage : kDamages) {
                 // With no room past the groups (exactly sized input, so a sanitizer sees any
                 // read past it) and with room that holds any bytes at all.
-                for (size_t room : {0, 40}) {
+                for (size_t room : {0, 70}) {
                     if (groups == 0) continue;
                     std::string stored = RandomBytes(random, groups * 4, 48, 111);
                     for (size_t place : damage.places(stored.size()))
