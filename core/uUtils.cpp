@@ -646,8 +646,8 @@ void PackText(TCodecPath path, const unsigned char* text, size_t length, char* o
     }
 }
 
-void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups, size_t readable,
-                  char* text, size_t writable) {
+void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups,
+                  [[maybe_unused]] size_t readable, char* text, [[maybe_unused]] size_t writable) {
     switch (path) {
 #if YART_SCRAMBLE_X86
         case TCodecPath::Avx2:

@@ -230,6 +230,16 @@ std::vector<size_t> GroupCounts() {
     return counts;
 }
 
+// Text lengths: every one up to 300, past every step width and tail length, and a few long ones.
+std::vector<size_t> TextLengths() {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {4000, 4001, 4002})
+        lengths.push_back(n);
+    return lengths;
+}
+
 // Stored bytes in 48..111 with bytes outside that range put in at the given places.
 struct TDamage {
     const char* name;
@@ -251,13 +261,8 @@ const TDamage kDamages[] = {
 
 TEST(ScrambledPaths, PackLikeTheRules) {
     std::mt19937 random(20240611);
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; ++n)
-        lengths.push_back(n);
-    for (size_t n : {4000, 4001, 4002})
-        lengths.push_back(n);
     for (TCodecPath path : scrambled::AvailablePaths()) {
-        for (size_t length : lengths) {
+        for (size_t length : TextLengths()) {
             const std::string text = RandomBytes(random, length, 0, 255);
             // Exactly sized input, so a sanitizer sees any read past it; guard bytes after the
             // output show any write past it.
@@ -311,12 +316,7 @@ TEST(ScrambledPaths, UnpackLikeTheRulesWithAnyStoredBytes) {
 
 TEST(ScrambledString, WritesAndReadsLikeTheRules) {
     std::mt19937 random(5);
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; ++n)
-        lengths.push_back(n);
-    for (size_t n : {4000, 4001, 4002})
-        lengths.push_back(n);
-    for (size_t length : lengths) {
+    for (size_t length : TextLengths()) {
         std::string text = RandomBytes(random, length, 0, 255);
         // Some texts end in NUL bytes, across a group's end or more than a group long.
         if (length % 4 == 1) text.append(length % 7, '\0');
