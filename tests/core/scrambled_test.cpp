@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core_test_support.h"
+#include "uScrambled.h"
 #include "uUtils.h"
 
 using coretest::Hex;
@@ -171,6 +174,192 @@ TEST(ScrambledString, BytesOutsideThePackedRangeStillDecode) {
     TReader r(bytes);
     EXPECT_NO_THROW(ReadScrambledString(r, out));
     EXPECT_EQ(r.Remaining(), 1u);
+}
+
+// ---- every packing path against the rules ------------------------------------------------------
+
+using scrambled::TCodecPath;
+
+// Text bytes of stored groups straight from the rules: each byte computed in integers and cut to
+// 8 bits, then byte i (from 1) XORed with key character (i mod K) + 1.
+std::string ReferenceUnpack(std::string_view stored) {
+    std::string text;
+    for (size_t g = 0; g + 3 < stored.size(); g += 4) {
+        int c1 = static_cast<unsigned char>(stored[g]) - 48;
+        int c2 = static_cast<unsigned char>(stored[g + 1]) - 48;
+        int c3 = static_cast<unsigned char>(stored[g + 2]) - 48;
+        int c4 = static_cast<unsigned char>(stored[g + 3]) - 48;
+        text.push_back(static_cast<char>(((c1 * 4) | ((c2 & 48) / 16)) & 255));
+        text.push_back(static_cast<char>((((c2 & 15) * 16) | ((c3 & 60) / 4)) & 255));
+        text.push_back(static_cast<char>((((c3 & 3) * 64) | c4) & 255));
+    }
+    for (size_t i = 1; i <= text.size(); ++i)
+        text[i - 1] = static_cast<char>(text[i - 1] ^ KeyAt(i));
+    return text;
+}
+
+// What a read of these stored groups leaves in a destination that held old.
+std::string ReferenceRead(std::string_view stored, const std::string& old) {
+    std::string text = ReferenceUnpack(stored);
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text.empty() ? old : text;
+}
+
+std::string RandomBytes(std::mt19937& random, size_t length, int low, int high) {
+    std::uniform_int_distribution<int> byte(low, high);
+    std::string bytes;
+    for (size_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>(byte(random)));
+    return bytes;
+}
+
+// A byte that no writer stores: 0..47 or 112..255.
+char OutsideByte(std::mt19937& random) {
+    const int v = std::uniform_int_distribution<int>(0, 191)(random);
+    return static_cast<char>(v < 48 ? v : v + 64);
+}
+
+// Group counts around every step width and tail length of the paths, and a few long texts.
+std::vector<size_t> GroupCounts() {
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 100; ++n)
+        counts.push_back(n);
+    for (size_t n : {333, 1334, 1335, 1337})
+        counts.push_back(n);
+    return counts;
+}
+
+// Text lengths: every one up to 300, past every step width and tail length, and a few long ones.
+std::vector<size_t> TextLengths() {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {4000, 4001, 4002})
+        lengths.push_back(n);
+    return lengths;
+}
+
+// Stored bytes in 48..111 with bytes outside that range put in at the given places.
+struct TDamage {
+    const char* name;
+    std::vector<size_t> (*places)(size_t size);
+};
+const TDamage kDamages[] = {
+    {"none", [](size_t) { return std::vector<size_t>{}; }},
+    {"first", [](size_t) { return std::vector<size_t>{0}; }},
+    {"last", [](size_t size) { return std::vector<size_t>{size - 1}; }},
+    {"middle", [](size_t size) { return std::vector<size_t>{size / 2}; }},
+    {"every 37th",
+     [](size_t size) {
+         std::vector<size_t> places;
+         for (size_t i = 5; i < size; i += 37)
+             places.push_back(i);
+         return places;
+     }},
+};
+
+TEST(ScrambledPaths, PackLikeTheRules) {
+    std::mt19937 random(20240611);
+    for (TCodecPath path : scrambled::AvailablePaths()) {
+        for (size_t length : TextLengths()) {
+            const std::string text = RandomBytes(random, length, 0, 255);
+            // Exactly sized input, so a sanitizer sees any read past it; guard bytes after the
+            // output show any write past it.
+            const std::vector<unsigned char> in(text.begin(), text.end());
+            const size_t size = (length + 2) / 3 * 4;
+            std::string out(size + 32, '\xAA');
+            scrambled::PackText(path, in.data(), length, out.data());
+            EXPECT_EQ(out.substr(0, size), TBytes().Str(text).Get().substr(4))
+                << "path " << static_cast<int>(path) << ", length " << length;
+            EXPECT_EQ(out.substr(size), std::string(32, '\xAA'))
+                << "path " << static_cast<int>(path) << ", length " << length;
+        }
+    }
+}
+
+TEST(ScrambledPaths, UnpackLikeTheRulesWithAnyStoredBytes) {
+    std::mt19937 random(77);
+    for (TCodecPath path : scrambled::AvailablePaths()) {
+        for (size_t groups : GroupCounts()) {
+            for (const TDamage& damage : kDamages) {
+                // With no room past the groups (exactly sized input, so a sanitizer sees any
+                // read past it) and with room that holds any bytes at all.
+                for (size_t room : {0, 70}) {
+                    if (groups == 0) continue;
+                    std::string stored = RandomBytes(random, groups * 4, 48, 111);
+                    for (size_t place : damage.places(stored.size()))
+                        stored[place] = OutsideByte(random);
+                    const std::string after = RandomBytes(random, room, 0, 255);
+                    std::vector<unsigned char> in(stored.begin(), stored.end());
+                    in.insert(in.end(), after.begin(), after.end());
+                    const size_t writable = groups * 3 + room;
+                    std::string out(writable + 32, '\xAA');
+                    scrambled::UnpackGroups(path, in.data(), groups, in.size(), out.data(),
+                                            writable);
+                    EXPECT_EQ(out.substr(0, groups * 3), ReferenceUnpack(stored))
+                        << "path " << static_cast<int>(path) << ", groups " << groups << ", "
+                        << damage.name << ", room " << room;
+                    EXPECT_EQ(out.substr(writable), std::string(32, '\xAA'))
+                        << "path " << static_cast<int>(path) << ", groups " << groups;
+                }
+            }
+        }
+        // Bytes of every value, in every place of a block.
+        const std::string stored = RandomBytes(random, 4 * 400, 0, 255);
+        const std::vector<unsigned char> in(stored.begin(), stored.end());
+        std::string out(400 * 3, '\0');
+        scrambled::UnpackGroups(path, in.data(), 400, in.size(), out.data(), out.size());
+        EXPECT_EQ(out, ReferenceUnpack(stored)) << "path " << static_cast<int>(path);
+    }
+}
+
+TEST(ScrambledString, WritesAndReadsLikeTheRules) {
+    std::mt19937 random(5);
+    for (size_t length : TextLengths()) {
+        std::string text = RandomBytes(random, length, 0, 255);
+        // Some texts end in NUL bytes, across a group's end or more than a group long.
+        if (length % 4 == 1) text.append(length % 7, '\0');
+        const std::string bytes = Scramble(text);
+        ASSERT_EQ(bytes, TBytes().Str(text).Get()) << length;
+        std::string out = "old";
+        TReader r(bytes);
+        ReadScrambledString(r, out);
+        EXPECT_EQ(out, ReferenceRead(bytes.substr(4), "old")) << length;
+        EXPECT_EQ(r.Remaining(), 0u) << length;
+    }
+}
+
+TEST(ScrambledString, ReadsDamagedStoredBytesLikeTheRules) {
+    std::mt19937 random(11);
+    for (size_t groups : GroupCounts()) {
+        for (const TDamage& damage : kDamages) {
+            if (groups == 0) continue;
+            std::string stored = RandomBytes(random, groups * 4, 48, 111);
+            for (size_t place : damage.places(stored.size()))
+                stored[place] = OutsideByte(random);
+            // An old value longer than the text, to see it replaced, not overwritten in part.
+            const std::string old(groups * 3 + 20, 'x');
+            std::string out = old;
+            const std::string bytes =
+                TBytes().I32(static_cast<int32_t>(groups * 3)).Raw(stored).Raw("rest").Get();
+            TReader r(bytes);
+            ReadScrambledString(r, out);
+            EXPECT_EQ(out, ReferenceRead(stored, old)) << groups << ", " << damage.name;
+            EXPECT_EQ(r.Remaining(), 4u) << groups << ", " << damage.name;
+        }
+    }
+}
+
+TEST(ScrambledString, TextsThatAreAllNulKeepTheDestination) {
+    for (size_t length : {1, 3, 4, 30, 31, 100, 4000}) {
+        std::string out = "old";
+        const std::string bytes = Scramble(std::string(length, '\0'));
+        TReader r(bytes);
+        ReadScrambledString(r, out);
+        EXPECT_EQ(out, "old") << length;
+        EXPECT_EQ(r.Remaining(), 0u) << length;
+    }
 }
 
 // ---- reader and writer -------------------------------------------------------------------------
