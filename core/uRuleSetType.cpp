@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -163,18 +164,25 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (fd.Get() < 0) Fail("Не удалось открыть файл", fileName, errno);
     struct stat st {};
     std::string bytes;
+    size_t expected = 0;
     if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        ReserveLarge(bytes, static_cast<size_t>(st.st_size));
-    char chunk[1 << 16];
+        expected = static_cast<size_t>(st.st_size);
+    // Read straight into the string, sized for the whole file (and one byte more, to see the end
+    // without a second pass); a file that is not regular or grows meanwhile gets more room.
+    ReserveLarge(bytes, expected + 1);
+    bytes.resize(expected + 1);
+    size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (filled == bytes.size()) bytes.resize(std::max<size_t>(2 * bytes.size(), 1 << 16));
+        ssize_t n = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail("Не удалось прочитать файл", fileName, errno);
         }
-        bytes.append(chunk, static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
     }
+    bytes.resize(filled);
     return bytes;
 }
 
