@@ -300,9 +300,9 @@ class TJsonText {
         static const TJsonBytes table = MakeJsonBytes();
         buf_ += '"';
         // In pieces, so even a huge text needs little room beyond its own form.
-        constexpr size_t kPiece = 4096;
-        for (size_t from = 0; from < cp1251.size(); from += kPiece) {
-            const std::string_view piece = cp1251.substr(from, kPiece);
+        constexpr size_t kTextPiece = 4096;
+        for (size_t from = 0; from < cp1251.size(); from += kTextPiece) {
+            const std::string_view piece = cp1251.substr(from, kTextPiece);
             const size_t start = buf_.size();
             // Room for the longest form of every byte, plus the slack of one whole table entry.
             buf_.resize(start + kLongest * piece.size() + sizeof(TJsonByte::Text));
@@ -324,7 +324,7 @@ class TJsonText {
             if (buf_.size() >= kChunk && buf_.capacity() - buf_.size() < kChunk) Grow();
             return;
         }
-        if (!always && buf_.size() < kChunk) return;
+        if (!always && buf_.size() < kPiece) return;
         sink_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
         buf_.clear();
     }
@@ -333,6 +333,9 @@ class TJsonText {
 
   private:
     static constexpr size_t kChunk = size_t{1} << 20;
+    // A stream gets the text in pieces of about this size: small enough for the buffer to stay
+    // in the processor's cache and in the allocator's reused memory, large enough for few writes.
+    static constexpr size_t kPiece = size_t{64} << 10;
 
     struct TLevel {
         bool OneLine;
