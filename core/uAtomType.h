@@ -172,7 +172,18 @@ class TAtomList {
         if (index < 0 || index >= Count()) return nullptr;
         return elements_[static_cast<size_t>(index)];
     }
-    bool Exists(int32_t code) const { return IndexOfCode(code) != -1; }
+    // Whether an element has this code; in an array index this reads one bit, so the checks of
+    // every reference of a large set stay within the processor's cache.
+    bool Exists(int32_t code) const {
+        EnsureIndex();
+        if (dense_) {
+            int64_t slot = int64_t{code} - denseBase_;
+            if (slot < 0 || slot >= static_cast<int64_t>(denseIndex_.size())) return false;
+            auto s = static_cast<size_t>(slot);
+            return ((denseBits_[s >> 6] >> (s & 63)) & 1u) != 0;
+        }
+        return index_.contains(code);
+    }
 
     T* AddNew() {
         // Past the largest code the count wraps around, as it always has, without overflowing.
@@ -190,7 +201,7 @@ class TAtomList {
         if (!last)
             indexValid_ = false;
         else if (dense_)
-            denseIndex_[static_cast<size_t>(int64_t{code} - denseBase_)] = -1;
+            SetSlot(static_cast<size_t>(int64_t{code} - denseBase_), -1);
         else
             index_.erase(code);  // no later element can hold the same code
     }
@@ -200,6 +211,7 @@ class TAtomList {
         slots_.Clear();
         index_.clear();
         denseIndex_.clear();
+        denseBits_.clear();
         dense_ = false;
         indexValid_ = true;
     }
@@ -298,10 +310,25 @@ class TAtomList {
     // The array index may span at most this many slots for a list of n elements.
     static int64_t DenseLimit(size_t n) { return 2 * static_cast<int64_t>(n) + 1024; }
 
+    // Every slot of the array index is written here, so its bits always agree with it.
+    void SetSlot(size_t slot, int32_t index) const {
+        denseIndex_[slot] = index;
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (index >= 0)
+            denseBits_[slot >> 6] |= bit;
+        else
+            denseBits_[slot >> 6] &= ~bit;
+    }
+    void ResizeSlots(size_t count) const {
+        denseIndex_.resize(count, -1);
+        denseBits_.resize((count + 63) / 64, 0);
+    }
+
     void EnsureIndex() const {
         if (indexValid_) return;
         index_.clear();
         denseIndex_.clear();
+        denseBits_.clear();
         int64_t low = 0, high = -1;  // an empty range for an empty list
         if (!elements_.empty()) low = high = elements_.front()->Code;
         for (const auto& e : elements_) {
@@ -311,10 +338,11 @@ class TAtomList {
         dense_ = high - low + 1 <= DenseLimit(elements_.size());
         if (dense_) {
             denseBase_ = low;
-            denseIndex_.assign(static_cast<size_t>(high - low + 1), -1);
+            ResizeSlots(static_cast<size_t>(high - low + 1));
             for (size_t i = 0; i < elements_.size(); ++i) {
-                int32_t& slot = denseIndex_[static_cast<size_t>(elements_[i]->Code - low)];
-                if (slot < 0) slot = static_cast<int32_t>(i);  // first of equal codes stays
+                auto slot = static_cast<size_t>(elements_[i]->Code - low);
+                if (denseIndex_[slot] < 0)
+                    SetSlot(slot, static_cast<int32_t>(i));  // first of equal codes stays
             }
         } else {
             index_.reserve(elements_.size());
@@ -332,7 +360,8 @@ class TAtomList {
                 // The first element starts an array index.
                 dense_ = true;
                 denseBase_ = code;
-                denseIndex_.assign(1, index);
+                ResizeSlots(1);
+                SetSlot(0, index);
                 return;
             }
             index_.emplace(code, index);
@@ -341,10 +370,10 @@ class TAtomList {
         int64_t slot = int64_t{code} - denseBase_;
         if (slot >= 0 && slot < static_cast<int64_t>(denseIndex_.size())) {
             if (denseIndex_[static_cast<size_t>(slot)] < 0)
-                denseIndex_[static_cast<size_t>(slot)] = index;
+                SetSlot(static_cast<size_t>(slot), index);
         } else if (slot >= 0 && slot < DenseLimit(elements_.size())) {
-            denseIndex_.resize(static_cast<size_t>(slot) + 1, -1);
-            denseIndex_[static_cast<size_t>(slot)] = index;
+            ResizeSlots(static_cast<size_t>(slot) + 1);
+            SetSlot(static_cast<size_t>(slot), index);
         } else {
             indexValid_ = false;  // rebuilt, as an array or a hash map, on the next lookup
         }
@@ -355,6 +384,7 @@ class TAtomList {
     std::vector<T*> elements_;  // list order
     mutable std::unordered_map<int32_t, int32_t> index_;
     mutable std::vector<int32_t> denseIndex_;  // by code - denseBase_; -1 for none
+    mutable std::vector<uint64_t> denseBits_;  // one bit a slot of denseIndex_: set for a code
     mutable int64_t denseBase_ = 0;
     mutable bool dense_ = false;
     mutable bool indexValid_ = true;

@@ -14,6 +14,12 @@ int32_t Scan(const TItemList& list, int32_t code) {
     return -1;
 }
 
+// A lookup and the existence check both agree with a scan in list order.
+void ExpectFound(const TItemList& list, int32_t code) {
+    EXPECT_EQ(list.IndexOfCode(code), Scan(list, code)) << code;
+    EXPECT_EQ(list.Exists(code), Scan(list, code) >= 0) << code;
+}
+
 // Lookups agree with a scan in list order whether the codes lie close together or far apart,
 // repeat, are negative, or change after the index was built.
 TEST(ListIndex, FindsTheFirstOfEqualCodesWhateverTheirSpread) {
@@ -27,14 +33,21 @@ TEST(ListIndex, FindsTheFirstOfEqualCodesWhateverTheirSpread) {
             list.SetCode(list.AddNew(), code);
         list.AddNew();  // appended to a built index
         for (int32_t code : codes)
-            EXPECT_EQ(list.IndexOfCode(code), Scan(list, code)) << code;
+            ExpectFound(list, code);
         list.DeleteByCode(codes[1]);
         list.SetCode(list.GetByIndex(0), codes.back());
         for (int32_t code : codes) {
-            EXPECT_EQ(list.IndexOfCode(code), Scan(list, code)) << code;
-            const int32_t next = code == INT_MAX ? INT_MIN : code + 1;
-            EXPECT_EQ(list.IndexOfCode(next), Scan(list, next)) << code;
+            ExpectFound(list, code);
+            ExpectFound(list, code == INT_MAX ? INT_MIN : code + 1);
         }
+        // Deleting the last element, and appending past the index's range, keep the index.
+        const int32_t last = list.GetByIndex(list.LastIndex())->Code;
+        list.DeleteByCode(last);
+        ExpectFound(list, last);
+        list.SetCode(list.AddNew(), 5000);
+        list.AddNew();
+        for (int32_t code : {last, 5000, list.LastCode, codes[0], codes[2]})
+            ExpectFound(list, code);
     }
 }
 
