@@ -1,6 +1,7 @@
 #include "uFormula.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "uRuleSetType.h"
 
@@ -206,15 +207,35 @@ bool IsKnownName(const TRuleSet& ruleSet, std::string_view name) {
 }
 
 TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.LevelName) {
-    idents_.reserve(static_cast<size_t>(ruleSet.Attributes.Count() + ruleSet.Skills.Count()));
+    const auto idents = static_cast<size_t>(ruleSet.Attributes.Count() + ruleSet.Skills.Count());
+    size_t size = 16;
+    while (size < 2 * idents)
+        size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
     for (const TAttribute& a : ruleSet.Attributes)
-        if (!a.Ident.empty()) idents_.insert(a.Ident);
+        if (!a.Ident.empty()) Insert(a.Ident);
     for (const TSkill& s : ruleSet.Skills)
-        if (!s.Ident.empty()) idents_.insert(s.Ident);
+        if (!s.Ident.empty()) Insert(s.Ident);
+}
+
+size_t TFormulaNames::SlotOf(std::string_view name, uint64_t hash) const {
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const TSlot& slot = slots_[i];
+        if (!slot.Data) return i;
+        if (slot.Hash == hash && std::string_view(slot.Data, slot.Size) == name) return i;
+    }
+}
+
+void TFormulaNames::Insert(std::string_view ident) {
+    const uint64_t hash = std::hash<std::string_view>{}(ident);
+    TSlot& slot = slots_[SlotOf(ident, hash)];
+    if (!slot.Data) slot = {hash, ident.data(), ident.size()};
 }
 
 bool TFormulaNames::IsKnown(std::string_view name) const {
-    return IsBlank(name) || name == levelName_ || idents_.contains(name);
+    if (IsBlank(name) || name == levelName_) return true;
+    return slots_[SlotOf(name, std::hash<std::string_view>{}(name))].Data != nullptr;
 }
 
 FormulaClass ClassifyFormula(const TRuleSet& ruleSet, std::string_view formula,

@@ -1,9 +1,10 @@
 // The formula language: classification of the formulas of attributes, skills and spells.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 class TRuleSet;
 
@@ -36,8 +37,20 @@ class TFormulaNames {
     bool IsKnown(std::string_view name) const;
 
   private:
+    // The identifiers sit in one open-addressed table with their hashes, so a lookup reads one
+    // slot (and the text only when the hash matches) instead of a bucket, a node and the text.
+    struct TSlot {
+        uint64_t Hash = 0;
+        const char* Data = nullptr;  // nothing for an empty slot
+        size_t Size = 0;
+    };
+    void Insert(std::string_view ident);
+    // The slot holding the name, or the empty slot where it would go.
+    size_t SlotOf(std::string_view name, uint64_t hash) const;
+
     std::string_view levelName_;
-    std::unordered_set<std::string_view> idents_;
+    std::vector<TSlot> slots_;  // a power of two of them, at most half used
+    size_t mask_ = 0;
 };
 
 // The same classification and check with the names taken from an index (for whole-set runs).
