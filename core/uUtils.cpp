@@ -662,68 +662,72 @@ void WriteScrambledString(TWriter& writer, std::string_view text) {
 namespace {
 // Texts of up to this many groups are read through a buffer on the stack.
 constexpr size_t kShortGroups = 32;
+
+// A text of more than the short groups: the length that remains comes from the last groups
+// first, so the destination is touched only when something remains, and the text is then
+// unpacked straight into it. Kept apart from the short path, which runs for almost every text.
+[[gnu::noinline]] void ReadLongText(const unsigned char* in, size_t groups, size_t readable,
+                                    std::string& dest) {
+    char last[3];
+    size_t size = 0;
+    for (size_t g = groups; size == 0 && g > 0;) {
+        --g;
+        UnpackGroup(in + g * 4, &kKeyBytes[g * 3 % kKeyLength], last);
+        for (size_t i = 3; i > 0; --i) {
+            if (last[i - 1] != '\0') {
+                size = g * 3 + i;
+                break;
+            }
+        }
+    }
+    if (size == 0) return;
+    const size_t whole = size / 3;
+    const auto decode = [&](char* text) {
+        scrambled::UnpackGroups(BestPath(), in, whole, readable, text, whole * 3);
+        for (size_t i = whole * 3; i < size; ++i)  // a part of the last group
+            text[i] = last[i - whole * 3];
+    };
+    if (dest.capacity() >= size) {
+        dest.resize(size);  // within its room: this cannot fail
+        decode(dest.data());
+    } else {
+        std::string text(size, '\0');
+        decode(text.data());
+        dest = std::move(text);
+    }
+}
+
 }  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
-    try {
-        int32_t length = reader.ReadInt32();
-        if (length == 0) return;
-        size_t groups = length < 3 ? 0 : static_cast<size_t>(length) / 3;
-        if (groups > reader.Remaining() / 4) {
-            // The text runs past the end of the file: the read fails there, silently.
-            reader.SkipToEnd();
-            return;
-        }
-        if (groups == 0) return;
-        const unsigned char* in = reader.ReadSpan(groups * 4);
-        // The bytes after the string in the file let the last groups be unpacked in whole blocks.
-        const size_t readable = groups * 4 + reader.Remaining();
-        if (groups <= kShortGroups) {
-            // Most texts are short: unpacked on the stack in whole blocks, copied once.
-            alignas(32) char text[kShortGroups * 3 + 32];
-            scrambled::UnpackGroups(BestPath(), in, groups, readable, text, sizeof text);
-            // NUL bytes at the end are padding (or were lost with it when written). There are at
-            // most two of padding; more come from the text itself, which is rare.
-            size_t size = groups * 3;
-            size -= text[size - 1] == '\0' ? (text[size - 2] == '\0' ? 2 : 1) : 0;
-            while (size > 0 && text[size - 1] == '\0')
-                --size;
-            if (size > 0) dest.assign(text, size);
-            return;
-        }
-        // A long text: the length that remains comes from the last groups first, so the
-        // destination is touched only when something remains, and the text is then unpacked
-        // straight into it.
-        char last[3];
-        size_t size = 0;
-        for (size_t g = groups; size == 0 && g > 0;) {
-            --g;
-            UnpackGroup(in + g * 4, &kKeyBytes[g * 3 % kKeyLength], last);
-            for (size_t i = 3; i > 0; --i) {
-                if (last[i - 1] != '\0') {
-                    size = g * 3 + i;
-                    break;
-                }
-            }
-        }
-        if (size == 0) return;
-        const size_t whole = size / 3;
-        const auto decode = [&](char* text) {
-            scrambled::UnpackGroups(BestPath(), in, whole, readable, text, whole * 3);
-            for (size_t i = whole * 3; i < size; ++i)  // a part of the last group
-                text[i] = last[i - whole * 3];
-        };
-        if (dest.capacity() >= size) {
-            dest.resize(size);  // within its room: this cannot fail
-            decode(dest.data());
-        } else {
-            std::string text(size, '\0');
-            decode(text.data());
-            dest = std::move(text);
-        }
-    } catch (const TReadError&) {
-        // A damaged string keeps the destination as it was.
+    if (reader.Remaining() < 4) {
+        // Not even the length is there: the read fails at the end of the file, silently.
+        reader.SkipToEnd();
+        return;
     }
+    int32_t length = reader.ReadInt32();
+    if (length == 0) return;
+    size_t groups = length < 3 ? 0 : static_cast<size_t>(length) / 3;
+    if (groups > reader.Remaining() / 4) {
+        // The text runs past the end of the file: the read fails there, silently.
+        reader.SkipToEnd();
+        return;
+    }
+    if (groups == 0) return;
+    const unsigned char* in = reader.ReadSpan(groups * 4);
+    // The bytes after the string in the file let the last groups be unpacked in whole blocks.
+    const size_t readable = groups * 4 + reader.Remaining();
+    if (groups > kShortGroups) return ReadLongText(in, groups, readable, dest);
+    // Most texts are short: unpacked on the stack in whole blocks, copied once.
+    alignas(32) char text[kShortGroups * 3 + 32];
+    scrambled::UnpackGroups(BestPath(), in, groups, readable, text, sizeof text);
+    // NUL bytes at the end are padding (or were lost with it when written). There are at most
+    // two of padding; more come from the text itself, which is rare.
+    size_t size = groups * 3;
+    size -= text[size - 1] == '\0' ? (text[size - 2] == '\0' ? 2 : 1) : 0;
+    while (size > 0 && text[size - 1] == '\0')
+        --size;
+    if (size > 0) dest.assign(text, size);
 }
 
 // ---- messages ----------------------------------------------------------------------------------
