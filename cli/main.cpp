@@ -335,7 +335,6 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);
         ExportRuleSet(*rs, out);
-        out.flush();
         file.Commit();
     } else {
         ExportRuleSet(*rs, std::cout);

@@ -45,22 +45,15 @@ class TElementSlots {
     TElementSlots(const TElementSlots&) = delete;
     TElementSlots& operator=(const TElementSlots&) = delete;
     TElementSlots(TElementSlots&& other) noexcept
-        : blocks_(std::move(other.blocks_)),
-          free_(std::move(other.free_)),
-          capacity_(std::exchange(other.capacity_, 0)),
-          expected_(std::exchange(other.expected_, 0)) {
-        other.blocks_.clear();
-        other.free_.clear();
-    }
+        : blocks_(std::exchange(other.blocks_, {})),
+          free_(std::exchange(other.free_, {})),
+          expected_(std::exchange(other.expected_, 0)) {}
     TElementSlots& operator=(TElementSlots&& other) noexcept {
         if (this != &other) {
             Clear();
-            blocks_ = std::move(other.blocks_);
-            free_ = std::move(other.free_);
-            capacity_ = std::exchange(other.capacity_, 0);
+            blocks_ = std::exchange(other.blocks_, {});
+            free_ = std::exchange(other.free_, {});
             expected_ = std::exchange(other.expected_, 0);
-            other.blocks_.clear();
-            other.free_.clear();
         }
         return *this;
     }
@@ -99,7 +92,6 @@ class TElementSlots {
         }
         blocks_.clear();
         free_.clear();
-        capacity_ = 0;
         expected_ = 0;
     }
 
@@ -114,9 +106,12 @@ class TElementSlots {
     static constexpr size_t kFirstLoad = 4096;  // a load's first block takes at most this many
 
     void NewBlock() {
-        size_t want = std::max<size_t>(expected_ + 1, 1);
-        size_t low = std::max(kSmallest, std::min(capacity_, kGrowthCap));
-        size_t high = std::max(kFirstLoad, capacity_);
+        size_t allocated = 0;  // slots in all blocks so far
+        for (const TBlock& block : blocks_)
+            allocated += block.capacity;
+        size_t want = expected_ + 1;
+        size_t low = std::max(kSmallest, std::min(allocated, kGrowthCap));
+        size_t high = std::max(kFirstLoad, allocated);
         size_t capacity = std::clamp(want, low, high);
         auto* data = static_cast<T*>(AllocateBlock(capacity * sizeof(T)));
         try {
@@ -125,12 +120,10 @@ class TElementSlots {
             FreeBlock(data);
             throw;
         }
-        capacity_ += capacity;
     }
 
     std::vector<TBlock> blocks_;
     std::vector<T*> free_;
-    size_t capacity_ = 0;  // slots in all blocks
     size_t expected_ = 0;  // slots the caller said it will take
 };
 
