@@ -237,9 +237,9 @@ void ClassifyFormulas(benchmark::State& state, size_t minLength, size_t maxLengt
     auto rs = Loaded(10'000);
     std::vector<std::string> names = {rs->LevelName};
     for (const auto& a : rs->Attributes)
-        if (!a.Ident.empty()) names.push_back(a.Ident);
+        if (!a.Ident.empty()) names.emplace_back(a.Ident);
     for (const auto& s : rs->Skills)
-        if (!s.Ident.empty()) names.push_back(s.Ident);
+        if (!s.Ident.empty()) names.emplace_back(s.Ident);
     TGenRandom random(GeneratorSeed);
     std::vector<std::string> formulas;
     for (int i = 0; i < 1000; ++i) {

@@ -482,7 +482,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
             a->Formula = std::to_string(i % 2 ? r.Between(15, 25) : r.Between(1, 3));
             if (r.Chance(500)) {
                 a->Ident = FormulaName(nameNo++, false);
-                attrNames.push_back(a->Ident);
+                attrNames.push_back(a->Ident.Str());
             }
             systemCodes.push_back(a->Code);
         } else if (i < system + primary) {
@@ -491,7 +491,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
             a->Name = Numbered(primaryNames[k % primaryNames.size()], static_cast<int64_t>(k),
                                static_cast<int64_t>(primaryNames.size()));
             a->Ident = FormulaName(nameNo++, false);
-            attrNames.push_back(a->Ident);
+            attrNames.push_back(a->Ident.Str());
             a->Formula = std::to_string(r.Between(3, 8));
             a->AbsMin = 1;
             a->Min = systemCodes[(2 * k) % systemCodes.size()];
@@ -501,7 +501,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
             a->Name = Numbered(r.Pick(t.Attributes), i, 100);
             a->Formula = GenerateFormula(r, attrNames.empty() ? levelOnly : attrNames,
                                          static_cast<size_t>(r.Between(3, 24)));
-            if (r.Chance(250)) a->Formula += "*" + level;
+            if (r.Chance(250)) a->Formula = a->Formula.Str() + "*" + level;
             if (r.Chance(200)) a->Measure = r.Pick(t.Measures);
             if (a->Group == agSecondary) secondaryCodes.push_back(a->Code);
         }
@@ -515,7 +515,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
                     a->Formula = W("Неизвестное+1");
                     break;
                 default:
-                    a->Formula = a->Formula + " 2";
+                    a->Formula = a->Formula.Str() + " 2";
                     break;
             }
         }
@@ -544,7 +544,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
         s->Penalty = r.Chance(300) ? r.Between(1, 3) : 0;
         if (r.Chance(400)) {
             s->Ident = FormulaName(static_cast<uint64_t>(i), true);
-            skillNames.push_back(s->Ident);
+            skillNames.push_back(s->Ident.Str());
             s->Resist = PickCode(r, secondaryCodes);
         }
         if (r.Chance(600) && !attrNames.empty())
@@ -583,7 +583,7 @@ void FillRuleSet(TRuleSet& rs, int64_t elements, const TGenerateOptions& options
         p->PrizeLevel = p->Group == pgPrize ? r.Between(1, 5) : 1;
         p->Count = p->Group == pgPrize ? r.Between(1, 3) : 1;
         p->Name = Numbered(Named(r, t.Perks), i, 1000);
-        if (p->Group == pgPrize) p->Name += RomanLevel(p->PrizeLevel - 1);
+        if (p->Group == pgPrize) p->Name = p->Name.Str() + RomanLevel(p->PrizeLevel - 1);
         p->Description = Described(r);
         int n = r.Between(1, 4);
         for (int k = 0; k < n; ++k) {

@@ -384,12 +384,12 @@ class TExporter {
     void UInt32(std::string_view key, uint32_t value) { Int(key, value); }
     void Byte(std::string_view key, uint8_t value) { Int(key, value); }
     void Word(std::string_view key, uint16_t value) { Int(key, value); }
-    void Text(std::string_view key, const std::string& value) {
+    void Text(std::string_view key, std::string_view value) {
         out_.Key(key);
         out_.Text(value);
     }
-    void Version(std::string_view key, const std::string& value) { Text(key, value); }
-    void ShortText(std::string_view key, const std::string& value, size_t) { Text(key, value); }
+    void Version(std::string_view key, std::string_view value) { Text(key, value); }
+    void ShortText(std::string_view key, std::string_view value, size_t) { Text(key, value); }
 
     // A small record on one line.
     template <class R, class F>
@@ -521,7 +521,11 @@ class TObjectReader {
     void UInt32(std::string_view key, uint32_t& out) { out = Integer<uint32_t>(key); }
     void Byte(std::string_view key, uint8_t& out) { out = Integer<uint8_t>(key); }
     void Word(std::string_view key, uint16_t& out) { out = Integer<uint16_t>(key); }
-    void Text(std::string_view key, std::string& out) { out = ReadText(key); }
+    // Into a text of the rule set's head (a string) or of an element.
+    template <class Dest>
+    void Text(std::string_view key, Dest& out) {
+        out = ReadText(key);
+    }
 
     // The format version: written empty (or ending in NUL bytes, which the file drops) it would
     // be read back as the default, which changes the layout the reader expects.
@@ -531,12 +535,12 @@ class TObjectReader {
         if (out.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
     }
     // A text of a fixed-size field: refused, not cut, when it is longer than the field.
-    void ShortText(std::string_view key, std::string& out, size_t maxBytes) {
+    void ShortText(std::string_view key, TText& out, size_t maxBytes) {
         std::string text = ReadText(key);
         if (text.size() > maxBytes)
             Refuse(Child(path_, key), "longer than " + std::to_string(maxBytes) + " characters (" +
                                           std::to_string(text.size()) + ")");
-        out = std::move(text);
+        out = text;
     }
 
     template <class R, class F>

@@ -2,6 +2,7 @@
 # other edition switch is built for the tests that cover both editions.
 set(YART_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/core/uUtils.cpp
+  ${CMAKE_SOURCE_DIR}/core/uText.cpp
   ${CMAKE_SOURCE_DIR}/core/uAtomType.cpp
   ${CMAKE_SOURCE_DIR}/core/uRuleSetType.cpp
   ${CMAKE_SOURCE_DIR}/core/uData.cpp

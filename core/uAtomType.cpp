@@ -4,7 +4,7 @@ void TAtom::SetDefaults() {
     Standard = false;
     Code = 0;
     static const std::string kNewName = W("Новый");
-    Name = kNewName;
+    Name = TText::Lasting(kNewName);
     Description.clear();
 }
 

@@ -23,8 +23,8 @@ class TAtom {
 
     bool Standard = false;
     int32_t Code = 0;
-    std::string Name;
-    std::string Description;
+    TText Name;
+    TText Description;
 
     virtual void SetDefaults();
     virtual void LoadFromFile(TReader& reader);
@@ -202,6 +202,7 @@ class TAtomList {
     void Clear() {
         elements_.clear();
         slots_.Clear();
+        texts_.Clear();
         index_.clear();
         denseIndex_.clear();
         denseBits_.clear();
@@ -240,6 +241,7 @@ class TAtomList {
         elements_.reserve(static_cast<size_t>(n));
         slots_.Expect(static_cast<size_t>(n));
         indexValid_ = false;
+        TTextsInto keep(reader, texts_);
         for (int32_t k = 0; k < n; ++k) {
             elements_.push_back(slots_.Take());
             elements_.back()->LoadFromFile(reader);
@@ -256,7 +258,7 @@ class TAtomList {
         if (!list) return nullptr;
         list->Clear();
         for (const auto& e : elements_)
-            if (pred(*e)) list->Add(e->Name, e->Code);
+            if (pred(*e)) list->Add(e->Name.Str(), e->Code);
         return list;
     }
 
@@ -372,7 +374,9 @@ class TAtomList {
         }
     }
 
-    // Declared before the order of the elements, so it outlives it.
+    // The texts the elements were loaded with, then the elements, then their order: each is
+    // declared before what refers to it, so it outlives it.
+    TTextStore texts_;
     TElementSlots<T> slots_;
     std::vector<T*> elements_;  // list order
     mutable std::unordered_map<int32_t, int32_t> index_;

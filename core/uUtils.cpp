@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -660,74 +661,91 @@ void WriteScrambledString(TWriter& writer, std::string_view text) {
 }
 
 namespace {
-// Texts of up to this many groups are read through a buffer on the stack.
+// Texts of up to this many groups are read through a buffer on the stack when they have no store.
 constexpr size_t kShortGroups = 32;
+// Room the unpacking may use after the text, so the last groups are unpacked in whole blocks.
+constexpr size_t kUnpackSpare = 32;
 
-// A text of more than the short groups: the length that remains comes from the last groups
-// first, so the destination is touched only when something remains, and the text is then
-// unpacked straight into it. Kept apart from the short path, which runs for almost every text.
-[[gnu::noinline]] void ReadLongText(const unsigned char* in, size_t groups, size_t readable,
-                                    std::string& dest) {
-    char last[3];
-    size_t size = 0;
-    for (size_t g = groups; size == 0 && g > 0;) {
-        --g;
-        UnpackGroup(in + g * 4, &kKeyBytes[g * 3 % kKeyLength], last);
-        for (size_t i = 3; i > 0; --i) {
-            if (last[i - 1] != '\0') {
-                size = g * 3 + i;
-                break;
-            }
-        }
+// The stored groups of the next text, or nothing when the text is empty or damaged; a damaged
+// text leaves the reader at the end of the file, as the read fails there silently.
+const unsigned char* ReadGroups(TReader& reader, size_t& groups) {
+    if (reader.Remaining() < 4) {
+        reader.SkipToEnd();  // not even the length is there
+        return nullptr;
     }
-    if (size == 0) return;
-    const size_t whole = size / 3;
-    const auto decode = [&](char* text) {
-        scrambled::UnpackGroups(BestPath(), in, whole, readable, text, whole * 3);
-        for (size_t i = whole * 3; i < size; ++i)  // a part of the last group
-            text[i] = last[i - whole * 3];
-    };
-    if (dest.capacity() >= size) {
-        dest.resize(size);  // within its room: this cannot fail
-        decode(dest.data());
+    int32_t length = reader.ReadInt32();
+    groups = length < 3 ? 0 : static_cast<size_t>(length) / 3;
+    if (groups > reader.Remaining() / 4) {
+        reader.SkipToEnd();  // the text runs past the end of the file
+        return nullptr;
+    }
+    return groups == 0 ? nullptr : reader.ReadSpan(groups * 4);
+}
+
+// Unpacks the groups into text, which has room for groups * 3 + kUnpackSpare bytes, and gives
+// the length of the text. NUL bytes at the end are padding (or were lost with it when written);
+// there are at most two of padding, more come from the text itself, which is rare.
+size_t UnpackText(TReader& reader, const unsigned char* in, size_t groups, char* text) {
+    // The bytes after the string in the file let the last groups be unpacked in whole blocks.
+    const size_t readable = groups * 4 + reader.Remaining();
+    scrambled::UnpackGroups(BestPath(), in, groups, readable, text, groups * 3 + kUnpackSpare);
+    size_t size = groups * 3;
+    size -= text[size - 1] == '\0' ? (text[size - 2] == '\0' ? 2 : 1) : 0;
+    while (size > 0 && text[size - 1] == '\0')
+        --size;
+    return size;
+}
+
+// Reads the next text through a buffer of the reader's own and hands a non-empty one to put.
+template <class Put>
+void ReadThroughBuffer(TReader& reader, Put put) {
+    size_t groups = 0;
+    const unsigned char* in = ReadGroups(reader, groups);
+    if (!in) return;
+    if (groups <= kShortGroups) {
+        alignas(32) char text[kShortGroups * 3 + kUnpackSpare];
+        const size_t size = UnpackText(reader, in, groups, text);
+        if (size > 0) put(std::string_view(text, size));
     } else {
-        std::string text(size, '\0');
-        decode(text.data());
-        dest = std::move(text);
+        auto text = std::make_unique<char[]>(groups * 3 + kUnpackSpare);
+        const size_t size = UnpackText(reader, in, groups, text.get());
+        if (size > 0) put(std::string_view(text.get(), size));
     }
 }
 
 }  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
-    if (reader.Remaining() < 4) {
-        // Not even the length is there: the read fails at the end of the file, silently.
-        reader.SkipToEnd();
+    ReadThroughBuffer(reader, [&](std::string_view text) { dest.assign(text); });
+}
+
+void ReadScrambledString(TReader& reader, TText& dest) {
+    TTextStore* store = reader.Texts();
+    if (!store) {
+        ReadThroughBuffer(reader, [&](std::string_view text) { dest = text; });
         return;
     }
-    int32_t length = reader.ReadInt32();
-    if (length == 0) return;
-    size_t groups = length < 3 ? 0 : static_cast<size_t>(length) / 3;
-    if (groups > reader.Remaining() / 4) {
-        // The text runs past the end of the file: the read fails there, silently.
-        reader.SkipToEnd();
+    // Unpacked straight into the store, which keeps as many bytes as the text has.
+    size_t groups = 0;
+    const unsigned char* in = ReadGroups(reader, groups);
+    if (!in) return;
+    char* text = store->Room(groups * 3 + kUnpackSpare);
+    const size_t size = UnpackText(reader, in, groups, text);
+    if (size == 0) return;
+    store->Keep(size);
+    dest.SetStored(text, size);
+}
+
+void ReadText(TReader& reader, TText& dest, std::string_view text) {
+    TTextStore* store = reader.Texts();
+    if (!store || text.empty()) {
+        dest = text;
         return;
     }
-    if (groups == 0) return;
-    const unsigned char* in = reader.ReadSpan(groups * 4);
-    // The bytes after the string in the file let the last groups be unpacked in whole blocks.
-    const size_t readable = groups * 4 + reader.Remaining();
-    if (groups > kShortGroups) return ReadLongText(in, groups, readable, dest);
-    // Most texts are short: unpacked on the stack in whole blocks, copied once.
-    alignas(32) char text[kShortGroups * 3 + 32];
-    scrambled::UnpackGroups(BestPath(), in, groups, readable, text, sizeof text);
-    // NUL bytes at the end are padding (or were lost with it when written). There are at most
-    // two of padding; more come from the text itself, which is rare.
-    size_t size = groups * 3;
-    size -= text[size - 1] == '\0' ? (text[size - 2] == '\0' ? 2 : 1) : 0;
-    while (size > 0 && text[size - 1] == '\0')
-        --size;
-    if (size > 0) dest.assign(text, size);
+    char* kept = store->Room(text.size());
+    std::memcpy(kept, text.data(), text.size());
+    store->Keep(text.size());
+    dest.SetStored(kept, text.size());
 }
 
 // ---- messages ----------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uText.h"
+
 #ifndef YART_STRING_KEY
 #define YART_STRING_KEY "PlumbRivetGlow"
 #endif
@@ -115,6 +117,11 @@ class TReader {
     // bytes cannot hold that many records, so nothing is allocated for a damaged count.
     int32_t ReadCount(size_t recordSize);
 
+    // Where the texts read now are kept: the store of the list being loaded, or nothing, in which
+    // case every text takes memory of its own.
+    TTextStore* Texts() const { return texts_; }
+    void SetTexts(TTextStore* texts) { texts_ = texts; }
+
   private:
     // The reads are inline, as they run for every value of a file; only the failure is not.
     const unsigned char* Take(size_t count) {
@@ -127,6 +134,22 @@ class TReader {
     [[noreturn]] void PastTheEnd();
     std::string_view data_;
     size_t pos_ = 0;
+    TTextStore* texts_ = nullptr;
+};
+
+// Keeps the texts a reader reads in a store while it lives.
+class TTextsInto {
+  public:
+    TTextsInto(TReader& reader, TTextStore& store) : reader_(reader), saved_(reader.Texts()) {
+        reader.SetTexts(&store);
+    }
+    TTextsInto(const TTextsInto&) = delete;
+    TTextsInto& operator=(const TTextsInto&) = delete;
+    ~TTextsInto() { reader_.SetTexts(saved_); }
+
+  private:
+    TReader& reader_;
+    TTextStore* saved_;
 };
 
 // Gives a string room for at least this many bytes, keeping its contents. A large new buffer is
@@ -205,6 +228,11 @@ void WriteScrambledString(TWriter& writer, std::string_view text);
 // Reads a scrambled text; the destination changes only on a successful, non-empty read, and no
 // failure is ever raised (a damaged string leaves the reader wherever the failed read stopped).
 void ReadScrambledString(TReader& reader, std::string& dest);
+// The same into an element's text, which points into the reader's text store when it has one.
+void ReadScrambledString(TReader& reader, TText& dest);
+// Gives an element's text bytes read in a plain form, kept in the reader's text store when it has
+// one.
+void ReadText(TReader& reader, TText& dest, std::string_view text);
 
 // ---- messages ----------------------------------------------------------------------------------
 

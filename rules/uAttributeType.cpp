@@ -6,7 +6,7 @@ void TAttribute::SetDefaults() {
     StartOnly = false;
     Group = agSecondary;
     Ident.clear();
-    Formula = "0";
+    Formula = TText::Lasting("0");
     AbsMin = 0;
     Measure.clear();
     Min = 0;

@@ -12,10 +12,10 @@ class TAttribute : public TAtom {
     bool Fixed = false;
     bool StartOnly = false;
     uint8_t Group = agSecondary;
-    std::string Ident;
-    std::string Formula;
+    TText Ident;
+    TText Formula;
     int32_t AbsMin = 0;
-    std::string Measure;
+    TText Measure;
     int32_t Min = 0;
     int32_t Max = 0;
 

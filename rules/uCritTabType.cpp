@@ -110,7 +110,7 @@ void TCritFaultTable::SetDefaults() {
     Events.fill(TCritFaultEvent{});
     static const std::string kName = W("Таблица критических промахов");
     Standard = true;
-    Name = kName;
+    Name = TText::Lasting(kName);
 }
 
 void TCritFaultTable::LoadFromFile(TReader& reader) {

@@ -38,14 +38,14 @@ const std::array<std::string, 10>& CritHitFlagCaptions();
 const std::array<std::string, 7>& CritFaultFlagCaptions();
 
 struct TCritHitEvent {
-    std::string Text;
+    TText Text;
     uint16_t Flags = 0;
     int32_t Attr = 0;
     bool operator==(const TCritHitEvent&) const = default;
 };
 
 struct TCritFaultEvent {
-    std::string Text;
+    TText Text;
     uint8_t Flags = cfFall;
     bool operator==(const TCritFaultEvent&) const = default;
 };

@@ -70,6 +70,6 @@ TStringList* TSkillList::FillByGroupOrder(TStringList* list, int32_t highestGrou
         });
     }
     for (const TSkill* s : ordered)
-        list->Add(s->Name, s->Code);
+        list->Add(s->Name.Str(), s->Code);
     return list;
 }

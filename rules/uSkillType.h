@@ -9,8 +9,8 @@ class TSkill : public TAtom {
 
     int32_t SkillGroup = 0;
     int32_t Penalty = 0;
-    std::string Ident;
-    std::string Formula;
+    TText Ident;
+    TText Formula;
     int32_t Resist = 0;
 
     void SetDefaults() override;

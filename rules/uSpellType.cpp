@@ -25,11 +25,11 @@ void TSpell::SetDefaults() {
     Demands.clear();
     SkillGroup = 0;
     Circle = 0;
-    Cost = kNoCost;
+    Cost = TText::Lasting(kNoCost);
     Support = 0;
     SpeedUnit = 0;
     Speed = 1;
-    Range = "0";
+    Range = TText::Lasting("0");
     Region = TSpellRegion{};
     Components = 0;
     Material = 0;

@@ -22,7 +22,7 @@ struct TSpellDemand {
 struct TSpellRegion {
     uint8_t Targets = 0;
     uint8_t Area = 0;
-    std::string Radius = "0";
+    TText Radius = TText::Lasting("0");
     bool operator==(const TSpellRegion&) const = default;
 };
 
@@ -33,11 +33,11 @@ class TSpell : public TAtom {
     std::vector<TSpellDemand> Demands;
     int32_t SkillGroup = 0;
     int32_t Circle = 0;
-    std::string Cost;
+    TText Cost;
     uint8_t Support = 0;
     uint8_t SpeedUnit = 0;
     int32_t Speed = 1;
-    std::string Range;
+    TText Range;
     TSpellRegion Region;
     uint8_t Components = 0;
     int32_t Material = 0;

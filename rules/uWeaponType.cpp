@@ -16,7 +16,7 @@ void TWeaponAttack::Load(TReader& reader) {
     TReader r(std::string_view(reinterpret_cast<const char*>(raw), RecordSize));
     size_t length = r.ReadByte();
     if (length > NameMax) length = NameMax;  // the field cannot hold more
-    Name.assign(reinterpret_cast<const char*>(raw + 1), length);
+    ReadText(reader, Name, std::string_view(reinterpret_cast<const char*>(raw + 1), length));
     unsigned char skip[NameMax + 3];
     r.ReadBytes(skip, NameMax);
     Kind = r.ReadByte();

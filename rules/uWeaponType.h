@@ -21,7 +21,7 @@ const std::array<std::string, 7>& AttackKindNames();
 // One attack: an 80-byte record in the file. The name holds at most 30 bytes; the unused bytes
 // of the name field and the padding are written as zero.
 struct TWeaponAttack {
-    std::string Name;
+    TText Name;
     uint8_t Kind = akStrike;
     uint8_t Hold = 0;
     int32_t Skill = 0;
@@ -39,7 +39,7 @@ struct TWeaponAttack {
     static constexpr size_t NameMax = 30;
     static constexpr size_t RecordSize = 80;
     // Cuts the name to the 30 bytes the record can hold.
-    void SetName(std::string_view name) { Name = std::string(name.substr(0, NameMax)); }
+    void SetName(std::string_view name) { Name = name.substr(0, NameMax); }
     bool operator==(const TWeaponAttack&) const = default;
 
     void Load(TReader& reader);

@@ -29,7 +29,7 @@ QString RowNumber(int row) {
 std::string LostAttrName(const TCritHitEvent& event) {
     if (!(event.Flags & chLoseAttr) || event.Attr == 0) return {};
     const TAttribute* attr = RuleSet().Attributes.FindByCode(event.Attr);
-    return attr ? attr->Name : std::string();
+    return attr ? attr->Name.Str() : std::string();
 }
 
 void KeepSpaceWhenHidden(QWidget* widget) {

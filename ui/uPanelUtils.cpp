@@ -30,7 +30,7 @@ const std::array<char16_t, 256>& Cp1251Table() {
 
 }  // namespace
 
-QString ToQt(const std::string& cp1251) {
+QString ToQt(std::string_view cp1251) {
     // Every Windows-1251 byte is one character of the basic plane.
     const auto& table = Cp1251Table();
     QString text(qsizetype(cp1251.size()), Qt::Uninitialized);
@@ -80,10 +80,6 @@ void StoreInt(const QLineEdit* edit, int32_t& field, int32_t lowerBound) {
         field = ReadInt(edit->text(), lowerBound);
 }
 
-void StoreText(const QLineEdit* edit, std::string& field) {
-    if (edit->text() != ToQt(field)) field = FromQt(edit->text());
-}
-
 void TEntryRefill::Diverge() {
     same_ = false;
     if (!old_) return;
@@ -94,14 +90,14 @@ void TEntryRefill::Diverge() {
     new_.Codes = old_->Codes.mid(0, added_);
 }
 
-void TEntryRefill::Add(int32_t code, const std::string& bytes) {
+void TEntryRefill::Add(int32_t code, std::string_view bytes) {
     if (same_ && old_ && added_ < old_->Count() && old_->Codes[added_] == code &&
         old_->Bytes[size_t(added_)] == bytes) {
         ++added_;
         return;
     }
     if (same_) Diverge();
-    new_.Bytes.push_back(bytes);
+    new_.Bytes.emplace_back(bytes);
     new_.Texts.append(ToQt(bytes));
     new_.Codes.append(code);
     ++added_;

@@ -19,7 +19,7 @@ class QWidget;
 class TStringList;
 
 // Windows-1251 bytes of the core to a Qt text.
-QString ToQt(const std::string& cp1251);
+QString ToQt(std::string_view cp1251);
 // A Qt text to Windows-1251 bytes. Characters the code page cannot hold never get this far (the
 // edits refuse them with TCp1251Validator); should one arrive anyway it becomes '?'.
 std::string FromQt(const QString& text);
@@ -34,7 +34,11 @@ int32_t ReadInt(const QString& text, int32_t lowerBound = std::numeric_limits<in
 // element untouched. A number the user typed, even the one shown, is read with its lower bound.
 void StoreInt(const QLineEdit* edit, int32_t& field,
               int32_t lowerBound = std::numeric_limits<int32_t>::min());
-void StoreText(const QLineEdit* edit, std::string& field);
+// Into a text of the rule set's head (a string) or of an element.
+template <class Text>
+void StoreText(const QLineEdit* edit, Text& field) {
+    if (edit->text() != ToQt(field)) field = FromQt(edit->text());
+}
 
 // Named entries that carry codes: the choices of a drop-down list or the rows of a grid. Each
 // entry keeps the bytes its text was made from, so a refill with the same names and codes is
@@ -54,7 +58,7 @@ struct TEntries {
 class TEntryRefill {
   public:
     explicit TEntryRefill(const TEntries* old) : old_(old) {}
-    void Add(int32_t code, const std::string& bytes);
+    void Add(int32_t code, std::string_view bytes);
     // An entry of the editor's own, such as "(отсутствует)".
     void AddText(int32_t code, const QString& text);
     void AddAll(const TStringList& list);

@@ -53,13 +53,13 @@ QString NormalizeBreaks(QString text) {
 
 }  // namespace
 
-void SetMemoText(QPlainTextEdit* memo, const std::string& cp1251) {
+void SetMemoText(QPlainTextEdit* memo, std::string_view cp1251) {
     memo->setPlainText(NormalizeBreaks(ToQt(cp1251)));
 }
 
-std::string MemoText(const QPlainTextEdit* memo, const std::string& original) {
+std::string MemoText(const QPlainTextEdit* memo, std::string_view original) {
     QString text = memo->toPlainText();
-    if (text == NormalizeBreaks(ToQt(original))) return original;
+    if (text == NormalizeBreaks(ToQt(original))) return std::string(original);
     text.replace(u'\n', QStringLiteral("\r\n"));
     return FromQt(text);
 }
@@ -84,7 +84,7 @@ QVariant TElementChoiceModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     if (index.row() < first) return zeroEntry_;
     const TEntry& entry = entries_[static_cast<size_t>(index.row() - first)];
-    const std::string* name = name_ ? name_(entry.Code, entry.Element) : nullptr;
+    const TText* name = name_ ? name_(entry.Code, entry.Element) : nullptr;
     return name ? ToQt(*name) : QString();
 }
 

@@ -38,9 +38,9 @@ void GuardMemo(QPlainTextEdit* memo);
 // The text of a memo as Windows-1251 bytes with Windows line breaks. When the memo still shows
 // exactly what was loaded into it, the original bytes come back unchanged, so an untouched text
 // keeps its own line breaks.
-std::string MemoText(const QPlainTextEdit* memo, const std::string& original);
+std::string MemoText(const QPlainTextEdit* memo, std::string_view original);
 // Shows Windows-1251 text in a memo.
-void SetMemoText(QPlainTextEdit* memo, const std::string& cp1251);
+void SetMemoText(QPlainTextEdit* memo, std::string_view cp1251);
 
 // The entries of drop-down lists of elements: the elements of one list of the current rule set
 // (all of them, or those a test keeps) in list order, each entry carrying the element's code as
@@ -61,7 +61,7 @@ class TElementChoiceModel : public QAbstractListModel {
         entries_.clear();
         for (const auto& element : RuleSet().*list)
             if (keep(element)) entries_.push_back({&element, element.Code});
-        name_ = [list](int32_t code, const void* element) -> const std::string* {
+        name_ = [list](int32_t code, const void* element) -> const TText* {
             const auto* found = LiveElement(RuleSet().*list, code, element);
             return found ? &found->Name : nullptr;
         };
@@ -87,7 +87,7 @@ class TElementChoiceModel : public QAbstractListModel {
     int32_t CodeAt(int row) const;
 
     std::vector<TEntry> entries_;
-    std::function<const std::string*(int32_t, const void*)> name_;
+    std::function<const TText*(int32_t, const void*)> name_;
     QString zeroEntry_;
 };
 

@@ -37,7 +37,7 @@ QString AttackCaption(const TWeaponAttack& attack) {
     std::string caption;
     if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
     if (const TSkill* skill = RuleSet().Skills.FindByCode(attack.Skill))
-        caption += " / " + skill->Name;
+        caption += " / " + skill->Name.Str();
     if (attack.Hold == 1) caption += W(" (дв. хват)");
     if (caption.empty()) caption = W("(неизвестно)");
     return ToQt(caption);

@@ -103,7 +103,8 @@ TYPED_TEST(ListCase, DeleteKeepsOrderAndIgnoresUnknownCodes) {
 TYPED_TEST(ListCase, ElementsStayInPlaceAndNewOnesStartFresh) {
     TypeParam list;
     const auto* first = list.AddNew();
-    const std::string defaultName = first->Name, defaultDescription = first->Description;
+    const std::string defaultName = first->Name.Str(),
+                      defaultDescription = first->Description.Str();
     std::vector<std::pair<int32_t, typename TypeParam::Iterator::value_type*>> kept;
     for (int i = 0; i < 300; ++i) {  // far past the first blocks of slots
         auto* e = list.AddNew();

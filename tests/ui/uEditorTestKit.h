@@ -200,7 +200,7 @@ inline QModelIndex Child(const QModelIndex& node, int row) {
     return node.model()->index(row, 0, node);
 }
 
-inline QString Cp(const std::string& cp1251) {
+inline QString Cp(std::string_view cp1251) {
     return ToQt(cp1251);
 }
 
