@@ -15,6 +15,20 @@ using coretest::TBytes;
 
 namespace {
 
+// Reads the first text of the bytes as a list reads its elements' texts: into a text store, with
+// what the store already holds before it.
+std::string ReadIntoStore(std::string_view bytes, const std::string& old) {
+    TTextStore store;
+    TReader r(bytes);
+    TTextsInto keep(r, store);
+    TText before;
+    ReadText(r, before, "earlier text");
+    TText text(old);
+    ReadScrambledString(r, text);
+    EXPECT_EQ(before, "earlier text");
+    return text.Str();
+}
+
 std::string Scramble(std::string_view text) {
     TWriter w;
     WriteScrambledString(w, text);
@@ -136,6 +150,7 @@ TEST(ScrambledString, LengthPastTheEndLeavesDestinationAndStopsAtTheEnd) {
         EXPECT_LT(probe.Largest(), 1024u) << length;  // nothing sized by the stored length
         EXPECT_EQ(out, "old") << length;
         EXPECT_EQ(r.Remaining(), 0u) << length;
+        EXPECT_EQ(ReadIntoStore(bytes, "old"), "old") << length;
     }
 }
 
@@ -327,6 +342,7 @@ TEST(ScrambledString, WritesAndReadsLikeTheRules) {
         ReadScrambledString(r, out);
         EXPECT_EQ(out, ReferenceRead(bytes.substr(4), "old")) << length;
         EXPECT_EQ(r.Remaining(), 0u) << length;
+        EXPECT_EQ(ReadIntoStore(bytes, "old"), out) << length;
     }
 }
 
@@ -346,6 +362,7 @@ TEST(ScrambledString, ReadsDamagedStoredBytesLikeTheRules) {
             TReader r(bytes);
             ReadScrambledString(r, out);
             EXPECT_EQ(out, ReferenceRead(stored, old)) << groups << ", " << damage.name;
+            EXPECT_EQ(ReadIntoStore(bytes, old), out) << groups << ", " << damage.name;
             EXPECT_EQ(r.Remaining(), 4u) << groups << ", " << damage.name;
         }
     }
@@ -359,6 +376,8 @@ TEST(ScrambledString, TextsThatAreAllNulKeepTheDestination) {
         ReadScrambledString(r, out);
         EXPECT_EQ(out, "old") << length;
         EXPECT_EQ(r.Remaining(), 0u) << length;
+        EXPECT_EQ(ReadIntoStore(bytes, "old"), "old") << length;
+        EXPECT_EQ(ReadIntoStore(bytes, "old"), "old") << length;
     }
 }
 
