@@ -46,7 +46,7 @@ void TText::Own(std::string_view text) {
     }
     if (text.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("text too long");
-    auto bytes = std::make_unique<char[]>(text.size());
+    auto bytes = std::make_unique_for_overwrite<char[]>(text.size());
     std::memcpy(bytes.get(), text.data(), text.size());
     Point({bytes.release(), text.size()}, kOwn);
 }

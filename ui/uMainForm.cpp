@@ -717,9 +717,13 @@ void TRuleEditForm::StoreNode(const QModelIndex& node) {
     if (!element) return;
 
     element->Standard = ceStandart_->isChecked();
-    element->Name = FromQt(ceName_->text());
+    // Texts are given only when they changed, so a loaded text that was only looked at stays in
+    // its list's store instead of taking memory of its own.
+    StoreText(ceName_, element->Name);
     model_->ClearNodeText();  // the node shows the stored name from now on
-    element->Description = MemoText(ceDescription_, shownDescription_);
+    if (std::string description = MemoText(ceDescription_, shownDescription_);
+        element->Description != description)
+        element->Description = description;
     shownDescription_ = element->Description;
 
     int adv = 0;

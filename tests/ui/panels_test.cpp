@@ -251,6 +251,36 @@ class PanelsTest : public QObject {
         QCOMPARE(RuleSet().Attributes.FindByCode(300)->Min, 0);
     }
 
+    // Looking at an element leaves the texts it was loaded with where they are; only a text that
+    // was edited is given again.
+    void lookingAtAnElementKeepsItsLoadedTexts() {
+        TRuleSet source;
+        TRace* written = source.Races.AddNew();
+        written->Name = W("Эльфы");
+        written->Description = W("Строка 1\r\nСтрока 2");
+        auto rs = std::make_unique<TRuleSet>();
+        QVERIFY(rs->LoadFromBytes(source.SaveToBytes()));
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        const TRace* race = RuleSet().Races.GetByIndex(0);
+        const char* name = race->Name.data();
+        const char* description = race->Description.data();
+        e.Select({6, race->Code});
+        e.Select({6});
+        QCOMPARE(static_cast<const void*>(race->Name.data()), static_cast<const void*>(name));
+        QCOMPARE(static_cast<const void*>(race->Description.data()),
+                 static_cast<const void*>(description));
+        QVERIFY(!RuleSet().Modified);
+
+        e.Select({6, race->Code});
+        e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Высокие эльфы"));
+        e.Select({6});
+        QCOMPARE(Cp(race->Name), QStringLiteral("Высокие эльфы"));
+        QCOMPARE(race->Description, W("Строка 1\r\nСтрока 2"));
+        QCOMPARE(static_cast<const void*>(race->Description.data()),
+                 static_cast<const void*>(description));
+    }
+
     // The code typed for a non-fixed attribute: taken, refused or ignored.
     void attributeCode_data() {
         QTest::addColumn<QString>("typed");
