@@ -37,9 +37,11 @@ class TTextStore {
         if (bytes > left_) NewBlock(bytes);
         return next_;
     }
-    void Keep(size_t bytes) {
+    std::string_view Keep(size_t bytes) {
+        const std::string_view kept(next_, bytes);
         next_ += bytes;
         left_ -= bytes;
+        return kept;
     }
     void Clear() noexcept;
 
@@ -59,7 +61,9 @@ class TTextStore {
 // std::string_view and is made and given new values like a string. Its bytes are either its own (an
 // edited text), in the text store of the list its element belongs to (a loaded text), or a
 // constant that lasts as long as the program (the defaults). A copy, or a move out of a stored
-// text, always takes bytes of its own, so no text ever outlives the memory it points to.
+// text, always takes bytes of its own, so no text ever outlives the memory it points to. A text
+// given the value it already has keeps its bytes, so storing an unchanged edit field leaves a
+// loaded text in its store.
 class TText {
   public:
     TText() noexcept = default;
@@ -84,7 +88,7 @@ class TText {
     }
 
     TText& operator=(const TText& other) {
-        if (this != &other) {
+        if (View() != other.View()) {
             TText copy(other);
             Swap(copy);
         }
@@ -102,9 +106,9 @@ class TText {
     TText& operator=(const char* text) { return Assign(text); }
 
     // Points at bytes of the store of the list this text's element belongs to.
-    void SetStored(const char* data, size_t size) noexcept {
+    void SetStored(std::string_view kept) noexcept {
         Free();
-        Point({data, size}, kStored);
+        Point(kept, kStored);
     }
 
     operator std::string_view() const noexcept { return {data_, size_}; }
@@ -134,6 +138,7 @@ class TText {
     enum TKind : uint8_t { kLasting, kStored, kOwn };
 
     TText& Assign(std::string_view text) {
+        if (View() == text) return *this;
         TText fresh(text);
         Swap(fresh);
         return *this;

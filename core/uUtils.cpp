@@ -707,7 +707,7 @@ void ReadThroughBuffer(TReader& reader, Put put) {
         const size_t size = UnpackText(reader, in, groups, text);
         if (size > 0) put(std::string_view(text, size));
     } else {
-        auto text = std::make_unique<char[]>(groups * 3 + kUnpackSpare);
+        auto text = std::make_unique_for_overwrite<char[]>(groups * 3 + kUnpackSpare);
         const size_t size = UnpackText(reader, in, groups, text.get());
         if (size > 0) put(std::string_view(text.get(), size));
     }
@@ -731,9 +731,7 @@ void ReadScrambledString(TReader& reader, TText& dest) {
     if (!in) return;
     char* text = store->Room(groups * 3 + kUnpackSpare);
     const size_t size = UnpackText(reader, in, groups, text);
-    if (size == 0) return;
-    store->Keep(size);
-    dest.SetStored(text, size);
+    if (size > 0) dest.SetStored(store->Keep(size));
 }
 
 void ReadText(TReader& reader, TText& dest, std::string_view text) {
@@ -742,10 +740,8 @@ void ReadText(TReader& reader, TText& dest, std::string_view text) {
         dest = text;
         return;
     }
-    char* kept = store->Room(text.size());
-    std::memcpy(kept, text.data(), text.size());
-    store->Keep(text.size());
-    dest.SetStored(kept, text.size());
+    std::memcpy(store->Room(text.size()), text.data(), text.size());
+    dest.SetStored(store->Keep(text.size()));
 }
 
 // ---- messages ----------------------------------------------------------------------------------

@@ -717,13 +717,9 @@ void TRuleEditForm::StoreNode(const QModelIndex& node) {
     if (!element) return;
 
     element->Standard = ceStandart_->isChecked();
-    // Texts are given only when they changed, so a loaded text that was only looked at stays in
-    // its list's store instead of taking memory of its own.
-    StoreText(ceName_, element->Name);
+    element->Name = FromQt(ceName_->text());
     model_->ClearNodeText();  // the node shows the stored name from now on
-    if (std::string description = MemoText(ceDescription_, shownDescription_);
-        element->Description != description)
-        element->Description = description;
+    element->Description = MemoText(ceDescription_, shownDescription_);
     shownDescription_ = element->Description;
 
     int adv = 0;
