@@ -1,6 +1,8 @@
 #include "uFormula.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "uRuleSetType.h"
@@ -211,6 +213,10 @@ TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.Level
     size_t size = 16;
     while (size < 2 * idents)
         size *= 2;
+    // A large table is read at random: with large pages its lookups do not also miss the
+    // processor's table of pages.
+    slots_.reserve(size);
+    AdviseLargeBuffer(slots_.data(), size * sizeof(TSlot));
     slots_.resize(size);
     mask_ = size - 1;
     for (const TAttribute& a : ruleSet.Attributes)
@@ -219,18 +225,28 @@ TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.Level
         if (!s.Ident.empty()) Insert(s.Ident);
 }
 
+bool TFormulaNames::TSlot::Holds(std::string_view name, uint64_t hash) const {
+    if (Hash != hash || Size != name.size()) return false;
+    if (name.size() <= kShort) return std::memcmp(Short.data(), name.data(), name.size()) == 0;
+    return std::memcmp(Data, name.data(), name.size()) == 0;
+}
+
 size_t TFormulaNames::SlotOf(std::string_view name, uint64_t hash) const {
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const TSlot& slot = slots_[i];
-        if (!slot.Data) return i;
-        if (slot.Hash == hash && std::string_view(slot.Data, slot.Size) == name) return i;
+        if (!slot.Data || slot.Holds(name, hash)) return i;
     }
 }
 
 void TFormulaNames::Insert(std::string_view ident) {
+    if (ident.size() > UINT32_MAX) return;  // no formula can hold such a name
     const uint64_t hash = std::hash<std::string_view>{}(ident);
     TSlot& slot = slots_[SlotOf(ident, hash)];
-    if (!slot.Data) slot = {hash, ident.data(), ident.size()};
+    if (slot.Data) return;
+    slot.Hash = hash;
+    slot.Data = ident.data();
+    slot.Size = static_cast<uint32_t>(ident.size());
+    std::memcpy(slot.Short.data(), ident.data(), std::min(ident.size(), kShort));
 }
 
 bool TFormulaNames::IsKnown(std::string_view name) const {

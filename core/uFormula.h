@@ -1,6 +1,7 @@
 // The formula language: classification of the formulas of attributes, skills and spells.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,12 +39,18 @@ class TFormulaNames {
 
   private:
     // The identifiers sit in one open-addressed table with their hashes, so a lookup reads one
-    // slot (and the text only when the hash matches) instead of a bucket, a node and the text.
+    // slot instead of a bucket, a node and the text. A name of up to kShort bytes (as nearly all
+    // are) is kept in the slot itself, so in a table larger than the processor's cache a lookup
+    // waits for one line from memory, not for the slot and then for the text.
+    static constexpr size_t kShort = 12;
     struct TSlot {
         uint64_t Hash = 0;
         const char* Data = nullptr;  // nothing for an empty slot
-        size_t Size = 0;
+        uint32_t Size = 0;
+        std::array<char, kShort> Short{};  // the first bytes of the name
+        bool Holds(std::string_view name, uint64_t hash) const;
     };
+    static_assert(sizeof(TSlot) == 32, "two slots a cache line");
     void Insert(std::string_view ident);
     // The slot holding the name, or the empty slot where it would go.
     size_t SlotOf(std::string_view name, uint64_t hash) const;

@@ -223,8 +223,6 @@ int32_t TReader::ReadCount(size_t recordSize) {
     return n;
 }
 
-namespace {
-
 void AdviseLargeBuffer(void* data, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLarge = uintptr_t{2} << 20;  // the size of a large page
@@ -237,8 +235,6 @@ void AdviseLargeBuffer(void* data, size_t size) {
     (void)size;
 #endif
 }
-
-}  // namespace
 
 void ReserveLarge(std::string& buf, size_t capacity) {
     if (capacity <= buf.capacity()) return;

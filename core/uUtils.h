@@ -158,6 +158,8 @@ class TTextsInto {
 // small page costs far more than the copying itself. The advice is only a hint; buffers below a
 // few megabytes get none.
 void ReserveLarge(std::string& buf, size_t capacity);
+// The advice alone, for a buffer not yet touched.
+void AdviseLargeBuffer(void* data, size_t size);
 // Raw memory for a block of many objects, advised for large pages like ReserveLarge's buffers;
 // given back with FreeBlock.
 void* AllocateBlock(size_t bytes);

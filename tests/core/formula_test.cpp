@@ -162,6 +162,32 @@ TEST_F(FormulaTest, CheckFormulaListsNamesWithoutTrailingSeparator) {
     EXPECT_EQ(names, "");
 }
 
+// The name index keeps short names in its table and longer ones by reference: names on both
+// sides of that length, and names alike in their first bytes, are told apart.
+TEST_F(FormulaTest, IndexTellsNamesOfEveryLengthApart) {
+    const std::string known[] = {"Abcdefghijk", "Abcdefghijkl", "Abcdefghijklm",
+                                 "Abcdefghijklmnopqrstuvwxyz"};
+    for (const auto& ident : known)
+        rs.Skills.AddNew()->Ident = ident;
+    const std::pair<std::string, bool> lookups[] = {
+        {"Abcdefghijk", true},
+        {"Abcdefghijkl", true},
+        {"Abcdefghijklm", true},
+        {"Abcdefghijklmnopqrstuvwxyz", true},
+        {"Abcdefghij", false},
+        {"Abcdefghijkx", false},
+        {"Abcdefghijklx", false},
+        {"Abcdefghijklmn", false},
+        {"Abcdefghijklmnopqrstuvwxyy", false},
+        {"Abcdefghijklmnopqrstuvwxyzz", false},
+    };
+    for (const auto& [name, isKnown] : lookups) {
+        std::string names;
+        EXPECT_EQ(Classify(name + "+1", names), isKnown ? fcValid : fcUnknownNames) << name;
+        EXPECT_EQ(names, isKnown ? "" : name);
+    }
+}
+
 TEST(FormulaConversions, IntegerText) {
     const std::pair<const char*, bool> cases[] = {
         {"0", true},
