@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uFormula.h"
 #include "uGenerate.h"
@@ -282,6 +283,60 @@ void BM_BuildStandardKernel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildStandardKernel)->Unit(benchmark::kMicrosecond);
+
+// ---- the same runs on a set that is out of the processor's cache -----------------------------
+// A loaded set of 10,000 elements (a few megabytes) stays in the processor's cache from one run
+// to the next, one of 100,000 does not, so the figures above step there by more than the count
+// of elements. These runs read a buffer larger than any cache before each run (outside the
+// timing), so every size starts from memory, as a set does that was loaded a while before.
+
+void EvictCaches() {
+    static std::vector<uint64_t> sweep(size_t{128} << 17, 1);  // 128 MB
+    uint64_t sum = 0;
+    for (uint64_t v : sweep)
+        sum += v;
+    benchmark::DoNotOptimize(sum);
+}
+
+template <class Run>
+void ColdRuns(benchmark::State& state, Run run) {
+    auto rs = Loaded(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        EvictCaches();
+        state.ResumeTiming();
+        run(*rs);
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+}
+
+void ColdArgs(benchmark::internal::Benchmark* b) {
+    SizeArgs(b);
+    b->Iterations(20);
+}
+
+void BM_CheckReferencesCold(benchmark::State& state) {
+    ColdRuns(state, [](TRuleSet& rs) {
+        TStringList messages;
+        CheckReferences(rs, &messages);
+        benchmark::DoNotOptimize(messages.Count());
+    });
+}
+BENCHMARK(BM_CheckReferencesCold)->Apply(ColdArgs);
+
+void BM_ValidateCold(benchmark::State& state) {
+    ColdRuns(state, [](TRuleSet& rs) {
+        TStringList messages;
+        benchmark::DoNotOptimize(Validate(rs, &messages));
+    });
+}
+BENCHMARK(BM_ValidateCold)->Apply(ColdArgs);
+
+void BM_SaveBytesCold(benchmark::State& state) {
+    ColdRuns(state, [](TRuleSet& rs) { benchmark::DoNotOptimize(rs.SaveToBytes()); });
+}
+BENCHMARK(BM_SaveBytesCold)->Apply(ColdArgs);
 
 }  // namespace
 
