@@ -32,6 +32,12 @@ class TAtom {
 
     // Bytes of the smallest record head: Standard, Code and two empty strings.
     static constexpr size_t MinHeadSize = 1 + 4 + 4 + 4;
+
+  protected:
+    // For an element whose own constructor sets every default, these among them, so they are not
+    // set twice for each element made (a load makes one per record).
+    struct TDefaultsFollow {};
+    explicit TAtom(TDefaultsFollow) {}
 };
 
 // Storage of a list's elements: slots in blocks that never move, so an element keeps its address

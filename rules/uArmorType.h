@@ -19,7 +19,7 @@ int32_t ArmorGroupOfFolder(int32_t folder);
 
 class TArmor : public TAtom {
   public:
-    TArmor() { TArmor::SetDefaults(); }
+    TArmor() : TAtom(TDefaultsFollow{}) { TArmor::SetDefaults(); }
 
     uint8_t Group = arLightTorso;
     int32_t Price = 0;

@@ -7,7 +7,7 @@ enum AttributeGroup : uint8_t { agPrimary = 0, agSecondary = 1, agSystem = 2, ag
 
 class TAttribute : public TAtom {
   public:
-    TAttribute() { TAttribute::SetDefaults(); }
+    TAttribute() : TAtom(TDefaultsFollow{}) { TAttribute::SetDefaults(); }
 
     bool Fixed = false;
     bool StartOnly = false;

@@ -6,7 +6,7 @@
 
 class TClass : public TAtom {
   public:
-    TClass() { TClass::SetDefaults(); }
+    TClass() : TAtom(TDefaultsFollow{}) { TClass::SetDefaults(); }
 
     std::vector<SkillAllowance> Skills;
     int32_t Perk = 0;

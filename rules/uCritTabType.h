@@ -53,7 +53,7 @@ struct TCritFaultEvent {
 // A critical-hit table. Events[0] is row 1.
 class TCritTable : public TAtom {
   public:
-    TCritTable() { TCritTable::SetDefaults(); }
+    TCritTable() : TAtom(TDefaultsFollow{}) { TCritTable::SetDefaults(); }
 
     std::array<TCritHitEvent, CritRowCount> Events;
 
@@ -70,7 +70,7 @@ class TCritTable : public TAtom {
 // The critical-fault table the rule set owns. Events[0] is row 1.
 class TCritFaultTable : public TAtom {
   public:
-    TCritFaultTable() { TCritFaultTable::SetDefaults(); }
+    TCritFaultTable() : TAtom(TDefaultsFollow{}) { TCritFaultTable::SetDefaults(); }
 
     std::array<TCritFaultEvent, CritRowCount> Events;
 

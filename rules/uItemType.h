@@ -5,7 +5,7 @@
 
 class TItem : public TAtom {
   public:
-    TItem() { TItem::SetDefaults(); }
+    TItem() : TAtom(TDefaultsFollow{}) { TItem::SetDefaults(); }
 
     int32_t Price = 0;
     int32_t Weight = 0;

@@ -28,7 +28,7 @@ struct PerkChange {
 
 class TPerk : public TAtom {
   public:
-    TPerk() { TPerk::SetDefaults(); }
+    TPerk() : TAtom(TDefaultsFollow{}) { TPerk::SetDefaults(); }
 
     uint8_t Group = pgPrize;
     int32_t PrizeLevel = 1;

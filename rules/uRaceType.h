@@ -12,7 +12,7 @@ struct SkillAllowance {
 
 class TRace : public TAtom {
   public:
-    TRace() { TRace::SetDefaults(); }
+    TRace() : TAtom(TDefaultsFollow{}) { TRace::SetDefaults(); }
 
     SkillAllowance Skills;
     int32_t Perk = 0;

@@ -5,7 +5,7 @@
 
 class TSkill : public TAtom {
   public:
-    TSkill() { TSkill::SetDefaults(); }
+    TSkill() : TAtom(TDefaultsFollow{}) { TSkill::SetDefaults(); }
 
     int32_t SkillGroup = 0;
     int32_t Penalty = 0;

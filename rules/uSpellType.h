@@ -28,7 +28,7 @@ struct TSpellRegion {
 
 class TSpell : public TAtom {
   public:
-    TSpell() { TSpell::SetDefaults(); }
+    TSpell() : TAtom(TDefaultsFollow{}) { TSpell::SetDefaults(); }
 
     std::vector<TSpellDemand> Demands;
     int32_t SkillGroup = 0;

@@ -7,7 +7,7 @@ enum TraitGroup : uint8_t { tgCharacter = 1, tgItem = 2 };
 
 class TTrait : public TAtom {
   public:
-    TTrait() { TTrait::SetDefaults(); }
+    TTrait() : TAtom(TDefaultsFollow{}) { TTrait::SetDefaults(); }
 
     bool Fixed = false;
     uint8_t Group = tgCharacter;

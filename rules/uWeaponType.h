@@ -48,7 +48,7 @@ struct TWeaponAttack {
 
 class TWeapon : public TAtom {
   public:
-    TWeapon() { TWeapon::SetDefaults(); }
+    TWeapon() : TAtom(TDefaultsFollow{}) { TWeapon::SetDefaults(); }
 
     std::vector<TWeaponAttack> Attacks;
     int32_t Price = 0;
