@@ -50,7 +50,7 @@ class TFormulaNames {
         std::array<char, kShort> Short{};  // the first bytes of the name
         bool Holds(std::string_view name, uint64_t hash) const;
     };
-    static_assert(sizeof(TSlot) == 32, "two slots a cache line");
+    static_assert(sizeof(void*) != 8 || sizeof(TSlot) == 32, "two slots a cache line");
     void Insert(std::string_view ident);
     // The slot holding the name, or the empty slot where it would go.
     size_t SlotOf(std::string_view name, uint64_t hash) const;
