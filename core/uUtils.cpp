@@ -715,12 +715,17 @@ void ReadScrambledString(TReader& reader, std::string& dest) {
     ReadThroughBuffer(reader, [&](std::string_view text) { dest.assign(text); });
 }
 
+namespace {
+// A text read without a store goes through a buffer on the stack; kept out of the reading of
+// loaded texts, which then needs no stack frame aligned for that buffer.
+[[gnu::noinline]] void ReadOwnText(TReader& reader, TText& dest) {
+    ReadThroughBuffer(reader, [&](std::string_view text) { dest = text; });
+}
+}  // namespace
+
 void ReadScrambledString(TReader& reader, TText& dest) {
     TTextStore* store = reader.Texts();
-    if (!store) {
-        ReadThroughBuffer(reader, [&](std::string_view text) { dest = text; });
-        return;
-    }
+    if (!store) return ReadOwnText(reader, dest);
     // Unpacked straight into the store, which keeps as many bytes as the text has.
     size_t groups = 0;
     const unsigned char* in = ReadGroups(reader, groups);
