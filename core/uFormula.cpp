@@ -238,8 +238,7 @@ size_t TFormulaNames::SlotOf(std::string_view name, uint64_t hash) const {
     }
 }
 
-void TFormulaNames::Insert(std::string_view ident) {
-    if (ident.size() > UINT32_MAX) return;  // no formula can hold such a name
+void TFormulaNames::Insert(const TText& ident) {
     const uint64_t hash = std::hash<std::string_view>{}(ident);
     TSlot& slot = slots_[SlotOf(ident, hash)];
     if (slot.Data) return;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uText.h"
+
 class TRuleSet;
 
 enum FormulaClass : int {
@@ -51,7 +53,8 @@ class TFormulaNames {
         bool Holds(std::string_view name, uint64_t hash) const;
     };
     static_assert(sizeof(void*) != 8 || sizeof(TSlot) == 32, "two slots a cache line");
-    void Insert(std::string_view ident);
+    // An element's text, whose size always fits the slot's.
+    void Insert(const TText& ident);
     // The slot holding the name, or the empty slot where it would go.
     size_t SlotOf(std::string_view name, uint64_t hash) const;
 
