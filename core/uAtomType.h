@@ -21,10 +21,10 @@ class TAtom {
     TAtom& operator=(const TAtom&) = default;
     virtual ~TAtom() = default;
 
-    bool Standard = false;
     int32_t Code = 0;
     TText Name;
     TText Description;
+    bool Standard = false;  // after the texts, in the byte they leave before the next 8
 
     virtual void SetDefaults();
     virtual void LoadFromFile(TReader& reader);

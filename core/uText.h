@@ -64,6 +64,9 @@ class TTextStore {
 // text, always takes bytes of its own, so no text ever outlives the memory it points to. A text
 // given the value it already has keeps its bytes, so storing an unchanged edit field leaves a
 // loaded text in its store.
+// A text takes 13 bytes with no alignment of its own, not 16: elements hold several texts, and a
+// large list of small elements is mostly texts.
+#pragma pack(push, 1)
 class TText {
   public:
     TText() noexcept = default;
@@ -160,9 +163,13 @@ class TText {
         other.Point("", kLasting);
     }
     void Swap(TText& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(kind_, other.kind_);
+        const char* data = data_;
+        const uint32_t size = size_;
+        const TKind kind = kind_;
+        Point(other.View(), other.kind_);
+        other.data_ = data;
+        other.size_ = size;
+        other.kind_ = kind;
     }
     void Free() noexcept {
         if (kind_ == kOwn) delete[] data_;
@@ -172,3 +179,5 @@ class TText {
     uint32_t size_ = 0;
     TKind kind_ = kLasting;
 };
+#pragma pack(pop)
+static_assert(sizeof(void*) != 8 || sizeof(TText) == 13, "no padding in a text");

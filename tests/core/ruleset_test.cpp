@@ -449,4 +449,36 @@ TEST(Hostile, DamagedBytesNeverCrashTheLoader) {
     }
 }
 
+TEST(Hostile, SmallestRecordsCostAtMostFourTimesTheirBytes) {
+    // A file packed with the smallest records of one kind is the costliest to hold per byte:
+    // each record of a few bytes becomes a whole element. Everything the load allocates, kept or
+    // not, stays within four times the file and a small constant.
+    constexpr size_t kRecords = 20000;
+    const std::function<void(TRuleSet&)> fills[] = {
+        [](TRuleSet& rs) {
+            for (size_t i = 0; i < kRecords; ++i)
+                rs.SkillGroups.AddNew()->Name.clear();
+        },
+        [](TRuleSet& rs) {
+            for (size_t i = 0; i < kRecords; ++i)
+                rs.Traits.AddNew()->Name.clear();
+        },
+        [](TRuleSet& rs) {
+            for (size_t i = 0; i < kRecords; ++i)
+                rs.Classes.AddNew()->Name.clear();
+        },
+    };
+    for (size_t kind = 0; kind < std::size(fills); ++kind) {
+        TRuleSet made;
+        fills[kind](made);
+        const std::string bytes = made.SaveToBytes();
+        TRuleSet rs;
+        TAllocationProbe probe;
+        ASSERT_TRUE(rs.LoadFromBytes(bytes)) << kind;
+        EXPECT_EQ(rs.ElementCount(), static_cast<int64_t>(kRecords)) << kind;
+        EXPECT_LE(probe.Total(), 4 * bytes.size() + 64 * 1024)
+            << kind << ": " << probe.Total() << " bytes for a file of " << bytes.size();
+    }
+}
+
 }  // namespace
