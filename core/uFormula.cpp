@@ -209,7 +209,13 @@ bool IsKnownName(const TRuleSet& ruleSet, std::string_view name) {
 }
 
 TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.LevelName) {
-    const auto idents = static_cast<size_t>(ruleSet.Attributes.Count() + ruleSet.Skills.Count());
+    // Most elements have no identifier, so the table is sized by those that have one: a table
+    // sized by the elements would be several times larger and miss the cache more often.
+    size_t idents = 0;
+    for (const TAttribute& a : ruleSet.Attributes)
+        idents += a.Ident.empty() ? 0 : 1;
+    for (const TSkill& s : ruleSet.Skills)
+        idents += s.Ident.empty() ? 0 : 1;
     size_t size = 16;
     while (size < 2 * idents)
         size *= 2;
