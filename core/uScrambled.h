@@ -11,6 +11,7 @@ enum class TCodecPath {
     Portable,  // plain C++, every processor
     Ssse3,     // x86-64 with SSSE3: 12 text bytes a step
     Avx2,      // x86-64 with AVX2: 24 text bytes a step
+    Avx512,    // x86-64 with AVX-512 byte permutes: unpacks 48 text bytes a step, packs as Avx2
 };
 
 // The paths this processor runs, Portable first; the last one is the one in use.

@@ -285,12 +285,12 @@ namespace {
 using scrambled::TCodecPath;
 
 // Text byte i (counted from 1) is combined with key character (i mod K) + 1, so entry j of this
-// table is the key byte of text byte j + 1. It runs K entries and then 32 more, so the key bytes
-// of up to 32 text bytes can be loaded at once from any place k < K of the key's cycle. Without a
+// table is the key byte of text byte j + 1. It runs K entries and then 64 more, so the key bytes
+// of up to 64 text bytes can be loaded at once from any place k < K of the key's cycle. Without a
 // key nothing is written at all; reading then leaves the bytes as they are.
 constexpr size_t kKeyLength = StringKey.empty() ? 1 : StringKey.size();
-constexpr std::array<unsigned char, kKeyLength + 32> kKeyBytes = [] {
-    std::array<unsigned char, kKeyLength + 32> bytes{};
+constexpr std::array<unsigned char, kKeyLength + 64> kKeyBytes = [] {
+    std::array<unsigned char, kKeyLength + 64> bytes{};
     if (!StringKey.empty())
         for (size_t j = 0; j < bytes.size(); ++j)
             bytes[j] = static_cast<unsigned char>(StringKey[(j + 1) % StringKey.size()]);
@@ -588,11 +588,55 @@ __attribute__((target("avx2"))) void UnpackAvx2(const unsigned char* in, size_t 
     UnpackRest(in, groups, readEnd, out, writeEnd, k);
 }
 
+// AVX-512 takes sixteen groups a step: one byte permute puts the three text bytes of every group
+// in place. A step loads and stores 64 bytes whole where the caller's room allows (readEnd,
+// writeEnd), and under a mask otherwise, which touches no byte outside it.
+constexpr std::array<char, 64> kUnpackOrder16 = [] {
+    // Text byte j of a step is byte 2 - j % 3 of the 32-bit lane of group j / 3.
+    std::array<char, 64> order{};
+    for (size_t j = 0; j < 48; ++j)
+        order[j] = static_cast<char>(j / 3 * 4 + 2 - j % 3);
+    return order;
+}();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void UnpackAvx512(
+    const unsigned char* in, size_t groups, const unsigned char* readEnd, char* out,
+    const char* writeEnd) {
+    const __m512i order = _mm512_loadu_si512(kUnpackOrder16.data());
+    constexpr __mmask64 kStep48 = (__mmask64{1} << 48) - 1;  // the text bytes of a whole step
+    size_t k = 0;
+    while (groups > 0) {
+        const size_t n = std::min<size_t>(groups, 16);
+        const __mmask64 stored = n == 16 ? ~__mmask64{0} : (__mmask64{1} << (n * 4)) - 1;
+        const __m512i fields = _mm512_sub_epi8(
+            readEnd - in >= 64 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(stored, in),
+            _mm512_set1_epi8(48));
+        if (_mm512_mask_cmpge_epu8_mask(stored, fields, _mm512_set1_epi8(64)) != 0) {
+            UnpackPortable(in, n, out, k);
+        } else {
+            // Pairs of 6-bit fields into 12 bits, pairs of those into 24 a lane, as in AVX2.
+            const __m512i pairs = _mm512_maddubs_epi16(fields, _mm512_set1_epi32(0x01400140));
+            const __m512i lanes = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+            const __m512i bytes = _mm512_maskz_permutexvar_epi8(kStep48, order, lanes);
+            const __m512i text = _mm512_xor_si512(bytes, _mm512_loadu_si512(&kKeyBytes[k]));
+            if (writeEnd - out >= 64)
+                _mm512_storeu_si512(out, text);
+            else
+                _mm512_mask_storeu_epi8(out, (__mmask64{1} << (n * 3)) - 1, text);
+        }
+        in += n * 4, out += n * 3, groups -= n;
+        k = KeyStep<48>(k);  // after a part of a step, nothing follows
+    }
+}
+
 #endif  // YART_SCRAMBLE_X86
 
 TCodecPath DetectPath() {
 #if YART_SCRAMBLE_X86
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return TCodecPath::Avx512;
     if (__builtin_cpu_supports("avx2")) return TCodecPath::Avx2;
     if (__builtin_cpu_supports("ssse3")) return TCodecPath::Ssse3;
 #endif
@@ -609,16 +653,17 @@ TCodecPath BestPath() {
 namespace scrambled {
 
 std::vector<TCodecPath> AvailablePaths() {
+    // Each path's processor runs every path before it.
     std::vector<TCodecPath> paths{TCodecPath::Portable};
-    const TCodecPath best = BestPath();
-    if (best == TCodecPath::Avx2) paths.push_back(TCodecPath::Ssse3);
-    if (best != TCodecPath::Portable) paths.push_back(best);
+    for (TCodecPath path : {TCodecPath::Ssse3, TCodecPath::Avx2, TCodecPath::Avx512})
+        if (path <= BestPath()) paths.push_back(path);
     return paths;
 }
 
 void PackText(TCodecPath path, const unsigned char* text, size_t length, char* out) {
     switch (path) {
 #if YART_SCRAMBLE_X86
+        case TCodecPath::Avx512:
         case TCodecPath::Avx2:
             return PackTextAvx2(text, length, out);
         case TCodecPath::Ssse3:
@@ -633,6 +678,8 @@ void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups,
                   [[maybe_unused]] size_t readable, char* text, [[maybe_unused]] size_t writable) {
     switch (path) {
 #if YART_SCRAMBLE_X86
+        case TCodecPath::Avx512:
+            return UnpackAvx512(stored, groups, stored + readable, text, text + writable);
         case TCodecPath::Avx2:
             return UnpackAvx2(stored, groups, stored + readable, text, text + writable);
         case TCodecPath::Ssse3:
@@ -660,7 +707,7 @@ namespace {
 // Texts of up to this many groups are read through a buffer on the stack when they have no store.
 constexpr size_t kShortGroups = 32;
 // Room the unpacking may use after the text, so the last groups are unpacked in whole blocks.
-constexpr size_t kUnpackSpare = 32;
+constexpr size_t kUnpackSpare = 64;
 
 // The stored groups of the next text, or nothing when the text is empty or damaged; a damaged
 // text leaves the reader at the end of the file, as the read fails there silently.
