@@ -634,8 +634,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void UnpackAvx512(
 TCodecPath DetectPath() {
 #if YART_SCRAMBLE_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi"))
+    // The AVX-512 path packs with AVX2, so it asks for both.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
         return TCodecPath::Avx512;
     if (__builtin_cpu_supports("avx2")) return TCodecPath::Avx2;
     if (__builtin_cpu_supports("ssse3")) return TCodecPath::Ssse3;
