@@ -209,13 +209,16 @@ bool IsKnownName(const TRuleSet& ruleSet, std::string_view name) {
 }
 
 TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.LevelName) {
+    auto eachIdent = [&ruleSet](auto&& use) {
+        for (const TAttribute& a : ruleSet.Attributes)
+            if (!a.Ident.empty()) use(a.Ident);
+        for (const TSkill& s : ruleSet.Skills)
+            if (!s.Ident.empty()) use(s.Ident);
+    };
     // Most elements have no identifier, so the table is sized by those that have one: a table
     // sized by the elements would be several times larger and miss the cache more often.
     size_t idents = 0;
-    for (const TAttribute& a : ruleSet.Attributes)
-        idents += a.Ident.empty() ? 0 : 1;
-    for (const TSkill& s : ruleSet.Skills)
-        idents += s.Ident.empty() ? 0 : 1;
+    eachIdent([&idents](const TText&) { ++idents; });
     size_t size = 16;
     while (size < 2 * idents)
         size *= 2;
@@ -225,10 +228,7 @@ TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.Level
     AdviseLargeBuffer(slots_.data(), size * sizeof(TSlot));
     slots_.resize(size);
     mask_ = size - 1;
-    for (const TAttribute& a : ruleSet.Attributes)
-        if (!a.Ident.empty()) Insert(a.Ident);
-    for (const TSkill& s : ruleSet.Skills)
-        if (!s.Ident.empty()) Insert(s.Ident);
+    eachIdent([this](const TText& ident) { Insert(ident); });
 }
 
 bool TFormulaNames::TSlot::Holds(std::string_view name, uint64_t hash) const {

@@ -163,13 +163,10 @@ class TText {
         other.Point("", kLasting);
     }
     void Swap(TText& other) noexcept {
-        const char* data = data_;
-        const uint32_t size = size_;
+        const std::string_view mine = View();
         const TKind kind = kind_;
         Point(other.View(), other.kind_);
-        other.data_ = data;
-        other.size_ = size;
-        other.kind_ = kind;
+        other.Point(mine, kind);
     }
     void Free() noexcept {
         if (kind_ == kOwn) delete[] data_;
