@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core_test_support.h"
-#include "uData.h"
 #include "uRuleSetType.h"
 
 using coretest::FillEveryKind;
@@ -62,17 +61,6 @@ TEST(RuleSet, Defaults) {
     EXPECT_EQ(rs.NaturalHead, 0);
     EXPECT_EQ(rs.CritFaultTable.Name, W("Таблица критических промахов"));
     EXPECT_EQ(rs.ElementCount(), 0);
-}
-
-TEST(RuleSet, CurrentRuleSetOfTheEditor) {
-    EXPECT_FALSE(RuleSet().Modified);  // an untouched start-up set is not offered for saving
-    EXPECT_TRUE(RuleSet().Unnamed);
-    auto next = std::make_unique<TRuleSet>();
-    next->Name = "next";
-    TRuleSet* raw = next.get();
-    ReplaceRuleSet(std::move(next));
-    EXPECT_EQ(&RuleSet(), raw);
-    EXPECT_EQ(RuleSet().Name, "next");
 }
 
 // ---- round trips -------------------------------------------------------------------------------

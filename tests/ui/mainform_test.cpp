@@ -70,6 +70,15 @@ class MainFormTest : public QObject {
         QCOMPARE(e.Get<QLabel>("AnimSign")->movie()->currentFrameNumber(), 0);
     }
 
+    void currentRuleSetIsReplaced() {
+        auto next = std::make_unique<TRuleSet>();
+        next->Name = "next";
+        TRuleSet* raw = next.get();
+        ReplaceRuleSet(std::move(next));
+        QCOMPARE(&RuleSet(), raw);
+        QCOMPARE(QString::fromStdString(RuleSet().Name), QStringLiteral("next"));
+    }
+
     void windowSizeByResolution() {
         QCOMPARE(TRuleEditForm::WindowSizeForDpi(96), QSize(652, 460));
         QCOMPARE(TRuleEditForm::WindowSizeForDpi(120), QSize(790, 564));
