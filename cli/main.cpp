@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uBook.h"
 #include "uKernel.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
@@ -32,6 +33,9 @@ Commands:
                              kernel 2.01 and the base version "ядро 2.01"
   export FILE [-o OUT]       write the whole rule set as JSON to OUT, or to standard output
   import JSON -o OUT         build a rule set from JSON (as export writes it) and save it to OUT
+  book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
+                             general data, the validation's messages, every element with the
+                             editor's captions, every reference a link
   help, --help               print this text
 
 Arguments after "--" are file names even when they start with "-". Files are written through a
@@ -343,6 +347,15 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
     return 0;
 }
 
+int Book(const std::string& fileName, const std::string& outName) {
+    auto rs = LoadRules(fileName);
+    const TStringList messages = BookMessages(*rs);  // validated on a copy: rs stays as read
+    TAtomicFile file(outName);
+    WriteRuleBook(*rs, messages, [&file](std::string_view piece) { file.Write(piece); });
+    file.Commit();
+    return 0;
+}
+
 int Import(const std::string& jsonName, const std::string& outName) {
     std::string text = ReadWholeFile(jsonName);
     std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
@@ -359,7 +372,7 @@ int Run(const std::vector<std::string>& argv) {
         return 0;
     }
     TOptions allowed;
-    if (command == "export" || command == "import") {
+    if (command == "export" || command == "import" || command == "book") {
         allowed.Output = true;
     } else if (command == "validate") {
         allowed.Format = true;
@@ -379,6 +392,11 @@ int Run(const std::vector<std::string>& argv) {
         return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);
     if (command == "export") return Export(OneFile(command, args, "FILE"), args.Output);
+    if (command == "book") {
+        const std::string& fileName = OneFile(command, args, "FILE");
+        if (!args.Output) throw TUsageError("book: missing -o OUT");
+        return Book(fileName, *args.Output);
+    }
     const std::string& jsonName = OneFile(command, args, "JSON");
     if (!args.Output) throw TUsageError("import: missing -o OUT");
     return Import(jsonName, *args.Output);

@@ -1,0 +1,1333 @@
+#include "uBook.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "uCaptions.h"
+#include "uRuleSetType.h"
+#include "uValidation.h"
+
+// ---- copying a set -----------------------------------------------------------------------------
+
+namespace {
+
+template <class L>
+void CopyList(const L& from, L& to) {
+    for (const auto& element : from)
+        *to.AddNew() = element;
+    to.LastCode = from.LastCode;
+    to.Reindex();  // the codes were copied over the ones AddNew handed out
+}
+
+}  // namespace
+
+void CopyRuleSet(const TRuleSet& from, TRuleSet& to) {
+    to.Version = from.Version;
+    to.Stamp = from.Stamp;
+    to.FileName = from.FileName;
+    to.Modified = from.Modified;
+    to.Unnamed = from.Unnamed;
+    to.BaseVersion = from.BaseVersion;
+    to.Name = from.Name;
+    to.Author = from.Author;
+    to.Description = from.Description;
+    to.LevelName = from.LevelName;
+    to.ArmorSkill = from.ArmorSkill;
+    to.CritSkill = from.CritSkill;
+    to.DodgeSkill = from.DodgeSkill;
+    to.CritFaultTable = from.CritFaultTable;
+    to.NaturalHand = from.NaturalHand;
+    to.NaturalFoot = from.NaturalFoot;
+    to.NaturalHead = from.NaturalHead;
+    CopyList(from.Attributes, to.Attributes);
+    CopyList(from.Classes, to.Classes);
+    CopyList(from.Races, to.Races);
+    CopyList(from.Perks, to.Perks);
+    CopyList(from.Traits, to.Traits);
+    CopyList(from.SkillGroups, to.SkillGroups);
+    CopyList(from.Skills, to.Skills);
+    CopyList(from.Weapons, to.Weapons);
+    CopyList(from.Armors, to.Armors);
+    CopyList(from.Items, to.Items);
+    CopyList(from.CritTables, to.CritTables);
+    CopyList(from.Spells, to.Spells);
+}
+
+TStringList BookMessages(const TRuleSet& ruleSet) {
+    TRuleSet copy;
+    CopyRuleSet(ruleSet, copy);
+    TStringList messages;
+    Validate(copy, &messages);
+    return messages;
+}
+
+// ---- the page ----------------------------------------------------------------------------------
+
+namespace {
+
+// The twelve lists, numbered in the order of the file and of the JSON form.
+enum TListId : int {
+    liAttributes,
+    liClasses,
+    liRaces,
+    liPerks,
+    liTraits,
+    liSkillGroups,
+    liSkills,
+    liWeapons,
+    liArmors,
+    liItems,
+    liCritTables,
+    liSpells,
+    liCount
+};
+
+// The keys of the lists in the JSON form; an element's anchor is its list's key and its code.
+constexpr std::array<std::string_view, liCount> kListKeys = {
+    "Attributes", "Classes", "Races",  "Perks", "Traits",     "SkillGroups",
+    "Skills",     "Weapons", "Armors", "Items", "CritTables", "Spells",
+};
+
+// The lists in the order of the rule tree; skill groups and skills share the root "Умения".
+constexpr std::array<TListId, liCount> kTreeOrder = {
+    liAttributes, liTraits,  liCritTables, liPerks,  liSkillGroups, liSkills,
+    liRaces,      liClasses, liWeapons,    liArmors, liItems,       liSpells,
+};
+
+constexpr std::array<int32_t, liCount> kListKinds = {
+    rkAttribute, rkClass,  rkRace,  rkPerk, rkTrait,     rkSkill,
+    rkSkill,     rkWeapon, rkArmor, rkItem, rkCritTable, rkSpell,
+};
+
+// Calls f with the list of the given number.
+template <class F>
+decltype(auto) WithList(const TRuleSet& rs, TListId id, F&& f) {
+    switch (id) {
+        case liAttributes:
+            return f(rs.Attributes);
+        case liClasses:
+            return f(rs.Classes);
+        case liRaces:
+            return f(rs.Races);
+        case liPerks:
+            return f(rs.Perks);
+        case liTraits:
+            return f(rs.Traits);
+        case liSkillGroups:
+            return f(rs.SkillGroups);
+        case liSkills:
+            return f(rs.Skills);
+        case liWeapons:
+            return f(rs.Weapons);
+        case liArmors:
+            return f(rs.Armors);
+        case liItems:
+            return f(rs.Items);
+        case liCritTables:
+            return f(rs.CritTables);
+        default:
+            return f(rs.Spells);
+    }
+}
+
+// The words of the book itself, where the editor has none (Windows-1251).
+struct TBookWords {
+    std::string Kicker = W("Набор правил ЯРТ");
+    std::string Contents = W("Содержание");
+    std::string Messages = W("Проверка набора правил");
+    std::string SkillGroups = W("Группы умений");
+    std::string Yes = W("да");
+    std::string No = W("нет");
+    std::string NoElements = W("Нет элементов.");
+    std::string Nameless = W("(без названия)");
+    std::string Other = W("Прочие");
+    std::string Changes = W("Изменения");
+    std::string NoChanges = W("Изменений нет.");
+    std::string Attacks = W("Атаки");
+    std::string NoAttacks = W("Атак нет.");
+    std::string NoAllowance = W("Нет.");
+    std::string Value = W("Значение");
+    std::string NoDemands = W("Требований нет.");
+    std::string Row = W("№");
+    std::string GroupSkills = W("Умения этой группы");
+    std::string ErrorsFound = W("ошибок: ");
+};
+
+const TBookWords& Words() {
+    static const TBookWords words;
+    return words;
+}
+
+// The UTF-8 form of every Windows-1251 byte as HTML text: the codec's character, the five
+// characters of the markup as references, and the control characters HTML does not allow in
+// text (the unassigned byte 0x98 among them) as the replacement character.
+struct TEscapes {
+    std::array<std::string, 256> Out;
+    std::array<bool, 256> Plain{};  // the byte stands for itself
+};
+
+const TEscapes& Escapes() {
+    static const TEscapes escapes = [] {
+        TEscapes e;
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            std::string out = Cp1251ToUtf8(std::string_view(&c, 1));
+            const bool control =
+                (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F || out == "\xC2\x98";
+            if (control) {
+                out = "\xEF\xBF\xBD";
+            } else if (c == '&') {
+                out = "&amp;";
+            } else if (c == '<') {
+                out = "&lt;";
+            } else if (c == '>') {
+                out = "&gt;";
+            } else if (c == '"') {
+                out = "&quot;";
+            } else if (c == '\'') {
+                out = "&#39;";
+            }
+            e.Plain[static_cast<size_t>(b)] = out.size() == 1 && out[0] == c;
+            e.Out[static_cast<size_t>(b)] = std::move(out);
+        }
+        return e;
+    }();
+    return escapes;
+}
+
+// A letter as formulas count them: a Latin letter or a Windows-1251 letter (codes 192..255).
+bool IsFormulaLetter(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 192;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The style of the page: a book on screen, narrow windows and A4 paper.
+constexpr std::string_view kStyle = R"(
+:root{--ink:#211c17;--muted:#6f665c;--paper:#fcfaf6;--card:#fff;--accent:#8a2b1c;
+--line:#e3dbcf;--soft:#f4eee5;--bad:#a8261b;--good:#2e6a33;--link:#7a2a1a}
+*{box-sizing:border-box}
+html{-webkit-text-size-adjust:100%;text-size-adjust:100%}
+body{margin:0;background:var(--paper);color:var(--ink);
+font:17px/1.55 "PT Serif","Noto Serif","DejaVu Serif",Georgia,"Times New Roman",serif}
+.page{max-width:56rem;margin:0 auto;padding:2.5rem 1.5rem 4rem}
+h1,h2,h3,h4,h5,.kicker,.kind,.meta,dt,th,.toc,.count,.messages,.tag{
+font-family:"PT Sans","Noto Sans","DejaVu Sans","Segoe UI",Helvetica,Arial,sans-serif}
+a{color:var(--link);text-decoration:none;border-bottom:1px solid #d9b9ae}
+a:hover{color:var(--accent);border-bottom-color:var(--accent)}
+.cover{border-bottom:3px double var(--accent);padding-bottom:1.1rem;margin-bottom:1.6rem}
+.kicker{margin:0;color:var(--accent);font-size:.78rem;letter-spacing:.16em;text-transform:uppercase}
+h1{margin:.35rem 0 .3rem;font:700 2.5rem/1.12 "PT Serif","Noto Serif","DejaVu Serif",Georgia,serif;
+overflow-wrap:anywhere}
+.byline{margin:0;color:var(--muted)}
+h2{margin:2.6rem 0 1rem;padding-bottom:.3rem;border-bottom:1px solid var(--line);
+font-size:1.55rem;line-height:1.2;color:var(--accent)}
+h2 .count{font-size:.9rem}
+h3.folder{margin:2rem 0 .8rem;font-size:.86rem;letter-spacing:.12em;text-transform:uppercase;
+color:var(--muted);display:flex;align-items:center;gap:.7rem}
+h3.folder::after{content:"";flex:1;border-top:1px solid var(--line)}
+.toc{background:var(--soft);border:1px solid var(--line);border-radius:6px;padding:1rem 1.4rem;
+margin:0 0 1rem}
+.toc h2{margin:0 0 .5rem;border:0;padding:0;font-size:1rem;letter-spacing:.12em;
+text-transform:uppercase;color:var(--muted)}
+.toc ol{margin:0;padding-left:1.3rem;columns:2 17rem;column-gap:2rem}
+.toc ol ol{columns:auto;padding-left:1.1rem;font-size:.9rem}
+.toc li{break-inside:avoid;margin:.12rem 0}
+.toc a{border:0}
+.count{color:var(--muted);font-size:.85em;font-variant-numeric:tabular-nums}
+.count::before{content:"· "}
+.bad{color:var(--bad)}
+article.el{background:var(--card);border:1px solid var(--line);border-left:4px solid var(--accent);
+border-radius:6px;padding:1rem 1.3rem 1.1rem;margin:0 0 1.1rem;scroll-margin-top:1rem}
+article.el:target{box-shadow:0 0 0 3px #e8c7a8}
+.el>header{margin-bottom:.5rem}
+.kind{margin:0;color:var(--accent);font-size:.74rem;letter-spacing:.12em;text-transform:uppercase}
+.name{margin:.1rem 0 .15rem;font:700 1.3rem/1.25 "PT Serif","Noto Serif","DejaVu Serif",Georgia,serif;
+overflow-wrap:anywhere}
+.meta{margin:0;color:var(--muted);font-size:.8rem}
+.tag{display:inline-block;margin-left:.4rem;padding:0 .45rem;border:1px solid var(--line);
+border-radius:99px;font-size:.72rem;letter-spacing:.04em;background:var(--soft);color:var(--ink)}
+.desc{margin:.4rem 0 .7rem}
+.desc p{margin:0 0 .55rem}
+.desc p:last-child{margin-bottom:0}
+dl.fields{display:grid;grid-template-columns:minmax(9rem,19rem) 1fr;gap:.28rem 1.2rem;margin:.6rem 0 0;
+padding:.7rem .9rem;background:var(--soft);border-radius:5px}
+dl.fields>div{display:contents}
+dt{color:var(--muted);font-size:.86rem;line-height:1.7}
+dd{margin:0;overflow-wrap:anywhere}
+h5.box,h4.box{margin:.9rem 0 .1rem;font-size:.8rem;letter-spacing:.1em;text-transform:uppercase;
+color:var(--muted)}
+.nil,.unknown,.nameless{color:var(--muted);font-style:italic}
+.unknown{color:var(--bad)}
+code.formula{font:.92em/1.4 "DejaVu Sans Mono",Menlo,Consolas,monospace;background:#fff;
+border:1px solid var(--line);border-radius:4px;padding:.05rem .35rem;overflow-wrap:anywhere}
+table{border-collapse:collapse;width:100%;margin:.6rem 0 0;font-size:.95rem}
+th{text-align:left;font-weight:600;font-size:.78rem;letter-spacing:.06em;text-transform:uppercase;
+color:var(--muted);border-bottom:2px solid var(--line);padding:.3rem .5rem}
+td{border-bottom:1px solid var(--line);padding:.28rem .5rem;vertical-align:top;overflow-wrap:anywhere}
+td.n{width:3rem;text-align:right;color:var(--muted);font-variant-numeric:tabular-nums}
+tr:nth-child(even) td{background:#fbf8f3}
+.note{display:block;color:var(--muted);font-size:.88rem}
+.attacks{display:grid;grid-template-columns:repeat(auto-fill,minmax(19rem,1fr));gap:.7rem;margin-top:.5rem}
+.attack{border:1px solid var(--line);border-radius:5px;padding:.55rem .8rem}
+.attack h5{margin:0 0 .3rem;font-size:1rem}
+.attack dl.fields{grid-template-columns:auto 1fr;padding:0;background:none;font-size:.93rem}
+ul.changes{margin:.4rem 0 0;padding-left:1.3rem}
+ol.messages{margin:0;padding:0;list-style:none;font-size:.93rem}
+ol.messages li{padding:.3rem .6rem;border-left:3px solid var(--line);margin:0 0 .25rem;
+background:var(--card)}
+ol.messages li.fault{border-left-color:var(--bad)}
+ol.messages li.summary{font-weight:700;border-left-color:var(--good);color:var(--good)}
+ol.messages li.summary.bad{border-left-color:var(--bad);color:var(--bad)}
+ol.messages a{border:0}
+.see{margin:.5rem 0 0;font-size:.9rem}
+p.empty{color:var(--muted);font-style:italic}
+@media (max-width:40rem){
+body{font-size:16px}
+.page{padding:1.2rem .9rem 3rem}
+h1{font-size:1.9rem}
+h2{font-size:1.3rem}
+article.el{padding:.8rem .85rem .9rem}
+dl.fields{grid-template-columns:1fr;gap:0}
+dl.fields dd{margin-bottom:.35rem}
+dt{line-height:1.4}
+.attacks{grid-template-columns:1fr}
+}
+@page{size:A4;margin:16mm 15mm 18mm}
+@media print{
+body{background:#fff;font-size:10.5pt}
+.page{max-width:none;padding:0}
+.toc{break-after:page;background:none}
+section.list{break-before:page}
+h2,h3,h4,h5,.el>header{break-after:avoid}
+article.el,table,.attack,ol.messages li{break-inside:avoid}
+article.el{border-left-width:3px;box-shadow:none}
+a{color:inherit;border:0}
+tr:nth-child(even) td{background:none}
+}
+)";
+
+class TBookWriter {
+  public:
+    TBookWriter(const TRuleSet& rs, const TStringList& messages, const TBookSink& sink)
+        : rs_(rs), messages_(messages), sink_(sink) {}
+
+    void Write() {
+        out_.reserve(kFlushAt + (kFlushAt >> 2));
+        Plan();
+        Head();
+        Cover();
+        Contents();
+        General();
+        Messages();
+        for (TListId id : kTreeOrder)
+            Section(id);
+        Raw("</div>\n</body>\n</html>\n");
+        sink_(out_);
+        out_.clear();
+    }
+
+  private:
+    // One folder of a section: the elements of one tree folder (or skill group), list order.
+    struct TFolder {
+        std::string_view Caption;  // Windows-1251
+        std::string Id;
+        std::vector<int32_t> Members;
+        int32_t Index = -1;  // the folder's number from 0; the skill group's index for skills
+    };
+    // A section with folders; a list without folders has none and shows every element.
+    struct TPlan {
+        bool HasFolders = false;
+        std::vector<TFolder> Folders;
+    };
+
+    static constexpr size_t kFlushAt = size_t{1} << 20;
+
+    // ---- output ----
+
+    void Raw(std::string_view utf8) { out_ += utf8; }
+    void Text(std::string_view cp1251) {
+        const TEscapes& e = Escapes();
+        size_t start = 0;
+        for (size_t i = 0; i < cp1251.size(); ++i) {
+            auto b = static_cast<unsigned char>(cp1251[i]);
+            if (e.Plain[b]) continue;
+            out_.append(cp1251.data() + start, i - start);
+            out_ += e.Out[b];
+            start = i + 1;
+        }
+        out_.append(cp1251.data() + start, cp1251.size() - start);
+    }
+    void Int(int64_t value) {
+        char buf[24];
+        auto result = std::to_chars(buf, buf + sizeof buf, value);
+        out_.append(buf, static_cast<size_t>(result.ptr - buf));
+    }
+    // Hands a full buffer to the sink; called between elements, so pieces end on whole tags.
+    void MaybeFlush() {
+        if (out_.size() < kFlushAt) return;
+        sink_(out_);
+        out_.clear();
+    }
+    void Nil() { Raw("<span class=\"nil\">\xE2\x80\x94</span>"); }
+    // A text that may be empty; an empty one shows a dash.
+    void Value(std::string_view cp1251) {
+        if (IsBlank(cp1251))
+            Nil();
+        else
+            Text(cp1251);
+    }
+    void Bool(bool value) { Text(value ? Words().Yes : Words().No); }
+    void Word(std::string_view cp1251, std::string_view cssClass) {
+        Raw("<span class=\"");
+        Raw(cssClass);
+        Raw("\">");
+        Text(cp1251);
+        Raw("</span>");
+    }
+    void ElementName(std::string_view name) {
+        if (IsBlank(name))
+            Word(Words().Nameless, "nameless");
+        else
+            Text(name);
+    }
+
+    // ---- anchors and links ----
+
+    void AppendId(TListId list, int32_t index, int32_t code) {
+        out_ += kListKeys[list];
+        out_ += '-';
+        Int(code);
+        const std::vector<int32_t>& ordinals = ordinals_[list];
+        if (!ordinals.empty() && ordinals[static_cast<size_t>(index)] > 1) {
+            out_ += '-';
+            Int(ordinals[static_cast<size_t>(index)]);
+        }
+    }
+    // A link to the element at an index of a list, named by its name.
+    void LinkTo(TListId list, int32_t index) {
+        const TAtom* element = WithList(
+            rs_, list, [index](const auto& l) -> const TAtom* { return l.GetByIndex(index); });
+        Raw("<a href=\"#");
+        AppendId(list, index, element->Code);
+        Raw("\">");
+        ElementName(element->Name);
+        Raw("</a>");
+    }
+    // A reference by code: a link to the first element with that code, the unknown word when
+    // there is none, and the given word for 0, which never refers.
+    void Ref(TListId list, int32_t code, std::string_view none) {
+        if (code == 0) {
+            Word(none, "nil");
+            return;
+        }
+        const int32_t index =
+            WithList(rs_, list, [code](const auto& l) { return l.IndexOfCode(code); });
+        if (index < 0)
+            Word(Captions().Unknown, "unknown");
+        else
+            LinkTo(list, index);
+    }
+
+    // A formula whose names that are an attribute's or a skill's Ident link to that element. A
+    // name is a maximal run of letters that does not directly follow a digit or a "." (in 1E5 the
+    // E belongs to the number).
+    void Formula(std::string_view formula) {
+        if (IsBlank(formula)) {
+            Nil();
+            return;
+        }
+        Raw("<code class=\"formula\">");
+        size_t plain = 0;
+        for (size_t i = 0; i < formula.size();) {
+            if (!IsFormulaLetter(formula[i])) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < formula.size() && IsFormulaLetter(formula[end]))
+                ++end;
+            const bool name = i == 0 || !((formula[i - 1] >= '0' && formula[i - 1] <= '9') ||
+                                          formula[i - 1] == '.');
+            if (name) {
+                if (auto it = idents_.find(formula.substr(i, end - i)); it != idents_.end()) {
+                    Text(formula.substr(plain, i - plain));
+                    const auto [list, index] = it->second;
+                    Raw("<a href=\"#");
+                    const int32_t code = WithList(
+                        rs_, list, [index](const auto& l) { return l.GetByIndex(index)->Code; });
+                    AppendId(list, index, code);
+                    Raw("\">");
+                    Text(formula.substr(i, end - i));
+                    Raw("</a>");
+                    plain = end;
+                }
+            }
+            i = end;
+        }
+        Text(formula.substr(plain));
+        Raw("</code>");
+    }
+
+    // ---- fields ----
+
+    void FieldsBegin() { Raw("<dl class=\"fields\">\n"); }
+    void FieldsEnd() { Raw("</dl>\n"); }
+    void FieldBegin(std::string_view caption) {
+        Raw("<div><dt>");
+        Text(Trimmed(caption));
+        Raw("</dt><dd>");
+    }
+    void FieldEnd() { Raw("</dd></div>\n"); }
+    void TextField(std::string_view caption, std::string_view value) {
+        FieldBegin(caption);
+        Value(value);
+        FieldEnd();
+    }
+    void IntField(std::string_view caption, int64_t value) {
+        FieldBegin(caption);
+        Int(value);
+        FieldEnd();
+    }
+    void BoolField(std::string_view caption, bool value) {
+        FieldBegin(caption);
+        Bool(value);
+        FieldEnd();
+    }
+    void RefField(std::string_view caption, TListId list, int32_t code, std::string_view none) {
+        FieldBegin(caption);
+        Ref(list, code, none);
+        FieldEnd();
+    }
+    void FormulaField(std::string_view caption, std::string_view formula) {
+        FieldBegin(caption);
+        Formula(formula);
+        FieldEnd();
+    }
+    // A value chosen from a table of words; a value outside the table shows its number.
+    template <class Table>
+    void ChoiceField(std::string_view caption, const Table& words, int64_t value) {
+        FieldBegin(caption);
+        if (value >= 0 && value < static_cast<int64_t>(std::size(words)))
+            Value(words[static_cast<size_t>(value)]);
+        else
+            Int(value);
+        FieldEnd();
+    }
+    // The words of the set bits of a small set, bit 0 first.
+    void BitsField(std::string_view caption, std::span<const std::string> words, unsigned bits) {
+        FieldBegin(caption);
+        bool any = false;
+        for (size_t bit = 0; bit < words.size(); ++bit) {
+            if (!(bits & (1u << bit))) continue;
+            if (any) Raw(", ");
+            Text(words[bit]);
+            any = true;
+        }
+        if (!any) Nil();
+        FieldEnd();
+    }
+    void Box(std::string_view caption, int level) {
+        Raw("<h");
+        Int(level);
+        Raw(" class=\"box\">");
+        Text(Trimmed(caption));
+        Raw("</h");
+        Int(level);
+        Raw(">\n");
+    }
+    void Empty(std::string_view cp1251) {
+        Raw("<p class=\"empty\">");
+        Text(cp1251);
+        Raw("</p>\n");
+    }
+
+    // A description as paragraphs: blank lines part paragraphs, other line breaks stay breaks.
+    void Description(std::string_view text, std::string_view cssClass = "desc") {
+        if (IsBlank(text)) return;
+        Raw("<div class=\"");
+        Raw(cssClass);
+        Raw("\">");
+        bool open = false;     // a paragraph is open
+        bool pending = false;  // a line break is owed before the next line of the paragraph
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find_first_of("\r\n", pos);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(pos, end - pos);
+            if (IsBlank(line)) {
+                if (open) Raw("</p>");
+                open = pending = false;
+            } else {
+                if (!open) Raw("<p>");
+                if (pending) Raw("<br>");
+                Text(line);
+                open = pending = true;
+            }
+            if (end == text.size()) break;
+            pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        if (open) Raw("</p>");
+        Raw("</div>\n");
+    }
+
+    // ---- the parts of the page ----
+
+    void Plan() {
+        ordinals_[liAttributes] = Ordinals(rs_.Attributes);
+        ordinals_[liClasses] = Ordinals(rs_.Classes);
+        ordinals_[liRaces] = Ordinals(rs_.Races);
+        ordinals_[liPerks] = Ordinals(rs_.Perks);
+        ordinals_[liTraits] = Ordinals(rs_.Traits);
+        ordinals_[liSkillGroups] = Ordinals(rs_.SkillGroups);
+        ordinals_[liSkills] = Ordinals(rs_.Skills);
+        ordinals_[liWeapons] = Ordinals(rs_.Weapons);
+        ordinals_[liArmors] = Ordinals(rs_.Armors);
+        ordinals_[liItems] = Ordinals(rs_.Items);
+        ordinals_[liCritTables] = Ordinals(rs_.CritTables);
+        ordinals_[liSpells] = Ordinals(rs_.Spells);
+
+        // The Idents formulas may name: an attribute's before a skill's, the first of each.
+        int32_t i = 0;
+        for (const TAttribute& a : rs_.Attributes) {
+            if (!a.Ident.empty()) idents_.try_emplace(a.Ident.View(), liAttributes, i);
+            ++i;
+        }
+        i = 0;
+        for (const TSkill& s : rs_.Skills) {
+            if (!s.Ident.empty()) idents_.try_emplace(s.Ident.View(), liSkills, i);
+            ++i;
+        }
+
+        Folders(liAttributes, rs_.Attributes, FolderCaptions(rkAttribute),
+                [](const TAttribute& a) { return int32_t{a.Group} + 1; });
+        Folders(liTraits, rs_.Traits, FolderCaptions(rkTrait),
+                [](const TTrait& t) { return int32_t{t.Group}; });
+        Folders(liPerks, rs_.Perks, FolderCaptions(rkPerk), PerkFolder);
+        Folders(liArmors, rs_.Armors, FolderCaptions(rkArmor),
+                [](const TArmor& a) { return ArmorFolderOfGroup(a.Group); });
+        // Skills stand under the first skill group of their group's code, as in the tree.
+        std::vector<std::string_view> groups;
+        groups.reserve(static_cast<size_t>(rs_.SkillGroups.Count()));
+        for (const TSkillGroup& g : rs_.SkillGroups)
+            groups.push_back(g.Name.View());
+        Folders(liSkills, rs_.Skills, groups,
+                [this](const TSkill& s) { return rs_.SkillGroups.IndexOfCode(s.SkillGroup) + 1; });
+    }
+
+    // Which occurrence of its code each element is (1 for the first); empty when no code repeats.
+    template <class L>
+    static std::vector<int32_t> Ordinals(const L& list) {
+        std::vector<int32_t> ordinals;
+        std::unordered_map<int32_t, int32_t> seen;
+        int32_t i = 0;
+        for (const auto& e : list) {
+            if (list.IndexOfCode(e.Code) != i) {
+                if (ordinals.empty()) ordinals.assign(static_cast<size_t>(list.Count()), 1);
+                ordinals[static_cast<size_t>(i)] = ++seen.try_emplace(e.Code, 1).first->second;
+            }
+            ++i;
+        }
+        return ordinals;
+    }
+
+    // Sorts a list's elements into its folders (1-based; any other value: the last folder,
+    // "Прочие", for the elements the tree has no folder for). Empty folders are left out.
+    template <class L, class Names, class FolderOf>
+    void Folders(TListId id, const L& list, const Names& captions, FolderOf folderOf) {
+        const auto count = static_cast<int32_t>(std::size(captions));
+        std::vector<std::vector<int32_t>> members(static_cast<size_t>(count) + 1);
+        int32_t i = 0;
+        for (const auto& e : list) {
+            int32_t f = folderOf(e);
+            if (f < 1 || f > count) f = count + 1;
+            members[static_cast<size_t>(f - 1)].push_back(i++);
+        }
+        TPlan& plan = plans_[id];
+        for (int32_t f = 0; f <= count; ++f) {
+            auto& m = members[static_cast<size_t>(f)];
+            if (m.empty()) continue;
+            TFolder folder;
+            folder.Caption = f < count ? std::string_view(captions[static_cast<size_t>(f)])
+                                       : std::string_view(Words().Other);
+            folder.Id = std::string(kListKeys[id]) + "-folder-" +
+                        (f < count ? std::to_string(f + 1) : std::string("other"));
+            folder.Members = std::move(m);
+            folder.Index = f < count ? f : -1;
+            plan.Folders.push_back(std::move(folder));
+        }
+        plan.HasFolders = true;
+    }
+
+    int32_t Count(TListId id) const {
+        return WithList(rs_, id, [](const auto& l) { return l.Count(); });
+    }
+
+    std::string_view SectionCaption(TListId id) const {
+        if (id == liSkillGroups) return Words().SkillGroups;
+        return RootCaption(kListKinds[id]);
+    }
+
+    void Head() {
+        Raw("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<meta name=\"generator\" content=\"yart-rules\">\n<title>");
+        Text(rs_.Name);
+        Raw("</title>\n<style>");
+        Raw(kStyle);
+        Raw("</style>\n</head>\n<body>\n<div class=\"page\">\n");
+    }
+
+    void Cover() {
+        Raw("<header class=\"cover\">\n<p class=\"kicker\">");
+        Text(Words().Kicker);
+        Raw("</p>\n<h1>");
+        ElementName(rs_.Name);
+        Raw("</h1>\n");
+        if (!IsBlank(rs_.Author)) {
+            Raw("<p class=\"byline\">");
+            Text(rs_.Author);
+            Raw("</p>\n");
+        }
+        Raw("</header>\n");
+    }
+
+    int64_t Faults() const {
+        int64_t faults = 0;
+        for (const TStringItem& line : messages_)
+            if (line.Anchor.Check != 0) ++faults;
+        return faults;
+    }
+
+    void Contents() {
+        Raw("<nav class=\"toc\">\n<h2>");
+        Text(Words().Contents);
+        Raw("</h2>\n<ol>\n<li><a href=\"#General\">");
+        Text(RootCaption(rkGeneral));
+        Raw("</a></li>\n<li><a href=\"#Messages\">");
+        Text(Words().Messages);
+        Raw("</a>");
+        if (const int64_t faults = Faults(); faults > 0) {
+            Raw(" <span class=\"count bad\">");
+            Text(Words().ErrorsFound);
+            Int(faults);
+            Raw("</span>");
+        }
+        Raw("</li>\n");
+        for (TListId id : kTreeOrder) {
+            Raw("<li><a href=\"#");
+            Raw(kListKeys[id]);
+            Raw("\">");
+            Text(SectionCaption(id));
+            Raw("</a> <span class=\"count\">");
+            Int(Count(id) + (id == liCritTables ? 1 : 0));
+            Raw("</span>");
+            const TPlan& plan = plans_[id];
+            // Skill groups can be many; the contents list the fixed folders only.
+            if (id != liSkills && !plan.Folders.empty()) {
+                Raw("\n<ol>\n");
+                for (const TFolder& folder : plan.Folders) {
+                    Raw("<li><a href=\"#");
+                    Raw(folder.Id);
+                    Raw("\">");
+                    Text(folder.Caption);
+                    Raw("</a> <span class=\"count\">");
+                    Int(static_cast<int64_t>(folder.Members.size()));
+                    Raw("</span></li>\n");
+                }
+                Raw("</ol>\n");
+            }
+            Raw("</li>\n");
+        }
+        Raw("</ol>\n</nav>\n");
+    }
+
+    void General() {
+        const TCaptions& c = Captions();
+        Raw("<section id=\"General\">\n<h2>");
+        Text(RootCaption(rkGeneral));
+        Raw("</h2>\n");
+        FieldsBegin();
+        TextField(c.MainBaseVersion, rs_.BaseVersion);
+        IntField(c.MainStamp, rs_.Stamp);
+        TextField(c.MainName, rs_.Name);
+        TextField(c.MainAuthor, rs_.Author);
+        FieldBegin(c.MainDescription);
+        if (IsBlank(rs_.Description))
+            Nil();
+        else
+            Description(rs_.Description);
+        FieldEnd();
+        TextField(c.MainLevel, rs_.LevelName);
+        RefField(c.ArmorSkill, liSkills, rs_.ArmorSkill, c.None);
+        RefField(c.CritSkill, liSkills, rs_.CritSkill, c.None);
+        RefField(c.DodgeSkill, liSkills, rs_.DodgeSkill, c.None);
+        RefField(c.NaturalHand, liWeapons, rs_.NaturalHand, c.None);
+        RefField(c.NaturalFoot, liWeapons, rs_.NaturalFoot, c.None);
+        RefField(c.NaturalHead, liWeapons, rs_.NaturalHead, c.None);
+        FieldsEnd();
+        Raw("</section>\n");
+    }
+
+    // The anchor of the element a message is about, written as a link target; false when the
+    // message is about no element (or about one that is not there).
+    bool MessageTarget(const TAnchor& a) {
+        auto link = [this](TListId list, int32_t code) {
+            const int32_t index =
+                WithList(rs_, list, [code](const auto& l) { return l.IndexOfCode(code); });
+            if (index < 0) return false;
+            Raw("<a href=\"#");
+            AppendId(list, index, code);
+            Raw("\">");
+            return true;
+        };
+        switch (a.Kind) {
+            case rkAttribute:
+                return link(liAttributes, a.SubNode);
+            case rkTrait:
+                return link(liTraits, a.SubNode);
+            case rkCritTable:
+                return link(liCritTables, a.Node);
+            case rkPerk:
+                return link(liPerks, a.SubNode);
+            case rkSkill:
+                return a.SubNode != 0 ? link(liSkills, a.SubNode) : link(liSkillGroups, a.Node);
+            case rkRace:
+                return link(liRaces, a.Node);
+            case rkClass:
+                return link(liClasses, a.Node);
+            case rkWeapon:
+                return link(liWeapons, a.Node);
+            case rkArmor:
+                return link(liArmors, a.SubNode);
+            case rkItem:
+                return link(liItems, a.Node);
+            case rkSpell:
+                return link(liSpells, a.Node);
+            case rkGeneral:
+                // The name and the rows of the critical-fault table are checks 5 and 101.
+                Raw(a.Check == 5 || a.Check == 101 ? "<a href=\"#CritFaultTable\">"
+                                                   : "<a href=\"#General\">");
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void Messages() {
+        Raw("<section id=\"Messages\">\n<h2>");
+        Text(Words().Messages);
+        Raw("</h2>\n<ol class=\"messages\">\n");
+        const bool bad = Faults() > 0;
+        for (int32_t i = 0; i < messages_.Count(); ++i) {
+            const TStringItem& line = messages_[i];
+            const bool last = i == messages_.Count() - 1;
+            Raw(line.Anchor.Check != 0 ? "<li class=\"fault\">"
+                : last ? (bad ? "<li class=\"summary bad\">" : "<li class=\"summary\">")
+                       : "<li>");
+            const bool linked = MessageTarget(line.Anchor);
+            Text(line.Text);
+            Raw(linked ? "</a></li>\n" : "</li>\n");
+        }
+        Raw("</ol>\n</section>\n");
+    }
+
+    void Section(TListId id) {
+        Raw("<section id=\"");
+        Raw(kListKeys[id]);
+        Raw("\" class=\"list\">\n<h2>");
+        Text(SectionCaption(id));
+        Raw("</h2>\n");
+        if (id == liCritTables) FaultTable();
+        const TPlan& plan = plans_[id];
+        if (plan.HasFolders) {
+            for (const TFolder& folder : plan.Folders) {
+                Raw("<h3 class=\"folder\" id=\"");
+                Raw(folder.Id);
+                Raw("\">");
+                ElementName(folder.Caption);
+                Raw("</h3>\n");
+                for (int32_t index : folder.Members)
+                    Element(id, index, 4);
+            }
+        } else {
+            const int32_t n = Count(id);
+            for (int32_t index = 0; index < n; ++index)
+                Element(id, index, 3);
+        }
+        if (Count(id) == 0 && id != liCritTables) Empty(Words().NoElements);
+        Raw("</section>\n");
+    }
+
+    // ---- elements ----
+
+    void ArticleBegin(TListId list, int32_t index, const TAtom& e, std::string_view kind,
+                      int level) {
+        Raw("<article class=\"el\" id=\"");
+        AppendId(list, index, e.Code);
+        Raw("\">\n");
+        Header(e, kind, level, true);
+    }
+    void Header(const TAtom& e, std::string_view kind, int level, bool code) {
+        Raw("<header><p class=\"kind\">");
+        Text(Trimmed(kind));
+        Raw("</p><h");
+        Int(level);
+        Raw(" class=\"name\">");
+        ElementName(e.Name);
+        Raw("</h");
+        Int(level);
+        Raw(">");
+        if (code || e.Standard) {
+            Raw("<p class=\"meta\">");
+            if (code) {
+                Text(Captions().Code);
+                Raw(" ");
+                Int(e.Code);
+            }
+            if (e.Standard) {
+                Raw("<span class=\"tag\">");
+                Text(Captions().Standard);
+                Raw("</span>");
+            }
+            FixedTag(e);
+            Raw("</p>");
+        }
+        Raw("</header>\n");
+        Description(e.Description);
+    }
+    void FixedTag(const TAtom& e) {
+        bool fixed = false;
+        if (const auto* a = dynamic_cast<const TAttribute*>(&e))
+            fixed = a->Fixed;
+        else if (const auto* t = dynamic_cast<const TTrait*>(&e))
+            fixed = t->Fixed;
+        if (!fixed) return;
+        Raw("<span class=\"tag\">");
+        Text(Captions().Fixed);
+        Raw("</span>");
+    }
+
+    void Element(TListId id, int32_t index, int level) {
+        switch (id) {
+            case liAttributes:
+                Attribute(index, level);
+                break;
+            case liTraits: {
+                const TTrait& t = *rs_.Traits.GetByIndex(index);
+                std::string_view kind = GroupCaption(rkTrait, t.Group);
+                ArticleBegin(id, index, t, kind.empty() ? ElementCaption(rkTrait) : kind, level);
+                break;
+            }
+            case liCritTables:
+                CritTable(index, level);
+                break;
+            case liPerks:
+                Perk(index, level);
+                break;
+            case liSkillGroups:
+                SkillGroup(index, level);
+                break;
+            case liSkills:
+                Skill(index, level);
+                break;
+            case liRaces:
+                Race(index, level);
+                break;
+            case liClasses:
+                Class(index, level);
+                break;
+            case liWeapons:
+                Weapon(index, level);
+                break;
+            case liArmors: {
+                const TArmor& a = *rs_.Armors.GetByIndex(index);
+                std::string_view kind = GroupCaption(rkArmor, ArmorFolderOfGroup(a.Group));
+                ArticleBegin(id, index, a, kind.empty() ? RootCaption(rkArmor) : kind, level);
+                Goods(a.Perk, a.Price, a.Weight);
+                break;
+            }
+            case liItems: {
+                const TItem& item = *rs_.Items.GetByIndex(index);
+                ArticleBegin(id, index, item, ElementCaption(rkItem), level);
+                Goods(item.Perk, item.Price, item.Weight);
+                break;
+            }
+            default:
+                Spell(index, level);
+                break;
+        }
+        Raw("</article>\n");
+        MaybeFlush();
+    }
+
+    void Attribute(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TAttribute& a = *rs_.Attributes.GetByIndex(index);
+        std::string_view kind = GroupCaption(rkAttribute, int32_t{a.Group} + 1);
+        ArticleBegin(liAttributes, index, a, kind.empty() ? ElementCaption(rkAttribute) : kind,
+                     level);
+        FieldsBegin();
+        FormulaField(c.AttrFormula, a.Formula);
+        TextField(c.AttrIdent, a.Ident);
+        TextField(c.AttrMeasure, a.Measure);
+        IntField(c.AttrAbsMin, a.AbsMin);
+        BoolField(c.AttrStartOnly, a.StartOnly);
+        // Only a primary attribute has a minimum and a maximum; the editor hides them otherwise.
+        if (a.Group == agPrimary) {
+            RefField(c.AttrMin, liAttributes, a.Min, c.None);
+            RefField(c.AttrMax, liAttributes, a.Max, c.None);
+        }
+        FieldsEnd();
+    }
+
+    void FaultTable() {
+        const TCritFaultTable& t = rs_.CritFaultTable;
+        Raw("<article class=\"el\" id=\"CritFaultTable\">\n");
+        Header(t, ElementCaption(rkCritTable), 3, false);
+        Events(
+            [&t](int32_t row) {
+                return std::pair{t.DescribeEvent(row), std::string_view()};
+            },
+            [&t](int32_t row) { return t.Events[static_cast<size_t>(row - 1)].Text.View(); },
+            [](int32_t) {});
+        Raw("</article>\n");
+    }
+
+    void CritTable(int32_t index, int level) {
+        const TCritTable& t = *rs_.CritTables.GetByIndex(index);
+        ArticleBegin(liCritTables, index, t, ElementCaption(rkCritTable), level);
+        // The lost attribute stands in the description as a link; a mark holds its place.
+        static constexpr std::string_view kMark = "\x01";
+        Events(
+            [&t](int32_t row) {
+                const TCritHitEvent& e = t.Events[static_cast<size_t>(row - 1)];
+                const bool link = (e.Flags & chLoseAttr) && e.Attr != 0;
+                return std::pair{t.DescribeEvent(row, link ? kMark : std::string_view()),
+                                 link ? kMark : std::string_view()};
+            },
+            [&t](int32_t row) { return t.Events[static_cast<size_t>(row - 1)].Text.View(); },
+            [this, &t](int32_t row) {
+                Ref(liAttributes, t.Events[static_cast<size_t>(row - 1)].Attr, Captions().None);
+            });
+    }
+
+    // The twenty rows of a table: the number and the description of each, with the row's own
+    // text (which the editor keeps but does not show) beneath it when there is one.
+    template <class Describe, class RowText, class Attr>
+    void Events(Describe describe, RowText rowText, Attr attr) {
+        Raw("<table class=\"events\"><thead><tr><th>");
+        Text(Words().Row);
+        Raw("</th><th>");
+        Text(Captions().CritEvent);
+        Raw("</th></tr></thead>\n<tbody>\n");
+        for (int32_t row = 1; row <= CritRowCount; ++row) {
+            Raw("<tr><td class=\"n\">");
+            Int(row);
+            Raw("</td><td>");
+            const auto [text, mark] = describe(row);
+            if (text.empty()) {
+                Nil();
+            } else if (size_t at = mark.empty() ? std::string::npos : text.find(mark);
+                       at != std::string::npos) {
+                Text(std::string_view(text).substr(0, at));
+                attr(row);
+                Text(std::string_view(text).substr(at + mark.size()));
+            } else {
+                Text(text);
+            }
+            if (std::string_view own = rowText(row); !IsBlank(own)) {
+                Raw("<span class=\"note\">");
+                Text(own);
+                Raw("</span>");
+            }
+            Raw("</td></tr>\n");
+        }
+        Raw("</tbody></table>\n");
+    }
+
+    void Perk(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TPerk& p = *rs_.Perks.GetByIndex(index);
+        std::string_view kind = GroupCaption(rkPerk, PerkFolder(p));
+        ArticleBegin(liPerks, index, p, kind.empty() ? RootCaption(rkPerk) : kind, level);
+        if (p.Group == pgPrize) {
+            FieldsBegin();
+            IntField(c.PerkCount, p.Count);
+            FieldsEnd();
+        }
+        Box(Words().Changes, level + 1);
+        if (p.Changes.empty()) {
+            Empty(Words().NoChanges);
+            return;
+        }
+        Raw("<ul class=\"changes\">\n");
+        for (const PerkChange& change : p.Changes) {
+            Raw("<li>");
+            Change(change);
+            Raw("</li>\n");
+        }
+        Raw("</ul>\n");
+    }
+
+    // A change as the editor's change list reads it (ПД +1; Умение "Ножи" +4; Концентратор;
+    // Уровень -1), the changed element a link.
+    void Change(const PerkChange& change) {
+        const TCaptions& c = Captions();
+        auto delta = [this, &change] {
+            Raw(change.Delta >= 1 ? " +" : " ");
+            Int(change.Delta);
+        };
+        switch (change.Kind) {
+            case ckAttributeChange:
+                Ref(liAttributes, change.Object, c.Unknown);
+                delta();
+                break;
+            case ckSkillChange:
+                Text(c.ChangeSkillPrefix);
+                Raw("&quot;");
+                Ref(liSkills, change.Object, c.Unknown);
+                Raw("&quot;");
+                delta();
+                break;
+            case ckPropertyChange:
+                Ref(liTraits, change.Object, c.Unknown);
+                break;
+            case ckLevelChange:
+                Text(c.ChangeLevelPrefix);
+                if (change.Delta >= 1) Raw("+");
+                Int(change.Delta);
+                break;
+            default:
+                Word(c.Unknown, "unknown");
+                break;
+        }
+    }
+
+    void SkillGroup(int32_t index, int level) {
+        const TSkillGroup& g = *rs_.SkillGroups.GetByIndex(index);
+        ArticleBegin(liSkillGroups, index, g, ElementCaption(rkSkill), level);
+        // The skills of the group are listed under its name in the skills' section.
+        for (const TFolder& folder : plans_[liSkills].Folders) {
+            if (folder.Index != index) continue;
+            Raw("<p class=\"see\"><a href=\"#");
+            Raw(folder.Id);
+            Raw("\">");
+            Text(Words().GroupSkills);
+            Raw("</a> <span class=\"count\">");
+            Int(static_cast<int64_t>(folder.Members.size()));
+            Raw("</span></p>\n");
+            break;
+        }
+    }
+
+    void Skill(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TSkill& s = *rs_.Skills.GetByIndex(index);
+        ArticleBegin(liSkills, index, s, SkillCaption(), level);
+        FieldsBegin();
+        RefField(c.AllowanceGroup, liSkillGroups, s.SkillGroup, c.None);
+        FormulaField(c.SkillFormula, s.Formula);
+        TextField(c.SkillIdent, s.Ident);
+        IntField(c.SkillPenalty, s.Penalty);
+        RefField(c.SkillResist, liAttributes, s.Resist, c.None);
+        FieldsEnd();
+    }
+
+    void Allowances(std::span<const SkillAllowance> allowances, int level) {
+        const TCaptions& c = Captions();
+        Box(c.AllowedSkills, level + 1);
+        if (allowances.empty()) {
+            Empty(Words().NoAllowance);
+            return;
+        }
+        Raw("<table><thead><tr><th>");
+        Text(c.AllowanceGroup);
+        Raw("</th><th>");
+        Text(c.AllowanceAvailable);
+        Raw("</th></tr></thead>\n<tbody>\n");
+        for (const SkillAllowance& a : allowances) {
+            Raw("<tr><td>");
+            Ref(liSkillGroups, a.SkillGroup, c.None);
+            Raw("</td><td>");
+            Int(a.Available);
+            Raw("</td></tr>\n");
+        }
+        Raw("</tbody></table>\n");
+    }
+
+    void Race(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TRace& r = *rs_.Races.GetByIndex(index);
+        ArticleBegin(liRaces, index, r, ElementCaption(rkRace), level);
+        FieldsBegin();
+        RefField(c.RacePerk, liPerks, r.Perk, c.None);
+        FieldsEnd();
+        // A race permits at most one skill group; none when both numbers are 0.
+        const bool any = r.Skills.SkillGroup != 0 || r.Skills.Available != 0;
+        Allowances(any ? std::span(&r.Skills, 1) : std::span<const SkillAllowance>(), level);
+    }
+
+    void Class(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TClass& k = *rs_.Classes.GetByIndex(index);
+        ArticleBegin(liClasses, index, k, ElementCaption(rkClass), level);
+        FieldsBegin();
+        RefField(c.ClassPerk, liPerks, k.Perk, c.None);
+        FieldsEnd();
+        Allowances(k.Skills, level);
+    }
+
+    // The fields weapons, armour and items share.
+    void Goods(int32_t perk, int32_t price, int32_t weight) {
+        const TCaptions& c = Captions();
+        FieldsBegin();
+        RefField(c.ItemPerk, liPerks, perk, c.None);
+        IntField(c.ItemPrice, price);
+        IntField(c.ItemWeight, weight);
+        FieldsEnd();
+    }
+
+    void Weapon(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TWeapon& w = *rs_.Weapons.GetByIndex(index);
+        ArticleBegin(liWeapons, index, w, ElementCaption(rkWeapon), level);
+        Goods(w.Perk, w.Price, w.Weight);
+        Box(Words().Attacks, level + 1);
+        if (w.Attacks.empty()) {
+            Empty(Words().NoAttacks);
+            return;
+        }
+        Raw("<div class=\"attacks\">\n");
+        for (const TWeaponAttack& attack : w.Attacks) {
+            Raw("<div class=\"attack\"><h");
+            Int(level + 2);
+            Raw(">");
+            AttackCaption(attack);
+            Raw("</h");
+            Int(level + 2);
+            Raw(">\n");
+            FieldsBegin();
+            TextField(c.AttackName, attack.Name);
+            ChoiceField(c.AttackKind, AttackKindNames(), attack.Kind);
+            BoolField(c.AttackHold, attack.Hold == 1);
+            RefField(c.AttackSkill, liSkills, attack.Skill, c.None);
+            FieldBegin(c.AttackDamage);
+            Int(attack.DmgCount);
+            Text(c.AttackDice);
+            Int(attack.DmgDice);
+            if (attack.DmgBonus > 0) Raw("+");
+            if (attack.DmgBonus != 0) Int(attack.DmgBonus);
+            FieldEnd();
+            IntField(c.AttackRange, attack.Range);
+            FieldBegin(c.AttackAP);
+            Int(attack.AP);
+            Raw(" / ");
+            Int(attack.ReloadAP);
+            FieldEnd();
+            IntField(c.AttackMinStrength, attack.MinStrength);
+            IntField(c.AttackBonus, attack.Bonus);
+            RefField(c.AttackCritTable, liCritTables, attack.CritTable, c.None);
+            IntField(c.AttackCritBonus, attack.CritBonus);
+            FieldsEnd();
+            Raw("</div>\n");
+        }
+        Raw("</div>\n");
+    }
+
+    // An attack's line in the editor's list: its name, or the kind, the skill and the grip.
+    void AttackCaption(const TWeaponAttack& attack) {
+        if (!attack.Name.empty()) {
+            Text(attack.Name);
+            return;
+        }
+        std::string caption;
+        if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
+        if (const TSkill* skill = rs_.Skills.FindByCode(attack.Skill)) {
+            caption += " / ";
+            caption += skill->Name.View();
+        }
+        if (attack.Hold == 1) caption += Captions().AttackHoldSuffix;
+        if (caption.empty()) caption = Captions().Unknown;
+        Text(caption);
+    }
+
+    void Spell(int32_t index, int level) {
+        const TCaptions& c = Captions();
+        const TSpell& s = *rs_.Spells.GetByIndex(index);
+        ArticleBegin(liSpells, index, s, ElementCaption(rkSpell), level);
+        FieldsBegin();
+        RefField(c.SpellSkillGroup, liSkillGroups, s.SkillGroup, c.FreeChoice);
+        IntField(c.SpellCircle, s.Circle);
+        TextField(c.SpellCost, s.Cost);
+        ChoiceField(c.SpellSupport, SpellSupportNames(), s.Support);
+        FieldBegin(c.SpellSpeed);
+        Int(s.Speed);
+        Raw(" ");
+        if (s.SpeedUnit < SpellSpeedUnitNames().size())
+            Text(SpellSpeedUnitNames()[s.SpeedUnit]);
+        else
+            Int(s.SpeedUnit);
+        FieldEnd();
+        FormulaField(c.SpellRange, s.Range);
+        BitsField(c.SpellRegionBox, SpellTargetCaptions(), s.Region.Targets);
+        ChoiceField(c.SpellArea, SpellAreaNames(), s.Region.Area);
+        FormulaField(c.SpellRadius, s.Region.Radius);
+        BitsField(c.SpellComponentsBox, SpellComponentCaptions(), s.Components);
+        RefField(SpellComponentCaptions()[2], liItems, s.Material, c.None);
+        FieldsEnd();
+
+        // The skill values the spell demands.
+        Box(c.SpellDemandsBox, level + 1);
+        if (s.Demands.empty()) {
+            Empty(Words().NoDemands);
+            return;
+        }
+        Raw("<table><thead><tr><th>");
+        Text(c.AttackSkill);
+        Raw("</th><th>");
+        Text(Words().Value);
+        Raw("</th></tr></thead>\n<tbody>\n");
+        for (const TSpellDemand& d : s.Demands) {
+            Raw("<tr><td>");
+            Ref(liSkills, d.Skill, c.None);
+            Raw("</td><td>");
+            Int(d.Value);
+            Raw("</td></tr>\n");
+        }
+        Raw("</tbody></table>\n");
+    }
+
+    const TRuleSet& rs_;
+    const TStringList& messages_;
+    const TBookSink& sink_;
+    std::string out_;
+    std::array<std::vector<int32_t>, liCount> ordinals_;
+    std::array<TPlan, liCount> plans_;
+    std::unordered_map<std::string_view, std::pair<TListId, int32_t>> idents_;
+};
+
+}  // namespace
+
+void WriteRuleBook(const TRuleSet& ruleSet, const TStringList& messages, const TBookSink& sink) {
+    TBookWriter(ruleSet, messages, sink).Write();
+}
+
+std::string RuleBook(const TRuleSet& ruleSet) {
+    std::string page;
+    WriteRuleBook(ruleSet, BookMessages(ruleSet),
+                  [&page](std::string_view piece) { page.append(piece); });
+    return page;
+}
