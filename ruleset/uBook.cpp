@@ -1,8 +1,11 @@
 #include "uBook.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -165,15 +168,17 @@ const TBookWords& Words() {
 
 // The UTF-8 form of every Windows-1251 byte as HTML text: the codec's character, the five
 // characters of the markup as references, and the control characters HTML does not allow in
-// text (the unassigned byte 0x98 among them) as the replacement character.
-struct TEscapes {
-    std::array<std::string, 256> Out;
-    std::array<bool, 256> Plain{};  // the byte stands for itself
+// text (the unassigned byte 0x98 among them) as the replacement character. Each entry is padded
+// to 8 bytes, so a byte is written as one copy of 8 bytes and a step of its length.
+struct TEscape {
+    char Bytes[7];
+    uint8_t Size;
 };
+using TEscapes = std::array<TEscape, 256>;
 
 const TEscapes& Escapes() {
     static const TEscapes escapes = [] {
-        TEscapes e;
+        TEscapes table{};
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);
             std::string out = Cp1251ToUtf8(std::string_view(&c, 1));
@@ -192,13 +197,74 @@ const TEscapes& Escapes() {
             } else if (c == '\'') {
                 out = "&#39;";
             }
-            e.Plain[static_cast<size_t>(b)] = out.size() == 1 && out[0] == c;
-            e.Out[static_cast<size_t>(b)] = std::move(out);
+            TEscape& e = table[static_cast<size_t>(b)];
+            std::memcpy(e.Bytes, out.data(), out.size());
+            e.Size = static_cast<uint8_t>(out.size());
         }
-        return e;
+        return table;
     }();
     return escapes;
 }
+
+// The page's bytes, handed to the sink in pieces of about a megabyte.
+class TOutput {
+  public:
+    explicit TOutput(const TBookSink& sink) : sink_(sink), data_(new char[kSize]) {}
+
+    void Raw(std::string_view utf8) {
+        if (utf8.size() > kSize - size_) {
+            Flush();
+            if (utf8.size() > kSize) {
+                sink_(utf8);
+                return;
+            }
+        }
+        std::memcpy(data_.get() + size_, utf8.data(), utf8.size());
+        size_ += utf8.size();
+    }
+    void Char(char c) {
+        if (size_ == kSize) Flush();
+        data_[size_++] = c;
+    }
+    // A Windows-1251 text as escaped UTF-8.
+    void Text(std::string_view cp1251) {
+        const TEscapes& table = Escapes();
+        while (!cp1251.empty()) {
+            // Each byte takes at most 6 bytes and its copy writes 8.
+            const size_t chunk = std::min(cp1251.size(), kSize / 16);
+            if ((kSize - size_) / 8 < chunk) Flush();
+            char* out = data_.get() + size_;
+            for (char c : cp1251.substr(0, chunk)) {
+                const TEscape& e = table[static_cast<unsigned char>(c)];
+                std::memcpy(out, e.Bytes, 8);
+                out += e.Size;
+            }
+            size_ = static_cast<size_t>(out - data_.get());
+            cp1251.remove_prefix(chunk);
+        }
+    }
+    void Int(int64_t value) {
+        if (kSize - size_ < 24) Flush();
+        auto result = std::to_chars(data_.get() + size_, data_.get() + kSize, value);
+        size_ = static_cast<size_t>(result.ptr - data_.get());
+    }
+    // Hands a full buffer to the sink; called between elements, so pieces end on whole tags.
+    void MaybeFlush() {
+        if (size_ >= kSize / 2) Flush();
+    }
+    void Flush() {
+        if (size_ == 0) return;
+        sink_(std::string_view(data_.get(), size_));
+        size_ = 0;
+    }
+
+  private:
+    static constexpr size_t kSize = size_t{2} << 20;
+
+    const TBookSink& sink_;
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
 
 // A letter as formulas count them: a Latin letter or a Windows-1251 letter (codes 192..255).
 bool IsFormulaLetter(char c) {
@@ -264,7 +330,6 @@ border-radius:99px;font-size:.72rem;letter-spacing:.04em;background:var(--soft);
 .desc p:last-child{margin-bottom:0}
 dl.fields{display:grid;grid-template-columns:minmax(9rem,19rem) 1fr;gap:.28rem 1.2rem;margin:.6rem 0 0;
 padding:.7rem .9rem;background:var(--soft);border-radius:5px}
-dl.fields>div{display:contents}
 dt{color:var(--muted);font-size:.86rem;line-height:1.7}
 dd{margin:0;overflow-wrap:anywhere}
 h5.box,h4.box{margin:.9rem 0 .1rem;font-size:.8rem;letter-spacing:.1em;text-transform:uppercase;
@@ -280,10 +345,10 @@ td{border-bottom:1px solid var(--line);padding:.28rem .5rem;vertical-align:top;o
 td.n{width:3rem;text-align:right;color:var(--muted);font-variant-numeric:tabular-nums}
 tr:nth-child(even) td{background:#fbf8f3}
 .note{display:block;color:var(--muted);font-size:.88rem}
-.attacks{display:grid;grid-template-columns:repeat(auto-fill,minmax(19rem,1fr));gap:.7rem;margin-top:.5rem}
-.attack{border:1px solid var(--line);border-radius:5px;padding:.55rem .8rem}
-.attack h5{margin:0 0 .3rem;font-size:1rem}
-.attack dl.fields{grid-template-columns:auto 1fr;padding:0;background:none;font-size:.93rem}
+.wide{overflow-x:auto}
+table.attacks{font-size:.88rem}
+table.attacks th{font-size:.7rem;letter-spacing:.02em;vertical-align:bottom}
+table.attacks td:first-child{font-weight:700}
 ul.changes{margin:.4rem 0 0;padding-left:1.3rem}
 ol.messages{margin:0;padding:0;list-style:none;font-size:.93rem}
 ol.messages li{padding:.3rem .6rem;border-left:3px solid var(--line);margin:0 0 .25rem;
@@ -303,7 +368,11 @@ article.el{padding:.8rem .85rem .9rem}
 dl.fields{grid-template-columns:1fr;gap:0}
 dl.fields dd{margin-bottom:.35rem}
 dt{line-height:1.4}
-.attacks{grid-template-columns:1fr}
+table.attacks thead{display:none}
+table.attacks,table.attacks tbody,table.attacks tr{display:block}
+table.attacks tr{border:1px solid var(--line);border-radius:5px;margin:.5rem 0;padding:.35rem .7rem}
+table.attacks td{display:flex;gap:.7rem;border:0;padding:.08rem 0;background:none!important}
+table.attacks td::before{flex:0 0 7.5rem;color:var(--muted);font:.8rem/1.7 "PT Sans","Noto Sans","DejaVu Sans",sans-serif}
 }
 @page{size:A4;margin:16mm 15mm 18mm}
 @media print{
@@ -312,20 +381,29 @@ body{background:#fff;font-size:10.5pt}
 .toc{break-after:page;background:none}
 section.list{break-before:page}
 h2,h3,h4,h5,.el>header{break-after:avoid}
-article.el,table,.attack,ol.messages li{break-inside:avoid}
+article.el,table,ol.messages li{break-inside:avoid}
 article.el{border-left-width:3px;box-shadow:none}
 a{color:inherit;border:0}
 tr:nth-child(even) td{background:none}
 }
 )";
 
+// The columns of a weapon's table of attacks, in order.
+const std::array<const std::string*, 11>& AttackColumns() {
+    const TCaptions& c = Captions();
+    static const std::array<const std::string*, 11> columns = {
+        &c.AttackName,      &c.AttackKind,      &c.AttackSkill,       &c.AttackDamage,
+        &c.AttackRange,     &c.AttackAP,        &c.AttackMinStrength, &c.AttackBonus,
+        &c.AttackCritTable, &c.AttackCritBonus, &c.AttackHold};
+    return columns;
+}
+
 class TBookWriter {
   public:
     TBookWriter(const TRuleSet& rs, const TStringList& messages, const TBookSink& sink)
-        : rs_(rs), messages_(messages), sink_(sink) {}
+        : rs_(rs), messages_(messages), out_(sink) {}
 
     void Write() {
-        out_.reserve(kFlushAt + (kFlushAt >> 2));
         Plan();
         Head();
         Cover();
@@ -335,8 +413,7 @@ class TBookWriter {
         for (TListId id : kTreeOrder)
             Section(id);
         Raw("</div>\n</body>\n</html>\n");
-        sink_(out_);
-        out_.clear();
+        out_.Flush();
     }
 
   private:
@@ -353,34 +430,30 @@ class TBookWriter {
         std::vector<TFolder> Folders;
     };
 
-    static constexpr size_t kFlushAt = size_t{1} << 20;
-
     // ---- output ----
 
-    void Raw(std::string_view utf8) { out_ += utf8; }
-    void Text(std::string_view cp1251) {
-        const TEscapes& e = Escapes();
-        size_t start = 0;
-        for (size_t i = 0; i < cp1251.size(); ++i) {
-            auto b = static_cast<unsigned char>(cp1251[i]);
-            if (e.Plain[b]) continue;
-            out_.append(cp1251.data() + start, i - start);
-            out_ += e.Out[b];
-            start = i + 1;
+    void Raw(std::string_view utf8) { out_.Raw(utf8); }
+    // A caption from a constant table (or a text of the set, which does not change while the page
+    // is written), without its blanks at the ends. Its escaped form is kept by its address, as
+    // the same few captions stand at every element.
+    void Caption(std::string_view cp1251) {
+        cp1251 = Trimmed(cp1251);
+        TCachedCaption& slot =
+            captions_[(reinterpret_cast<uintptr_t>(cp1251.data()) >> 3) % captions_.size()];
+        if (slot.Data != cp1251.data() || slot.Size != cp1251.size()) {
+            slot.Data = cp1251.data();
+            slot.Size = cp1251.size();
+            slot.Html.clear();
+            const TEscapes& table = Escapes();
+            for (char c : cp1251) {
+                const TEscape& e = table[static_cast<unsigned char>(c)];
+                slot.Html.append(e.Bytes, e.Size);
+            }
         }
-        out_.append(cp1251.data() + start, cp1251.size() - start);
+        Raw(slot.Html);
     }
-    void Int(int64_t value) {
-        char buf[24];
-        auto result = std::to_chars(buf, buf + sizeof buf, value);
-        out_.append(buf, static_cast<size_t>(result.ptr - buf));
-    }
-    // Hands a full buffer to the sink; called between elements, so pieces end on whole tags.
-    void MaybeFlush() {
-        if (out_.size() < kFlushAt) return;
-        sink_(out_);
-        out_.clear();
-    }
+    void Text(std::string_view cp1251) { out_.Text(cp1251); }
+    void Int(int64_t value) { out_.Int(value); }
     void Nil() { Raw("<span class=\"nil\">\xE2\x80\x94</span>"); }
     // A text that may be empty; an empty one shows a dash.
     void Value(std::string_view cp1251) {
@@ -407,12 +480,12 @@ class TBookWriter {
     // ---- anchors and links ----
 
     void AppendId(TListId list, int32_t index, int32_t code) {
-        out_ += kListKeys[list];
-        out_ += '-';
+        Raw(kListKeys[list]);
+        out_.Char('-');
         Int(code);
         const std::vector<int32_t>& ordinals = ordinals_[list];
         if (!ordinals.empty() && ordinals[static_cast<size_t>(index)] > 1) {
-            out_ += '-';
+            out_.Char('-');
             Int(ordinals[static_cast<size_t>(index)]);
         }
     }
@@ -486,11 +559,11 @@ class TBookWriter {
     void FieldsBegin() { Raw("<dl class=\"fields\">\n"); }
     void FieldsEnd() { Raw("</dl>\n"); }
     void FieldBegin(std::string_view caption) {
-        Raw("<div><dt>");
-        Text(Trimmed(caption));
+        Raw("<dt>");
+        Caption(caption);
         Raw("</dt><dd>");
     }
-    void FieldEnd() { Raw("</dd></div>\n"); }
+    void FieldEnd() { Raw("</dd>\n"); }
     void TextField(std::string_view caption, std::string_view value) {
         FieldBegin(caption);
         Value(value);
@@ -518,12 +591,16 @@ class TBookWriter {
     }
     // A value chosen from a table of words; a value outside the table shows its number.
     template <class Table>
-    void ChoiceField(std::string_view caption, const Table& words, int64_t value) {
-        FieldBegin(caption);
+    void Choice(const Table& words, int64_t value) {
         if (value >= 0 && value < static_cast<int64_t>(std::size(words)))
             Value(words[static_cast<size_t>(value)]);
         else
             Int(value);
+    }
+    template <class Table>
+    void ChoiceField(std::string_view caption, const Table& words, int64_t value) {
+        FieldBegin(caption);
+        Choice(words, value);
         FieldEnd();
     }
     // The words of the set bits of a small set, bit 0 first.
@@ -543,7 +620,7 @@ class TBookWriter {
         Raw("<h");
         Int(level);
         Raw(" class=\"box\">");
-        Text(Trimmed(caption));
+        Caption(caption);
         Raw("</h");
         Int(level);
         Raw(">\n");
@@ -564,8 +641,9 @@ class TBookWriter {
         bool pending = false;  // a line break is owed before the next line of the paragraph
         size_t pos = 0;
         while (pos <= text.size()) {
-            size_t end = text.find_first_of("\r\n", pos);
-            if (end == std::string_view::npos) end = text.size();
+            size_t end = pos;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
             std::string_view line = text.substr(pos, end - pos);
             if (IsBlank(line)) {
                 if (open) Raw("</p>");
@@ -687,7 +765,23 @@ class TBookWriter {
         Text(rs_.Name);
         Raw("</title>\n<style>");
         Raw(kStyle);
+        AttackColumnsStyle();
         Raw("</style>\n</head>\n<body>\n<div class=\"page\">\n");
+    }
+
+    // In a narrow window a row of attacks stands as a card whose cells carry the captions of the
+    // columns (the first, the attack's name, is its heading).
+    void AttackColumnsStyle() {
+        Raw("@media (max-width:40rem){\n");
+        const auto& columns = AttackColumns();
+        for (size_t i = 1; i < columns.size(); ++i) {
+            Raw("table.attacks td:nth-child(");
+            Int(static_cast<int64_t>(i + 1));
+            Raw(")::before{content:\"");
+            Text(*columns[i]);  // captions hold no quote, backslash or "<"
+            Raw("\"}\n");
+        }
+        Raw("}\n");
     }
 
     void Cover() {
@@ -873,16 +967,18 @@ class TBookWriter {
 
     // ---- elements ----
 
-    void ArticleBegin(TListId list, int32_t index, const TAtom& e, std::string_view kind,
-                      int level) {
+    // The start of an element's article: its kind, its name, its code with its flags (Fixed is
+    // there for attributes and properties only), and its description.
+    void ArticleBegin(TListId list, int32_t index, const TAtom& e, std::string_view kind, int level,
+                      bool fixed = false) {
         Raw("<article class=\"el\" id=\"");
         AppendId(list, index, e.Code);
         Raw("\">\n");
-        Header(e, kind, level, true);
+        Header(e, kind, level, true, fixed);
     }
-    void Header(const TAtom& e, std::string_view kind, int level, bool code) {
+    void Header(const TAtom& e, std::string_view kind, int level, bool code, bool fixed) {
         Raw("<header><p class=\"kind\">");
-        Text(Trimmed(kind));
+        Caption(kind);
         Raw("</p><h");
         Int(level);
         Raw(" class=\"name\">");
@@ -890,34 +986,27 @@ class TBookWriter {
         Raw("</h");
         Int(level);
         Raw(">");
-        if (code || e.Standard) {
+        if (code || e.Standard || fixed) {
             Raw("<p class=\"meta\">");
             if (code) {
-                Text(Captions().Code);
+                Caption(Captions().Code);
                 Raw(" ");
                 Int(e.Code);
             }
             if (e.Standard) {
                 Raw("<span class=\"tag\">");
-                Text(Captions().Standard);
+                Caption(Captions().Standard);
                 Raw("</span>");
             }
-            FixedTag(e);
+            if (fixed) {
+                Raw("<span class=\"tag\">");
+                Caption(Captions().Fixed);
+                Raw("</span>");
+            }
             Raw("</p>");
         }
         Raw("</header>\n");
         Description(e.Description);
-    }
-    void FixedTag(const TAtom& e) {
-        bool fixed = false;
-        if (const auto* a = dynamic_cast<const TAttribute*>(&e))
-            fixed = a->Fixed;
-        else if (const auto* t = dynamic_cast<const TTrait*>(&e))
-            fixed = t->Fixed;
-        if (!fixed) return;
-        Raw("<span class=\"tag\">");
-        Text(Captions().Fixed);
-        Raw("</span>");
     }
 
     void Element(TListId id, int32_t index, int level) {
@@ -928,7 +1017,8 @@ class TBookWriter {
             case liTraits: {
                 const TTrait& t = *rs_.Traits.GetByIndex(index);
                 std::string_view kind = GroupCaption(rkTrait, t.Group);
-                ArticleBegin(id, index, t, kind.empty() ? ElementCaption(rkTrait) : kind, level);
+                ArticleBegin(id, index, t, kind.empty() ? ElementCaption(rkTrait) : kind, level,
+                             t.Fixed);
                 break;
             }
             case liCritTables:
@@ -970,7 +1060,7 @@ class TBookWriter {
                 break;
         }
         Raw("</article>\n");
-        MaybeFlush();
+        out_.MaybeFlush();
     }
 
     void Attribute(int32_t index, int level) {
@@ -978,7 +1068,7 @@ class TBookWriter {
         const TAttribute& a = *rs_.Attributes.GetByIndex(index);
         std::string_view kind = GroupCaption(rkAttribute, int32_t{a.Group} + 1);
         ArticleBegin(liAttributes, index, a, kind.empty() ? ElementCaption(rkAttribute) : kind,
-                     level);
+                     level, a.Fixed);
         FieldsBegin();
         FormulaField(c.AttrFormula, a.Formula);
         TextField(c.AttrIdent, a.Ident);
@@ -996,7 +1086,7 @@ class TBookWriter {
     void FaultTable() {
         const TCritFaultTable& t = rs_.CritFaultTable;
         Raw("<article class=\"el\" id=\"CritFaultTable\">\n");
-        Header(t, ElementCaption(rkCritTable), 3, false);
+        Header(t, ElementCaption(rkCritTable), 3, false, false);
         Events(
             [&t](int32_t row) {
                 return std::pair{t.DescribeEvent(row), std::string_view()};
@@ -1029,9 +1119,9 @@ class TBookWriter {
     template <class Describe, class RowText, class Attr>
     void Events(Describe describe, RowText rowText, Attr attr) {
         Raw("<table class=\"events\"><thead><tr><th>");
-        Text(Words().Row);
+        Caption(Words().Row);
         Raw("</th><th>");
-        Text(Captions().CritEvent);
+        Caption(Captions().CritEvent);
         Raw("</th></tr></thead>\n<tbody>\n");
         for (int32_t row = 1; row <= CritRowCount; ++row) {
             Raw("<tr><td class=\"n\">");
@@ -1125,7 +1215,7 @@ class TBookWriter {
             Raw("<p class=\"see\"><a href=\"#");
             Raw(folder.Id);
             Raw("\">");
-            Text(Words().GroupSkills);
+            Caption(Words().GroupSkills);
             Raw("</a> <span class=\"count\">");
             Int(static_cast<int64_t>(folder.Members.size()));
             Raw("</span></p>\n");
@@ -1154,9 +1244,9 @@ class TBookWriter {
             return;
         }
         Raw("<table><thead><tr><th>");
-        Text(c.AllowanceGroup);
+        Caption(c.AllowanceGroup);
         Raw("</th><th>");
-        Text(c.AllowanceAvailable);
+        Caption(c.AllowanceAvailable);
         Raw("</th></tr></thead>\n<tbody>\n");
         for (const SkillAllowance& a : allowances) {
             Raw("<tr><td>");
@@ -1210,41 +1300,47 @@ class TBookWriter {
             Empty(Words().NoAttacks);
             return;
         }
-        Raw("<div class=\"attacks\">\n");
+        // One row an attack; in a narrow window each row stands as a card, its cells labelled
+        // by the style (AttackColumnsStyle).
+        Raw("<div class=\"wide\"><table class=\"attacks\"><thead><tr>");
+        for (const std::string* caption : AttackColumns()) {
+            Raw("<th>");
+            Caption(*caption);
+            Raw("</th>");
+        }
+        Raw("</tr></thead>\n<tbody>\n");
         for (const TWeaponAttack& attack : w.Attacks) {
-            Raw("<div class=\"attack\"><h");
-            Int(level + 2);
-            Raw(">");
+            Raw("<tr><td>");
             AttackCaption(attack);
-            Raw("</h");
-            Int(level + 2);
-            Raw(">\n");
-            FieldsBegin();
-            TextField(c.AttackName, attack.Name);
-            ChoiceField(c.AttackKind, AttackKindNames(), attack.Kind);
-            BoolField(c.AttackHold, attack.Hold == 1);
-            RefField(c.AttackSkill, liSkills, attack.Skill, c.None);
-            FieldBegin(c.AttackDamage);
+            Raw("</td><td>");
+            Choice(AttackKindNames(), attack.Kind);
+            Raw("</td><td>");
+            Ref(liSkills, attack.Skill, c.None);
+            Raw("</td><td>");
             Int(attack.DmgCount);
-            Text(c.AttackDice);
+            Caption(c.AttackDice);
             Int(attack.DmgDice);
             if (attack.DmgBonus > 0) Raw("+");
             if (attack.DmgBonus != 0) Int(attack.DmgBonus);
-            FieldEnd();
-            IntField(c.AttackRange, attack.Range);
-            FieldBegin(c.AttackAP);
+            Raw("</td><td>");
+            Int(attack.Range);
+            Raw("</td><td>");
             Int(attack.AP);
             Raw(" / ");
             Int(attack.ReloadAP);
-            FieldEnd();
-            IntField(c.AttackMinStrength, attack.MinStrength);
-            IntField(c.AttackBonus, attack.Bonus);
-            RefField(c.AttackCritTable, liCritTables, attack.CritTable, c.None);
-            IntField(c.AttackCritBonus, attack.CritBonus);
-            FieldsEnd();
-            Raw("</div>\n");
+            Raw("</td><td>");
+            Int(attack.MinStrength);
+            Raw("</td><td>");
+            Int(attack.Bonus);
+            Raw("</td><td>");
+            Ref(liCritTables, attack.CritTable, c.None);
+            Raw("</td><td>");
+            Int(attack.CritBonus);
+            Raw("</td><td>");
+            Bool(attack.Hold == 1);
+            Raw("</td></tr>\n");
         }
-        Raw("</div>\n");
+        Raw("</tbody></table></div>\n");
     }
 
     // An attack's line in the editor's list: its name, or the kind, the skill and the grip.
@@ -1296,9 +1392,9 @@ class TBookWriter {
             return;
         }
         Raw("<table><thead><tr><th>");
-        Text(c.AttackSkill);
+        Caption(c.AttackSkill);
         Raw("</th><th>");
-        Text(Words().Value);
+        Caption(Words().Value);
         Raw("</th></tr></thead>\n<tbody>\n");
         for (const TSpellDemand& d : s.Demands) {
             Raw("<tr><td>");
@@ -1312,8 +1408,13 @@ class TBookWriter {
 
     const TRuleSet& rs_;
     const TStringList& messages_;
-    const TBookSink& sink_;
-    std::string out_;
+    TOutput out_;
+    struct TCachedCaption {
+        const char* Data = nullptr;
+        size_t Size = 0;
+        std::string Html;
+    };
+    std::array<TCachedCaption, 127> captions_;
     std::array<std::vector<int32_t>, liCount> ordinals_;
     std::array<TPlan, liCount> plans_;
     std::unordered_map<std::string_view, std::pair<TListId, int32_t>> idents_;

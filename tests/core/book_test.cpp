@@ -223,12 +223,29 @@ void ExpectSoundPage(const TPage& page) {
 std::string Field(const TNode* scope, const std::string& caption) {
     if (!scope) return "(no such element)";
     for (const TNode* dl : scope->All("dl")) {
-        for (const TNode* row : dl->Elements()) {
-            const auto cells = row->Elements();
-            if (cells.size() == 2 && cells[0]->InnerText() == caption) return cells[1]->InnerText();
-        }
+        const auto cells = dl->Elements();
+        for (size_t i = 0; i + 1 < cells.size(); ++i)
+            if (cells[i]->Tag == "dt" && cells[i]->InnerText() == caption &&
+                cells[i + 1]->Tag == "dd")
+                return cells[i + 1]->InnerText();
     }
     return "(no field " + caption + ")";
+}
+
+// The cell of a table inside an element: the column by its heading, the row from 1.
+std::string Cell(const TNode* scope, const std::string& column, size_t row) {
+    if (!scope) return "(no such element)";
+    for (const TNode* table : scope->All("table")) {
+        const auto headings = table->All("th");
+        for (size_t k = 0; k < headings.size(); ++k) {
+            if (headings[k]->InnerText() != column) continue;
+            const auto rows = table->All("tr");
+            if (row >= rows.size()) return "(no row)";
+            const auto cells = rows[row]->All("td");
+            return k < cells.size() ? cells[k]->InnerText() : "(no cell)";
+        }
+    }
+    return "(no column " + column + ")";
 }
 
 // The targets of the links inside an element, in order.
@@ -427,10 +444,6 @@ TEST_F(Book, FieldsReadInTheEditorsCaptionsAndWords) {
         {"Races-1", "Расовая особенность", "Наследие"},
         {"Races-2", "Расовая особенность", "(неизвестно)"},
         {"Weapons-1", "Влияние на персонажа", "(отсутствует)"},
-        {"Weapons-1", "Вид атаки", "Блок"},
-        {"Weapons-1", "Таб. крит.", "Рубящие"},
-        {"Weapons-1", "Ущерб", "2к6-1"},
-        {"Weapons-1", "ПД", "3 / 0"},
         {"Spells-1", "Группа умений", "(свободный выбор)"},
         {"Spells-1", "Поддержка", "Полная"},
         {"Spells-1", "Скорость", "1 минут"},
@@ -459,8 +472,22 @@ TEST_F(Book, FieldsReadInTheEditorsCaptionsAndWords) {
     EXPECT_EQ(changes, (std::vector<std::string>{"Сила +2", "Умение \"Ловкость рук\" -1",
                                                  U(rs_.Traits.GetByIndex(0)->Name.Str()),
                                                  "Уровень +1", "(неизвестно) +3"}));
-    // An unnamed attack is headed as the editor lists it.
-    EXPECT_EQ(Id("Weapons-1")->All("h5")[1]->InnerText(), "Удар (дв. хват)");
+    // Attacks in a table, one row each; an unnamed one is named as the editor lists it.
+    const struct {
+        std::string Column, First, Second;
+    } attacks[] = {
+        {"Название", "Парирование", "Удар (дв. хват)"},
+        {"Вид атаки", "Блок", "Удар"},
+        {"Умение", "Ловкость рук", "(неизвестно)"},
+        {"Ущерб", "2к6-1", "1к4"},
+        {"ПД", "3 / 0", "3 / 0"},
+        {"Таб. крит.", "Рубящие", "(отсутствует)"},
+        {"Дв. хват", "нет", "да"},
+    };
+    for (const auto& a : attacks) {
+        EXPECT_EQ(Cell(Id("Weapons-1"), a.Column, 1), a.First) << a.Column;
+        EXPECT_EQ(Cell(Id("Weapons-1"), a.Column, 2), a.Second) << a.Column;
+    }
 }
 
 TEST_F(Book, TextsAreEscapedAndDescriptionsKeepTheirLines) {
