@@ -237,7 +237,7 @@ size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
 }
 
 void BM_Book(benchmark::State& state) {
-    BookRuns(state, [](const TRuleSet& rs, const TStringList&) {
+    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
         return CountedBook(rs, BookMessages(rs));
     });
 }
@@ -245,7 +245,7 @@ BENCHMARK(BM_Book)->Apply(BookArgs);
 
 // The validation's messages alone: a copy of the set and its validation.
 void BM_BookMessages(benchmark::State& state) {
-    BookRuns(state, [](const TRuleSet& rs, const TStringList&) {
+    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
         benchmark::DoNotOptimize(BookMessages(rs).Count());
         return size_t{0};
     });
@@ -254,7 +254,7 @@ BENCHMARK(BM_BookMessages)->Apply(BookArgs);
 
 // The page alone, its messages given.
 void BM_BookPage(benchmark::State& state) {
-    BookRuns(state, [](const TRuleSet& rs, const TStringList& messages) {
+    BookRuns(state, [](TRuleSet& rs, const TStringList& messages) {
         return CountedBook(rs, messages);
     });
 }

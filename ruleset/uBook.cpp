@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "uCaptions.h"
+#include "uReferences.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
 
@@ -61,10 +62,31 @@ void CopyRuleSet(const TRuleSet& from, TRuleSet& to) {
     CopyList(from.Spells, to.Spells);
 }
 
-TStringList BookMessages(const TRuleSet& ruleSet) {
+namespace {
+
+// Whether the validation's reference check would change the set: whether a reference it repairs
+// names no element, so that it would remove the row or clear a code other than 0 (clearing a 0
+// changes nothing).
+bool NeedsRepair(const TRuleSet& rs) {
+    bool needs = false;
+    ForEachReferenceInSet(rs, [&](RuleList, int32_t, const TConstRef& ref) {
+        if (needs || ref.Repair == TRefRepair::None) return;
+        if (ref.Repair == TRefRepair::Clear && *ref.Code == 0) return;
+        needs = !WithList(rs, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
+    });
+    return needs;
+}
+
+}  // namespace
+
+TStringList BookMessages(TRuleSet& ruleSet) {
+    TStringList messages;
+    if (!NeedsRepair(ruleSet)) {
+        Validate(ruleSet, &messages);  // its reference check finds nothing to change
+        return messages;
+    }
     TRuleSet copy;
     CopyRuleSet(ruleSet, copy);
-    TStringList messages;
     Validate(copy, &messages);
     return messages;
 }
@@ -73,70 +95,16 @@ TStringList BookMessages(const TRuleSet& ruleSet) {
 
 namespace {
 
-// The twelve lists, numbered in the order of the file and of the JSON form.
-enum TListId : int {
-    liAttributes,
-    liClasses,
-    liRaces,
-    liPerks,
-    liTraits,
-    liSkillGroups,
-    liSkills,
-    liWeapons,
-    liArmors,
-    liItems,
-    liCritTables,
-    liSpells,
-    liCount
-};
-
-// The keys of the lists in the JSON form; an element's anchor is its list's key and its code.
-constexpr std::array<std::string_view, liCount> kListKeys = {
-    "Attributes", "Classes", "Races",  "Perks", "Traits",     "SkillGroups",
-    "Skills",     "Weapons", "Armors", "Items", "CritTables", "Spells",
-};
-
 // The lists in the order of the rule tree; skill groups and skills share the root "Умения".
-constexpr std::array<TListId, liCount> kTreeOrder = {
-    liAttributes, liTraits,  liCritTables, liPerks,  liSkillGroups, liSkills,
-    liRaces,      liClasses, liWeapons,    liArmors, liItems,       liSpells,
+constexpr std::array<RuleList, RuleListCount> kTreeOrder = {
+    rlAttributes, rlTraits,  rlCritTables, rlPerks,  rlSkillGroups, rlSkills,
+    rlRaces,      rlClasses, rlWeapons,    rlArmors, rlItems,       rlSpells,
 };
 
-constexpr std::array<int32_t, liCount> kListKinds = {
+constexpr std::array<int32_t, RuleListCount> kListKinds = {
     rkAttribute, rkClass,  rkRace,  rkPerk, rkTrait,     rkSkill,
     rkSkill,     rkWeapon, rkArmor, rkItem, rkCritTable, rkSpell,
 };
-
-// Calls f with the list of the given number.
-template <class F>
-decltype(auto) WithList(const TRuleSet& rs, TListId id, F&& f) {
-    switch (id) {
-        case liAttributes:
-            return f(rs.Attributes);
-        case liClasses:
-            return f(rs.Classes);
-        case liRaces:
-            return f(rs.Races);
-        case liPerks:
-            return f(rs.Perks);
-        case liTraits:
-            return f(rs.Traits);
-        case liSkillGroups:
-            return f(rs.SkillGroups);
-        case liSkills:
-            return f(rs.Skills);
-        case liWeapons:
-            return f(rs.Weapons);
-        case liArmors:
-            return f(rs.Armors);
-        case liItems:
-            return f(rs.Items);
-        case liCritTables:
-            return f(rs.CritTables);
-        default:
-            return f(rs.Spells);
-    }
-}
 
 // The words of the book itself, where the editor has none (Windows-1251).
 struct TBookWords {
@@ -265,12 +233,6 @@ class TOutput {
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
 };
-
-// A letter as formulas count them: a Latin letter or a Windows-1251 letter (codes 192..255).
-bool IsFormulaLetter(char c) {
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 192;
-}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -410,7 +372,7 @@ class TBookWriter {
         Contents();
         General();
         Messages();
-        for (TListId id : kTreeOrder)
+        for (RuleList id : kTreeOrder)
             Section(id);
         Raw("</div>\n</body>\n</html>\n");
         out_.Flush();
@@ -479,8 +441,8 @@ class TBookWriter {
 
     // ---- anchors and links ----
 
-    void AppendId(TListId list, int32_t index, int32_t code) {
-        Raw(kListKeys[list]);
+    void AppendId(RuleList list, int32_t index, int32_t code) {
+        Raw(RuleListKey(list));
         out_.Char('-');
         Int(code);
         const std::vector<int32_t>& ordinals = ordinals_[list];
@@ -490,65 +452,77 @@ class TBookWriter {
         }
     }
     // A link to the element at an index of a list, named by its name.
-    void LinkTo(TListId list, int32_t index) {
-        const TAtom* element = WithList(
-            rs_, list, [index](const auto& l) -> const TAtom* { return l.GetByIndex(index); });
+    void LinkTo(RuleList list, int32_t index) {
+        const TAtom* element = ElementAt(rs_, list, index);
         Raw("<a href=\"#");
         AppendId(list, index, element->Code);
         Raw("\">");
         ElementName(element->Name);
         Raw("</a>");
     }
-    // A reference by code: a link to the first element with that code, the unknown word when
-    // there is none, and the given word for 0, which never refers.
-    void Ref(TListId list, int32_t code, std::string_view none) {
+
+    // The references of the element being written, as the set's reference relation hands them
+    // out; its fields are shown as links by what the relation says they name.
+    template <class E>
+    void CollectReferences(const E& element) {
+        refs_.clear();
+        if constexpr (std::same_as<E, TRuleSet>)
+            ForEachGeneralReference(element,
+                                    [this](const TConstRef& ref) { refs_.push_back(ref); });
+        else
+            ForEachReference(element, [this](const TConstRef& ref) { refs_.push_back(ref); });
+    }
+    // The reference at a field of the element being written; nothing when the relation does not
+    // count that field as a reference (as it stands).
+    const TConstRef* RefAt(std::string_view field, int32_t row = -1,
+                           std::string_view sub = {}) const {
+        for (const TConstRef& ref : refs_)
+            if (ref.Path.Field == field && ref.Path.Row == row && ref.Path.Sub == sub) return &ref;
+        return nullptr;
+    }
+    // A code reference: a link to the first element with that code, the unknown word when there
+    // is none, and the given word for 0, which never refers.
+    void Ref(const TConstRef* ref, std::string_view none) {
+        if (!ref || !ref->Code) {
+            Nil();
+            return;
+        }
+        const int32_t code = *ref->Code;
         if (code == 0) {
             Word(none, "nil");
             return;
         }
-        const int32_t index =
-            WithList(rs_, list, [code](const auto& l) { return l.IndexOfCode(code); });
+        const int32_t index = IndexOfCode(rs_, ref->Target, code);
         if (index < 0)
             Word(Captions().Unknown, "unknown");
         else
-            LinkTo(list, index);
+            LinkTo(ref->Target, index);
     }
 
-    // A formula whose names that are an attribute's or a skill's Ident link to that element. A
-    // name is a maximal run of letters that does not directly follow a digit or a "." (in 1E5 the
-    // E belongs to the number).
-    void Formula(std::string_view formula) {
-        if (IsBlank(formula)) {
+    // A formula whose names that are an attribute's or a skill's Ident link to that element (the
+    // attribute's where both have it).
+    void Formula(const TConstRef* ref) {
+        if (!ref || !ref->Formula || IsBlank(*ref->Formula)) {
             Nil();
             return;
         }
+        const std::string_view formula = *ref->Formula;
         Raw("<code class=\"formula\">");
         size_t plain = 0;
-        for (size_t i = 0; i < formula.size();) {
-            if (!IsFormulaLetter(formula[i])) {
-                ++i;
-                continue;
-            }
-            size_t end = i;
-            while (end < formula.size() && IsFormulaLetter(formula[end]))
-                ++end;
-            const bool name = i == 0 || !((formula[i - 1] >= '0' && formula[i - 1] <= '9') ||
-                                          formula[i - 1] == '.');
-            if (name) {
-                if (auto it = idents_.find(formula.substr(i, end - i)); it != idents_.end()) {
-                    Text(formula.substr(plain, i - plain));
-                    const auto [list, index] = it->second;
-                    Raw("<a href=\"#");
-                    const int32_t code = WithList(
-                        rs_, list, [index](const auto& l) { return l.GetByIndex(index)->Code; });
-                    AppendId(list, index, code);
-                    Raw("\">");
-                    Text(formula.substr(i, end - i));
-                    Raw("</a>");
-                    plain = end;
-                }
-            }
-            i = end;
+        if (!idents_.empty()) {
+            ForEachFormulaName(formula, [&](std::string_view name) {
+                const auto it = idents_.find(name);
+                if (it == idents_.end()) return;
+                const auto at = static_cast<size_t>(name.data() - formula.data());
+                Text(formula.substr(plain, at - plain));
+                const auto [list, index] = it->second;
+                Raw("<a href=\"#");
+                AppendId(list, index, ElementAt(rs_, list, index)->Code);
+                Raw("\">");
+                Text(name);
+                Raw("</a>");
+                plain = at + name.size();
+            });
         }
         Text(formula.substr(plain));
         Raw("</code>");
@@ -579,14 +553,14 @@ class TBookWriter {
         Bool(value);
         FieldEnd();
     }
-    void RefField(std::string_view caption, TListId list, int32_t code, std::string_view none) {
+    void RefField(std::string_view caption, const TConstRef* ref, std::string_view none) {
         FieldBegin(caption);
-        Ref(list, code, none);
+        Ref(ref, none);
         FieldEnd();
     }
-    void FormulaField(std::string_view caption, std::string_view formula) {
+    void FormulaField(std::string_view caption, const TConstRef* ref) {
         FieldBegin(caption);
-        Formula(formula);
+        Formula(ref);
         FieldEnd();
     }
     // A value chosen from a table of words; a value outside the table shows its number.
@@ -664,44 +638,35 @@ class TBookWriter {
     // ---- the parts of the page ----
 
     void Plan() {
-        ordinals_[liAttributes] = Ordinals(rs_.Attributes);
-        ordinals_[liClasses] = Ordinals(rs_.Classes);
-        ordinals_[liRaces] = Ordinals(rs_.Races);
-        ordinals_[liPerks] = Ordinals(rs_.Perks);
-        ordinals_[liTraits] = Ordinals(rs_.Traits);
-        ordinals_[liSkillGroups] = Ordinals(rs_.SkillGroups);
-        ordinals_[liSkills] = Ordinals(rs_.Skills);
-        ordinals_[liWeapons] = Ordinals(rs_.Weapons);
-        ordinals_[liArmors] = Ordinals(rs_.Armors);
-        ordinals_[liItems] = Ordinals(rs_.Items);
-        ordinals_[liCritTables] = Ordinals(rs_.CritTables);
-        ordinals_[liSpells] = Ordinals(rs_.Spells);
+        ForEachList(rs_, [this](RuleList list, const auto& elements) {
+            ordinals_[static_cast<size_t>(list)] = Ordinals(elements);
+        });
 
         // The Idents formulas may name: an attribute's before a skill's, the first of each.
         int32_t i = 0;
         for (const TAttribute& a : rs_.Attributes) {
-            if (!a.Ident.empty()) idents_.try_emplace(a.Ident.View(), liAttributes, i);
+            if (!a.Ident.empty()) idents_.try_emplace(a.Ident.View(), rlAttributes, i);
             ++i;
         }
         i = 0;
         for (const TSkill& s : rs_.Skills) {
-            if (!s.Ident.empty()) idents_.try_emplace(s.Ident.View(), liSkills, i);
+            if (!s.Ident.empty()) idents_.try_emplace(s.Ident.View(), rlSkills, i);
             ++i;
         }
 
-        Folders(liAttributes, rs_.Attributes, FolderCaptions(rkAttribute),
+        Folders(rlAttributes, rs_.Attributes, FolderCaptions(rkAttribute),
                 [](const TAttribute& a) { return int32_t{a.Group} + 1; });
-        Folders(liTraits, rs_.Traits, FolderCaptions(rkTrait),
+        Folders(rlTraits, rs_.Traits, FolderCaptions(rkTrait),
                 [](const TTrait& t) { return int32_t{t.Group}; });
-        Folders(liPerks, rs_.Perks, FolderCaptions(rkPerk), PerkFolder);
-        Folders(liArmors, rs_.Armors, FolderCaptions(rkArmor),
+        Folders(rlPerks, rs_.Perks, FolderCaptions(rkPerk), PerkFolder);
+        Folders(rlArmors, rs_.Armors, FolderCaptions(rkArmor),
                 [](const TArmor& a) { return ArmorFolderOfGroup(a.Group); });
         // Skills stand under the first skill group of their group's code, as in the tree.
         std::vector<std::string_view> groups;
         groups.reserve(static_cast<size_t>(rs_.SkillGroups.Count()));
         for (const TSkillGroup& g : rs_.SkillGroups)
             groups.push_back(g.Name.View());
-        Folders(liSkills, rs_.Skills, groups,
+        Folders(rlSkills, rs_.Skills, groups,
                 [this](const TSkill& s) { return rs_.SkillGroups.IndexOfCode(s.SkillGroup) + 1; });
     }
 
@@ -724,7 +689,7 @@ class TBookWriter {
     // Sorts a list's elements into its folders (1-based; any other value: the last folder,
     // "Прочие", for the elements the tree has no folder for). Empty folders are left out.
     template <class L, class Names, class FolderOf>
-    void Folders(TListId id, const L& list, const Names& captions, FolderOf folderOf) {
+    void Folders(RuleList id, const L& list, const Names& captions, FolderOf folderOf) {
         const auto count = static_cast<int32_t>(std::size(captions));
         std::vector<std::vector<int32_t>> members(static_cast<size_t>(count) + 1);
         int32_t i = 0;
@@ -740,7 +705,7 @@ class TBookWriter {
             TFolder folder;
             folder.Caption = f < count ? std::string_view(captions[static_cast<size_t>(f)])
                                        : std::string_view(Words().Other);
-            folder.Id = std::string(kListKeys[id]) + "-folder-" +
+            folder.Id = std::string(RuleListKey(id)) + "-folder-" +
                         (f < count ? std::to_string(f + 1) : std::string("other"));
             folder.Members = std::move(m);
             folder.Index = f < count ? f : -1;
@@ -749,12 +714,12 @@ class TBookWriter {
         plan.HasFolders = true;
     }
 
-    int32_t Count(TListId id) const {
+    int32_t Count(RuleList id) const {
         return WithList(rs_, id, [](const auto& l) { return l.Count(); });
     }
 
-    std::string_view SectionCaption(TListId id) const {
-        if (id == liSkillGroups) return Words().SkillGroups;
+    std::string_view SectionCaption(RuleList id) const {
+        if (id == rlSkillGroups) return Words().SkillGroups;
         return RootCaption(kListKinds[id]);
     }
 
@@ -820,17 +785,17 @@ class TBookWriter {
             Raw("</span>");
         }
         Raw("</li>\n");
-        for (TListId id : kTreeOrder) {
+        for (RuleList id : kTreeOrder) {
             Raw("<li><a href=\"#");
-            Raw(kListKeys[id]);
+            Raw(RuleListKey(id));
             Raw("\">");
             Text(SectionCaption(id));
             Raw("</a> <span class=\"count\">");
-            Int(Count(id) + (id == liCritTables ? 1 : 0));
+            Int(Count(id) + (id == rlCritTables ? 1 : 0));
             Raw("</span>");
             const TPlan& plan = plans_[id];
             // Skill groups can be many; the contents list the fixed folders only.
-            if (id != liSkills && !plan.Folders.empty()) {
+            if (id != rlSkills && !plan.Folders.empty()) {
                 Raw("\n<ol>\n");
                 for (const TFolder& folder : plan.Folders) {
                     Raw("<li><a href=\"#");
@@ -865,12 +830,13 @@ class TBookWriter {
             Description(rs_.Description);
         FieldEnd();
         TextField(c.MainLevel, rs_.LevelName);
-        RefField(c.ArmorSkill, liSkills, rs_.ArmorSkill, c.None);
-        RefField(c.CritSkill, liSkills, rs_.CritSkill, c.None);
-        RefField(c.DodgeSkill, liSkills, rs_.DodgeSkill, c.None);
-        RefField(c.NaturalHand, liWeapons, rs_.NaturalHand, c.None);
-        RefField(c.NaturalFoot, liWeapons, rs_.NaturalFoot, c.None);
-        RefField(c.NaturalHead, liWeapons, rs_.NaturalHead, c.None);
+        CollectReferences(rs_);
+        RefField(c.ArmorSkill, RefAt("ArmorSkill"), c.None);
+        RefField(c.CritSkill, RefAt("CritSkill"), c.None);
+        RefField(c.DodgeSkill, RefAt("DodgeSkill"), c.None);
+        RefField(c.NaturalHand, RefAt("NaturalHand"), c.None);
+        RefField(c.NaturalFoot, RefAt("NaturalFoot"), c.None);
+        RefField(c.NaturalHead, RefAt("NaturalHead"), c.None);
         FieldsEnd();
         Raw("</section>\n");
     }
@@ -878,7 +844,7 @@ class TBookWriter {
     // The anchor of the element a message is about, written as a link target; false when the
     // message is about no element (or about one that is not there).
     bool MessageTarget(const TAnchor& a) {
-        auto link = [this](TListId list, int32_t code) {
+        auto link = [this](RuleList list, int32_t code) {
             const int32_t index =
                 WithList(rs_, list, [code](const auto& l) { return l.IndexOfCode(code); });
             if (index < 0) return false;
@@ -889,27 +855,27 @@ class TBookWriter {
         };
         switch (a.Kind) {
             case rkAttribute:
-                return link(liAttributes, a.SubNode);
+                return link(rlAttributes, a.SubNode);
             case rkTrait:
-                return link(liTraits, a.SubNode);
+                return link(rlTraits, a.SubNode);
             case rkCritTable:
-                return link(liCritTables, a.Node);
+                return link(rlCritTables, a.Node);
             case rkPerk:
-                return link(liPerks, a.SubNode);
+                return link(rlPerks, a.SubNode);
             case rkSkill:
-                return a.SubNode != 0 ? link(liSkills, a.SubNode) : link(liSkillGroups, a.Node);
+                return a.SubNode != 0 ? link(rlSkills, a.SubNode) : link(rlSkillGroups, a.Node);
             case rkRace:
-                return link(liRaces, a.Node);
+                return link(rlRaces, a.Node);
             case rkClass:
-                return link(liClasses, a.Node);
+                return link(rlClasses, a.Node);
             case rkWeapon:
-                return link(liWeapons, a.Node);
+                return link(rlWeapons, a.Node);
             case rkArmor:
-                return link(liArmors, a.SubNode);
+                return link(rlArmors, a.SubNode);
             case rkItem:
-                return link(liItems, a.Node);
+                return link(rlItems, a.Node);
             case rkSpell:
-                return link(liSpells, a.Node);
+                return link(rlSpells, a.Node);
             case rkGeneral:
                 // The name and the rows of the critical-fault table are checks 5 and 101.
                 Raw(a.Check == 5 || a.Check == 101 ? "<a href=\"#CritFaultTable\">"
@@ -938,13 +904,13 @@ class TBookWriter {
         Raw("</ol>\n</section>\n");
     }
 
-    void Section(TListId id) {
+    void Section(RuleList id) {
         Raw("<section id=\"");
-        Raw(kListKeys[id]);
+        Raw(RuleListKey(id));
         Raw("\" class=\"list\">\n<h2>");
         Text(SectionCaption(id));
         Raw("</h2>\n");
-        if (id == liCritTables) FaultTable();
+        if (id == rlCritTables) FaultTable();
         const TPlan& plan = plans_[id];
         if (plan.HasFolders) {
             for (const TFolder& folder : plan.Folders) {
@@ -961,7 +927,7 @@ class TBookWriter {
             for (int32_t index = 0; index < n; ++index)
                 Element(id, index, 3);
         }
-        if (Count(id) == 0 && id != liCritTables) Empty(Words().NoElements);
+        if (Count(id) == 0 && id != rlCritTables) Empty(Words().NoElements);
         Raw("</section>\n");
     }
 
@@ -969,8 +935,8 @@ class TBookWriter {
 
     // The start of an element's article: its kind, its name, its code with its flags (Fixed is
     // there for attributes and properties only), and its description.
-    void ArticleBegin(TListId list, int32_t index, const TAtom& e, std::string_view kind, int level,
-                      bool fixed = false) {
+    void ArticleBegin(RuleList list, int32_t index, const TAtom& e, std::string_view kind,
+                      int level, bool fixed = false) {
         Raw("<article class=\"el\" id=\"");
         AppendId(list, index, e.Code);
         Raw("\">\n");
@@ -1009,50 +975,52 @@ class TBookWriter {
         Description(e.Description);
     }
 
-    void Element(TListId id, int32_t index, int level) {
+    void Element(RuleList id, int32_t index, int level) {
         switch (id) {
-            case liAttributes:
+            case rlAttributes:
                 Attribute(index, level);
                 break;
-            case liTraits: {
+            case rlTraits: {
                 const TTrait& t = *rs_.Traits.GetByIndex(index);
                 std::string_view kind = GroupCaption(rkTrait, t.Group);
                 ArticleBegin(id, index, t, kind.empty() ? ElementCaption(rkTrait) : kind, level,
                              t.Fixed);
                 break;
             }
-            case liCritTables:
+            case rlCritTables:
                 CritTable(index, level);
                 break;
-            case liPerks:
+            case rlPerks:
                 Perk(index, level);
                 break;
-            case liSkillGroups:
+            case rlSkillGroups:
                 SkillGroup(index, level);
                 break;
-            case liSkills:
+            case rlSkills:
                 Skill(index, level);
                 break;
-            case liRaces:
+            case rlRaces:
                 Race(index, level);
                 break;
-            case liClasses:
+            case rlClasses:
                 Class(index, level);
                 break;
-            case liWeapons:
+            case rlWeapons:
                 Weapon(index, level);
                 break;
-            case liArmors: {
+            case rlArmors: {
                 const TArmor& a = *rs_.Armors.GetByIndex(index);
                 std::string_view kind = GroupCaption(rkArmor, ArmorFolderOfGroup(a.Group));
                 ArticleBegin(id, index, a, kind.empty() ? RootCaption(rkArmor) : kind, level);
-                Goods(a.Perk, a.Price, a.Weight);
+                CollectReferences(a);
+                Goods(a.Price, a.Weight);
                 break;
             }
-            case liItems: {
+            case rlItems: {
                 const TItem& item = *rs_.Items.GetByIndex(index);
                 ArticleBegin(id, index, item, ElementCaption(rkItem), level);
-                Goods(item.Perk, item.Price, item.Weight);
+                CollectReferences(item);
+                Goods(item.Price, item.Weight);
                 break;
             }
             default:
@@ -1067,18 +1035,19 @@ class TBookWriter {
         const TCaptions& c = Captions();
         const TAttribute& a = *rs_.Attributes.GetByIndex(index);
         std::string_view kind = GroupCaption(rkAttribute, int32_t{a.Group} + 1);
-        ArticleBegin(liAttributes, index, a, kind.empty() ? ElementCaption(rkAttribute) : kind,
+        ArticleBegin(rlAttributes, index, a, kind.empty() ? ElementCaption(rkAttribute) : kind,
                      level, a.Fixed);
         FieldsBegin();
-        FormulaField(c.AttrFormula, a.Formula);
+        CollectReferences(a);
+        FormulaField(c.AttrFormula, RefAt("Formula"));
         TextField(c.AttrIdent, a.Ident);
         TextField(c.AttrMeasure, a.Measure);
         IntField(c.AttrAbsMin, a.AbsMin);
         BoolField(c.AttrStartOnly, a.StartOnly);
         // Only a primary attribute has a minimum and a maximum; the editor hides them otherwise.
         if (a.Group == agPrimary) {
-            RefField(c.AttrMin, liAttributes, a.Min, c.None);
-            RefField(c.AttrMax, liAttributes, a.Max, c.None);
+            RefField(c.AttrMin, RefAt("Min"), c.None);
+            RefField(c.AttrMax, RefAt("Max"), c.None);
         }
         FieldsEnd();
     }
@@ -1098,20 +1067,20 @@ class TBookWriter {
 
     void CritTable(int32_t index, int level) {
         const TCritTable& t = *rs_.CritTables.GetByIndex(index);
-        ArticleBegin(liCritTables, index, t, ElementCaption(rkCritTable), level);
-        // The lost attribute stands in the description as a link; a mark holds its place.
+        ArticleBegin(rlCritTables, index, t, ElementCaption(rkCritTable), level);
+        // A row that takes an attribute names it in its description, as a link; a mark holds its
+        // place there. A row that takes one without naming any reads as the editor has it.
         static constexpr std::string_view kMark = "\x01";
+        CollectReferences(t);
         Events(
-            [&t](int32_t row) {
-                const TCritHitEvent& e = t.Events[static_cast<size_t>(row - 1)];
-                const bool link = (e.Flags & chLoseAttr) && e.Attr != 0;
+            [this, &t](int32_t row) {
+                const TConstRef* ref = RefAt("Events", row - 1, "Attr");
+                const bool link = ref && *ref->Code != 0;
                 return std::pair{t.DescribeEvent(row, link ? kMark : std::string_view()),
                                  link ? kMark : std::string_view()};
             },
             [&t](int32_t row) { return t.Events[static_cast<size_t>(row - 1)].Text.View(); },
-            [this, &t](int32_t row) {
-                Ref(liAttributes, t.Events[static_cast<size_t>(row - 1)].Attr, Captions().None);
-            });
+            [this](int32_t row) { Ref(RefAt("Events", row - 1, "Attr"), Captions().None); });
     }
 
     // The twenty rows of a table: the number and the description of each, with the row's own
@@ -1152,7 +1121,7 @@ class TBookWriter {
         const TCaptions& c = Captions();
         const TPerk& p = *rs_.Perks.GetByIndex(index);
         std::string_view kind = GroupCaption(rkPerk, PerkFolder(p));
-        ArticleBegin(liPerks, index, p, kind.empty() ? RootCaption(rkPerk) : kind, level);
+        ArticleBegin(rlPerks, index, p, kind.empty() ? RootCaption(rkPerk) : kind, level);
         if (p.Group == pgPrize) {
             FieldsBegin();
             IntField(c.PerkCount, p.Count);
@@ -1164,9 +1133,10 @@ class TBookWriter {
             return;
         }
         Raw("<ul class=\"changes\">\n");
-        for (const PerkChange& change : p.Changes) {
+        CollectReferences(p);
+        for (size_t i = 0; i < p.Changes.size(); ++i) {
             Raw("<li>");
-            Change(change);
+            Change(p.Changes[i], RefAt("Changes", static_cast<int32_t>(i), "Object"));
             Raw("</li>\n");
         }
         Raw("</ul>\n");
@@ -1174,7 +1144,7 @@ class TBookWriter {
 
     // A change as the editor's change list reads it (ПД +1; Умение "Ножи" +4; Концентратор;
     // Уровень -1), the changed element a link.
-    void Change(const PerkChange& change) {
+    void Change(const PerkChange& change, const TConstRef* object) {
         const TCaptions& c = Captions();
         auto delta = [this, &change] {
             Raw(change.Delta >= 1 ? " +" : " ");
@@ -1182,18 +1152,18 @@ class TBookWriter {
         };
         switch (change.Kind) {
             case ckAttributeChange:
-                Ref(liAttributes, change.Object, c.Unknown);
+                Ref(object, c.Unknown);
                 delta();
                 break;
             case ckSkillChange:
                 Text(c.ChangeSkillPrefix);
                 Raw("&quot;");
-                Ref(liSkills, change.Object, c.Unknown);
+                Ref(object, c.Unknown);
                 Raw("&quot;");
                 delta();
                 break;
             case ckPropertyChange:
-                Ref(liTraits, change.Object, c.Unknown);
+                Ref(object, c.Unknown);
                 break;
             case ckLevelChange:
                 Text(c.ChangeLevelPrefix);
@@ -1208,9 +1178,9 @@ class TBookWriter {
 
     void SkillGroup(int32_t index, int level) {
         const TSkillGroup& g = *rs_.SkillGroups.GetByIndex(index);
-        ArticleBegin(liSkillGroups, index, g, ElementCaption(rkSkill), level);
+        ArticleBegin(rlSkillGroups, index, g, ElementCaption(rkSkill), level);
         // The skills of the group are listed under its name in the skills' section.
-        for (const TFolder& folder : plans_[liSkills].Folders) {
+        for (const TFolder& folder : plans_[rlSkills].Folders) {
             if (folder.Index != index) continue;
             Raw("<p class=\"see\"><a href=\"#");
             Raw(folder.Id);
@@ -1226,17 +1196,19 @@ class TBookWriter {
     void Skill(int32_t index, int level) {
         const TCaptions& c = Captions();
         const TSkill& s = *rs_.Skills.GetByIndex(index);
-        ArticleBegin(liSkills, index, s, SkillCaption(), level);
+        ArticleBegin(rlSkills, index, s, SkillCaption(), level);
         FieldsBegin();
-        RefField(c.AllowanceGroup, liSkillGroups, s.SkillGroup, c.None);
-        FormulaField(c.SkillFormula, s.Formula);
+        CollectReferences(s);
+        RefField(c.AllowanceGroup, RefAt("SkillGroup"), c.None);
+        FormulaField(c.SkillFormula, RefAt("Formula"));
         TextField(c.SkillIdent, s.Ident);
         IntField(c.SkillPenalty, s.Penalty);
-        RefField(c.SkillResist, liAttributes, s.Resist, c.None);
+        RefField(c.SkillResist, RefAt("Resist"), c.None);
         FieldsEnd();
     }
 
-    void Allowances(std::span<const SkillAllowance> allowances, int level) {
+    // The permitted skill groups; a race's one allowance is a record, a class's are rows.
+    void Allowances(std::span<const SkillAllowance> allowances, bool rows, int level) {
         const TCaptions& c = Captions();
         Box(c.AllowedSkills, level + 1);
         if (allowances.empty()) {
@@ -1248,9 +1220,10 @@ class TBookWriter {
         Raw("</th><th>");
         Caption(c.AllowanceAvailable);
         Raw("</th></tr></thead>\n<tbody>\n");
+        int32_t row = 0;
         for (const SkillAllowance& a : allowances) {
             Raw("<tr><td>");
-            Ref(liSkillGroups, a.SkillGroup, c.None);
+            Ref(RefAt("Skills", rows ? row++ : -1, "SkillGroup"), c.None);
             Raw("</td><td>");
             Int(a.Available);
             Raw("</td></tr>\n");
@@ -1261,30 +1234,32 @@ class TBookWriter {
     void Race(int32_t index, int level) {
         const TCaptions& c = Captions();
         const TRace& r = *rs_.Races.GetByIndex(index);
-        ArticleBegin(liRaces, index, r, ElementCaption(rkRace), level);
+        ArticleBegin(rlRaces, index, r, ElementCaption(rkRace), level);
         FieldsBegin();
-        RefField(c.RacePerk, liPerks, r.Perk, c.None);
+        CollectReferences(r);
+        RefField(c.RacePerk, RefAt("Perk"), c.None);
         FieldsEnd();
         // A race permits at most one skill group; none when both numbers are 0.
         const bool any = r.Skills.SkillGroup != 0 || r.Skills.Available != 0;
-        Allowances(any ? std::span(&r.Skills, 1) : std::span<const SkillAllowance>(), level);
+        Allowances(any ? std::span(&r.Skills, 1) : std::span<const SkillAllowance>(), false, level);
     }
 
     void Class(int32_t index, int level) {
         const TCaptions& c = Captions();
         const TClass& k = *rs_.Classes.GetByIndex(index);
-        ArticleBegin(liClasses, index, k, ElementCaption(rkClass), level);
+        ArticleBegin(rlClasses, index, k, ElementCaption(rkClass), level);
         FieldsBegin();
-        RefField(c.ClassPerk, liPerks, k.Perk, c.None);
+        CollectReferences(k);
+        RefField(c.ClassPerk, RefAt("Perk"), c.None);
         FieldsEnd();
-        Allowances(k.Skills, level);
+        Allowances(k.Skills, true, level);
     }
 
-    // The fields weapons, armour and items share.
-    void Goods(int32_t perk, int32_t price, int32_t weight) {
+    // The fields weapons, armour and items share; their references collected.
+    void Goods(int32_t price, int32_t weight) {
         const TCaptions& c = Captions();
         FieldsBegin();
-        RefField(c.ItemPerk, liPerks, perk, c.None);
+        RefField(c.ItemPerk, RefAt("Perk"), c.None);
         IntField(c.ItemPrice, price);
         IntField(c.ItemWeight, weight);
         FieldsEnd();
@@ -1293,8 +1268,9 @@ class TBookWriter {
     void Weapon(int32_t index, int level) {
         const TCaptions& c = Captions();
         const TWeapon& w = *rs_.Weapons.GetByIndex(index);
-        ArticleBegin(liWeapons, index, w, ElementCaption(rkWeapon), level);
-        Goods(w.Perk, w.Price, w.Weight);
+        ArticleBegin(rlWeapons, index, w, ElementCaption(rkWeapon), level);
+        CollectReferences(w);
+        Goods(w.Price, w.Weight);
         Box(Words().Attacks, level + 1);
         if (w.Attacks.empty()) {
             Empty(Words().NoAttacks);
@@ -1309,13 +1285,14 @@ class TBookWriter {
             Raw("</th>");
         }
         Raw("</tr></thead>\n<tbody>\n");
+        int32_t row = 0;
         for (const TWeaponAttack& attack : w.Attacks) {
             Raw("<tr><td>");
             AttackCaption(attack);
             Raw("</td><td>");
             Choice(AttackKindNames(), attack.Kind);
             Raw("</td><td>");
-            Ref(liSkills, attack.Skill, c.None);
+            Ref(RefAt("Attacks", row, "Skill"), c.None);
             Raw("</td><td>");
             Int(attack.DmgCount);
             Caption(c.AttackDice);
@@ -1333,7 +1310,7 @@ class TBookWriter {
             Raw("</td><td>");
             Int(attack.Bonus);
             Raw("</td><td>");
-            Ref(liCritTables, attack.CritTable, c.None);
+            Ref(RefAt("Attacks", row++, "CritTable"), c.None);
             Raw("</td><td>");
             Int(attack.CritBonus);
             Raw("</td><td>");
@@ -1363,9 +1340,10 @@ class TBookWriter {
     void Spell(int32_t index, int level) {
         const TCaptions& c = Captions();
         const TSpell& s = *rs_.Spells.GetByIndex(index);
-        ArticleBegin(liSpells, index, s, ElementCaption(rkSpell), level);
+        ArticleBegin(rlSpells, index, s, ElementCaption(rkSpell), level);
         FieldsBegin();
-        RefField(c.SpellSkillGroup, liSkillGroups, s.SkillGroup, c.FreeChoice);
+        CollectReferences(s);
+        RefField(c.SpellSkillGroup, RefAt("SkillGroup"), c.FreeChoice);
         IntField(c.SpellCircle, s.Circle);
         TextField(c.SpellCost, s.Cost);
         ChoiceField(c.SpellSupport, SpellSupportNames(), s.Support);
@@ -1377,12 +1355,12 @@ class TBookWriter {
         else
             Int(s.SpeedUnit);
         FieldEnd();
-        FormulaField(c.SpellRange, s.Range);
+        FormulaField(c.SpellRange, RefAt("Range"));
         BitsField(c.SpellRegionBox, SpellTargetCaptions(), s.Region.Targets);
         ChoiceField(c.SpellArea, SpellAreaNames(), s.Region.Area);
-        FormulaField(c.SpellRadius, s.Region.Radius);
+        FormulaField(c.SpellRadius, RefAt("Region", -1, "Radius"));
         BitsField(c.SpellComponentsBox, SpellComponentCaptions(), s.Components);
-        RefField(SpellComponentCaptions()[2], liItems, s.Material, c.None);
+        RefField(SpellComponentCaptions()[2], RefAt("Material"), c.None);
         FieldsEnd();
 
         // The skill values the spell demands.
@@ -1396,9 +1374,10 @@ class TBookWriter {
         Raw("</th><th>");
         Caption(Words().Value);
         Raw("</th></tr></thead>\n<tbody>\n");
+        int32_t row = 0;
         for (const TSpellDemand& d : s.Demands) {
             Raw("<tr><td>");
-            Ref(liSkills, d.Skill, c.None);
+            Ref(RefAt("Demands", row++, "Skill"), c.None);
             Raw("</td><td>");
             Int(d.Value);
             Raw("</td></tr>\n");
@@ -1409,15 +1388,16 @@ class TBookWriter {
     const TRuleSet& rs_;
     const TStringList& messages_;
     TOutput out_;
+    std::vector<TConstRef> refs_;  // the references of the element being written
     struct TCachedCaption {
         const char* Data = nullptr;
         size_t Size = 0;
         std::string Html;
     };
     std::array<TCachedCaption, 127> captions_;
-    std::array<std::vector<int32_t>, liCount> ordinals_;
-    std::array<TPlan, liCount> plans_;
-    std::unordered_map<std::string_view, std::pair<TListId, int32_t>> idents_;
+    std::array<std::vector<int32_t>, RuleListCount> ordinals_;
+    std::array<TPlan, RuleListCount> plans_;
+    std::unordered_map<std::string_view, std::pair<RuleList, int32_t>> idents_;
 };
 
 }  // namespace
@@ -1426,7 +1406,7 @@ void WriteRuleBook(const TRuleSet& ruleSet, const TStringList& messages, const T
     TBookWriter(ruleSet, messages, sink).Write();
 }
 
-std::string RuleBook(const TRuleSet& ruleSet) {
+std::string RuleBook(TRuleSet& ruleSet) {
     std::string page;
     WriteRuleBook(ruleSet, BookMessages(ruleSet),
                   [&page](std::string_view piece) { page.append(piece); });

@@ -16,14 +16,15 @@ class TRuleSet;
 // Receives the page piece by piece, in order.
 using TBookSink = std::function<void(std::string_view utf8)>;
 
-// The validation's messages for a set, with the set left exactly as it is: the reference check
-// repairs what it finds, so the validation runs on a copy.
-TStringList BookMessages(const TRuleSet& ruleSet);
+// The validation's messages for a set, with the set left exactly as it is: the validation runs on
+// the set itself only when its reference check has nothing to repair there, and on a copy when
+// it has.
+TStringList BookMessages(TRuleSet& ruleSet);
 
 // Writes the book of a set with the given validation messages.
 void WriteRuleBook(const TRuleSet& ruleSet, const TStringList& messages, const TBookSink& sink);
 // The whole page of a set, its messages taken from BookMessages.
-std::string RuleBook(const TRuleSet& ruleSet);
+std::string RuleBook(TRuleSet& ruleSet);
 
 // Copies every value of a rule set into another, which must be new (no elements): the general
 // data, the critical-fault table and every list with its LastCode, element for element.

@@ -14,6 +14,7 @@
 #include "uBook.h"
 #include "uGenerate.h"
 #include "uKernel.h"
+#include "uReferences.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
 
@@ -529,6 +530,72 @@ TEST_F(Book, MessagesStandAtTheTopAndTheSetStaysAsItWas) {
     EXPECT_TRUE(Links(items[0]).empty());
 }
 
+// The anchor of the element at an index of a list: its list and code, and for a later element of
+// the same code its place among them.
+std::string AnchorOf(const TRuleSet& rs, RuleList list, int32_t index) {
+    if (list == rlGeneral) return "General";
+    const int32_t code = ElementAt(rs, list, index)->Code;
+    int32_t same = 1;
+    for (int32_t i = 0; i < index; ++i)
+        if (ElementAt(rs, list, i)->Code == code) ++same;
+    std::string id = std::string(RuleListKey(list)) + "-" + std::to_string(code);
+    return same > 1 ? id + "-" + std::to_string(same) : id;
+}
+
+// Checks a page against the set's reference relation: in the article of every element (and in
+// the general data) each code reference other than 0 is a link to the first element with that
+// code, or reads "(неизвестно)" when there is none; each name in a formula that is an attribute's
+// or skill's Ident is a link to it. Returns how many references it looked at.
+int64_t ExpectReferencesLinked(const TRuleSet& rs, const TPage& page) {
+    int64_t checked = 0;
+    ForEachReferenceInSet(rs, [&](RuleList list, int32_t index, const TConstRef& ref) {
+        const std::string anchor = AnchorOf(rs, list, index);
+        const TNode* scope = page.Id(anchor);
+        ASSERT_NE(scope, nullptr) << anchor;
+        const std::vector<std::string> links = Links(scope);
+        auto linksTo = [&links](const std::string& href) {
+            return std::find(links.begin(), links.end(), href) != links.end();
+        };
+        if (ref.Formula) {
+            ForEachFormulaName(*ref.Formula, [&](std::string_view name) {
+                // The attribute whose Ident it is, else the skill.
+                auto first = [name](const auto& elements) {
+                    int32_t i = 0;
+                    for (const auto& e : elements) {
+                        if (e.Ident == name) return i;
+                        ++i;
+                    }
+                    return -1;
+                };
+                std::string target;
+                if (int32_t a = first(rs.Attributes); a >= 0)
+                    target = AnchorOf(rs, rlAttributes, a);
+                else if (int32_t k = first(rs.Skills); k >= 0)
+                    target = AnchorOf(rs, rlSkills, k);
+                if (target.empty()) return;
+                EXPECT_TRUE(linksTo("#" + target)) << anchor << " " << ref.Path.Text();
+                ++checked;
+            });
+            return;
+        }
+        if (*ref.Code == 0) return;
+        if (IndexOfCode(rs, ref.Target, *ref.Code) >= 0) {
+            EXPECT_TRUE(linksTo("#" + std::string(RuleListKey(ref.Target)) + "-" +
+                                std::to_string(*ref.Code)))
+                << anchor << " " << ref.Path.Text();
+        } else {
+            EXPECT_NE(scope->InnerText().find("(неизвестно)"), std::string::npos)
+                << anchor << " " << ref.Path.Text();
+        }
+        ++checked;
+    });
+    return checked;
+}
+
+TEST_F(Book, EveryReferenceOfTheRelationIsALinkOrUnknown) {
+    EXPECT_GT(ExpectReferencesLinked(rs_, page_), 20);
+}
+
 // Every kind of set gives a sound page: new, the standard kernel, a set with every field away
 // from its default, and a large generated set with every kind.
 TEST(BookPages, EverySetGivesASoundPage) {
@@ -540,15 +607,27 @@ TEST(BookPages, EverySetGivesASoundPage) {
     coretest::FillEveryKind(*sets.back());
     sets.push_back(GenerateRuleSet(3000));
     for (const auto& rs : sets) {
+        const std::string bytes = rs->SaveToBytes();
+        const TStringList messages = BookMessages(*rs);
+        EXPECT_EQ(rs->SaveToBytes(), bytes);
+        TRuleSet copy;  // the messages are those of the validation of the set
+        CopyRuleSet(*rs, copy);
+        TStringList expected;
+        Validate(copy, &expected);
+        ASSERT_EQ(messages.Count(), expected.Count());
+        for (int32_t i = 0; i < messages.Count(); ++i)
+            EXPECT_EQ(messages.Text(i), expected.Text(i));
+
         std::vector<size_t> pieces;
         std::string html;
-        WriteRuleBook(*rs, BookMessages(*rs), [&](std::string_view piece) {
+        WriteRuleBook(*rs, messages, [&](std::string_view piece) {
             pieces.push_back(piece.size());
             html += piece;
         });
         const TPage page = ReadPage(html);
         SCOPED_TRACE(U(rs->Name));
         ExpectSoundPage(page);
+        ExpectReferencesLinked(*rs, page);
         EXPECT_EQ(page.Root->All("article").size(), static_cast<size_t>(rs->ElementCount() + 1));
         for (size_t size : pieces)
             EXPECT_GT(size, 0u);
