@@ -250,7 +250,7 @@ constexpr std::string_view kStyle = R"(
 html{-webkit-text-size-adjust:100%;text-size-adjust:100%}
 body{margin:0;background:var(--paper);color:var(--ink);
 font:17px/1.55 "PT Serif","Noto Serif","DejaVu Serif",Georgia,"Times New Roman",serif}
-.page{max-width:56rem;margin:0 auto;padding:2.5rem 1.5rem 4rem}
+.page{max-width:58rem;margin:0 auto;padding:2.5rem 1.5rem 4rem}
 h1,h2,h3,h4,h5,.kicker,.kind,.meta,dt,th,.toc,.count,.messages,.tag{
 font-family:"PT Sans","Noto Sans","DejaVu Sans","Segoe UI",Helvetica,Arial,sans-serif}
 a{color:var(--link);text-decoration:none;border-bottom:1px solid #d9b9ae}
@@ -287,13 +287,14 @@ overflow-wrap:anywhere}
 .meta{margin:0;color:var(--muted);font-size:.8rem}
 .tag{display:inline-block;margin-left:.4rem;padding:0 .45rem;border:1px solid var(--line);
 border-radius:99px;font-size:.72rem;letter-spacing:.04em;background:var(--soft);color:var(--ink)}
+.meta>.tag:first-child{margin-left:0}
 .desc{margin:.4rem 0 .7rem}
 .desc p{margin:0 0 .55rem}
 .desc p:last-child{margin-bottom:0}
 dl.fields{display:grid;grid-template-columns:minmax(9rem,19rem) 1fr;gap:.28rem 1.2rem;margin:.6rem 0 0;
 padding:.7rem .9rem;background:var(--soft);border-radius:5px}
 dt{color:var(--muted);font-size:.86rem;line-height:1.7}
-dd{margin:0;overflow-wrap:anywhere}
+dd{margin:0;min-width:0;overflow-wrap:break-word}
 h5.box,h4.box{margin:.9rem 0 .1rem;font-size:.8rem;letter-spacing:.1em;text-transform:uppercase;
 color:var(--muted)}
 .nil,.unknown,.nameless{color:var(--muted);font-style:italic}
@@ -303,14 +304,16 @@ border:1px solid var(--line);border-radius:4px;padding:.05rem .35rem;overflow-wr
 table{border-collapse:collapse;width:100%;margin:.6rem 0 0;font-size:.95rem}
 th{text-align:left;font-weight:600;font-size:.78rem;letter-spacing:.06em;text-transform:uppercase;
 color:var(--muted);border-bottom:2px solid var(--line);padding:.3rem .5rem}
-td{border-bottom:1px solid var(--line);padding:.28rem .5rem;vertical-align:top;overflow-wrap:anywhere}
+td{border-bottom:1px solid var(--line);padding:.28rem .5rem;vertical-align:top;overflow-wrap:break-word}
 td.n{width:3rem;text-align:right;color:var(--muted);font-variant-numeric:tabular-nums}
 tr:nth-child(even) td{background:#fbf8f3}
 .note{display:block;color:var(--muted);font-size:.88rem}
 .wide{overflow-x:auto}
-table.attacks{font-size:.88rem}
-table.attacks th{font-size:.7rem;letter-spacing:.02em;vertical-align:bottom}
+table.attacks{font-size:.86rem}
+table.attacks th{font-size:.66rem;letter-spacing:0;vertical-align:bottom;padding:.25rem .3rem}
+table.attacks td{padding:.25rem .3rem}
 table.attacks td:first-child{font-weight:700}
+table.attacks td:nth-child(n+4):not(:nth-child(9)){white-space:nowrap}
 ul.changes{margin:.4rem 0 0;padding-left:1.3rem}
 ol.messages{margin:0;padding:0;list-style:none;font-size:.93rem}
 ol.messages li{padding:.3rem .6rem;border-left:3px solid var(--line);margin:0 0 .25rem;
@@ -343,7 +346,8 @@ body{background:#fff;font-size:10.5pt}
 .toc{break-after:page;background:none}
 section.list{break-before:page}
 h2,h3,h4,h5,.el>header{break-after:avoid}
-article.el,table,ol.messages li{break-inside:avoid}
+dl.fields,tr,ol.messages li,.el>header{break-inside:avoid}
+.desc p{orphans:3;widows:3}
 article.el{border-left-width:3px;box-shadow:none}
 a{color:inherit;border:0}
 tr:nth-child(even) td{background:none}
