@@ -730,7 +730,7 @@ class TBookWriter {
     void Head() {
         Raw("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "<meta name=\"generator\" content=\"yart-rules\">\n<title>");
+            "<title>");
         Text(rs_.Name);
         Raw("</title>\n<style>");
         Raw(kStyle);

@@ -279,6 +279,7 @@ void FillBookSet(TRuleSet& rs) {
     rs.ArmorSkill = 1;
     rs.DodgeSkill = 66;  // no such skill
     rs.NaturalHand = rs.NaturalFoot = rs.NaturalHead = 1;
+    rs.CritFaultTable.Events[18].Flags = 0;  // row 19 without content
 
     TAttribute* strength = rs.Attributes.AddNew();
     rs.Attributes.SetCode(strength, 5);
@@ -518,15 +519,22 @@ TEST_F(Book, MessagesStandAtTheTopAndTheSetStaysAsItWas) {
         EXPECT_EQ(items[i]->InnerText(), U(expected.Text(static_cast<int32_t>(i))));
     EXPECT_EQ(items[1]->InnerText(),
               "[Правила] Уничтожено / очищено 7 ссылок на несуществующие элементы.");
-    // A message about an element links to it; progress lines link nowhere.
-    bool nameless = false;
+    // A message about an element links to it, one about the general data or the critical-fault
+    // table to them; progress lines link nowhere.
+    const std::map<std::string, std::string> targets = {
+        {"[Классы/] Не задано имя объекта", "#Classes-1"},
+        {"[Общие] Не выбрано умение критического удара", "#General"},
+        {"[Общие/Таб. крит. промахов] Не задано содержание критического события 19",
+         "#CritFaultTable"},
+    };
+    size_t found = 0;
     for (const TNode* item : items) {
-        if (item->InnerText() == "[Классы/] Не задано имя объекта") {
-            EXPECT_EQ(Links(item), std::vector<std::string>{"#Classes-1"});
-            nameless = true;
+        if (auto it = targets.find(item->InnerText()); it != targets.end()) {
+            EXPECT_EQ(Links(item), std::vector<std::string>{it->second}) << it->first;
+            ++found;
         }
     }
-    EXPECT_TRUE(nameless);
+    EXPECT_EQ(found, targets.size());
     EXPECT_TRUE(Links(items[0]).empty());
 }
 
