@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -177,13 +178,13 @@ const TEscapes& Escapes() {
 // The page's bytes, handed to the sink in pieces of about a megabyte.
 class TOutput {
   public:
-    explicit TOutput(const TBookSink& sink) : sink_(sink), data_(new char[kSize]) {}
+    explicit TOutput(const TBookSink& sink) : sink_(&sink), data_(new char[kSize]) {}
 
     void Raw(std::string_view utf8) {
         if (utf8.size() > kSize - size_) {
             Flush();
             if (utf8.size() > kSize) {
-                sink_(utf8);
+                (*sink_)(utf8);
                 return;
             }
         }
@@ -222,14 +223,14 @@ class TOutput {
     }
     void Flush() {
         if (size_ == 0) return;
-        sink_(std::string_view(data_.get(), size_));
+        (*sink_)(std::string_view(data_.get(), size_));
         size_ = 0;
     }
 
   private:
     static constexpr size_t kSize = size_t{2} << 20;
 
-    const TBookSink& sink_;
+    const TBookSink* sink_;
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
 };
@@ -455,14 +456,39 @@ class TBookWriter {
             Int(ordinals[static_cast<size_t>(index)]);
         }
     }
-    // A link to the element at an index of a list, named by its name.
+    // A link to the element at an index of a list, named by its name. The links to a list's
+    // elements are written once, in list order, when the first is needed: a large set's
+    // references then each take one copy instead of reading an element and its name wherever in
+    // memory they lie.
     void LinkTo(RuleList list, int32_t index) {
-        const TAtom* element = ElementAt(rs_, list, index);
-        Raw("<a href=\"#");
-        AppendId(list, index, element->Code);
-        Raw("\">");
-        ElementName(element->Name);
-        Raw("</a>");
+        std::optional<TLinks>& links = links_[static_cast<size_t>(list)];
+        if (!links) links = Links(list);
+        const size_t begin = index == 0 ? 0 : links->Ends[static_cast<size_t>(index - 1)];
+        Raw(std::string_view(links->Html)
+                .substr(begin, links->Ends[static_cast<size_t>(index)] - begin));
+    }
+    struct TLinks {
+        std::string Html;
+        std::vector<size_t> Ends;  // where the link of each element ends in Html
+    };
+    TLinks Links(RuleList list) {
+        TLinks links;
+        const TBookSink collect = [&links](std::string_view piece) { links.Html.append(piece); };
+        TOutput page = std::exchange(out_, TOutput(collect));
+        const int32_t n = Count(list);
+        links.Ends.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const TAtom* element = ElementAt(rs_, list, i);
+            Raw("<a href=\"#");
+            AppendId(list, i, element->Code);
+            Raw("\">");
+            ElementName(element->Name);
+            Raw("</a>");
+            out_.Flush();
+            links.Ends.push_back(links.Html.size());
+        }
+        out_ = std::move(page);
+        return links;
     }
 
     // The references of the element being written, as the set's reference relation hands them
@@ -1393,6 +1419,7 @@ class TBookWriter {
     const TStringList& messages_;
     TOutput out_;
     std::vector<TConstRef> refs_;  // the references of the element being written
+    std::array<std::optional<TLinks>, RuleListCount> links_;
     struct TCachedCaption {
         const char* Data = nullptr;
         size_t Size = 0;
