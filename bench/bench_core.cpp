@@ -1,6 +1,7 @@
 // Benchmarks of the core on generated rule sets of 1,000 to 1,000,000 elements: load and save
 // (bytes per second, next to reading and hashing the same file as the machine's own limit), the
-// JSON form, the reference check, the validation, the standard kernel and the formula checker.
+// JSON form, the reference check, the references to one element, the validation, the standard
+// kernel and the formula checker.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "uFormula.h"
 #include "uGenerate.h"
 #include "uKernel.h"
+#include "uReferences.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
@@ -230,6 +232,38 @@ void BM_Validate(benchmark::State& state) {
     state.counters["messages"] = lines;
 }
 BENCHMARK(BM_Validate)->Apply(SizeArgs);
+
+// Every reference to one element, as the editor's where-used and safe delete ask for it: a skill
+// (named by the general data, perk changes, attacks, demands and, by its Ident, formulas), an
+// attribute (bounds, changes, critical rows, resistances and formulas) and a perk (code fields
+// only). The element is one from the middle of its list.
+void FindReferencesTo(benchmark::State& state, RuleList list) {
+    auto rs = Loaded(state.range(0));
+    const int32_t count = WithList(*rs, list, [](const auto& l) { return l.Count(); });
+    const TAtom* target = ElementAt(*rs, list, count / 2);
+    size_t found = 0;
+    for (auto _ : state) {
+        found = FindReferences(*rs, TRefTarget::Of(list, *target)).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.counters["references"] = static_cast<double>(found);
+}
+void BM_FindReferencesSkill(benchmark::State& state) {
+    FindReferencesTo(state, rlSkills);
+}
+void BM_FindReferencesAttribute(benchmark::State& state) {
+    FindReferencesTo(state, rlAttributes);
+}
+void BM_FindReferencesPerk(benchmark::State& state) {
+    FindReferencesTo(state, rlPerks);
+}
+void LargeArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FindReferencesSkill)->Apply(LargeArgs);
+BENCHMARK(BM_FindReferencesAttribute)->Apply(LargeArgs);
+BENCHMARK(BM_FindReferencesPerk)->Apply(LargeArgs);
 
 // Typical formulas (3 to 24 bytes) and formulas of the full 255 bytes, over the names of a set of
 // 10,000 elements, looked up in the name index as the validation does, or in the lists.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "uKernel.h"
+#include "uReferences.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
@@ -32,7 +34,12 @@ Commands:
                              kernel 2.01 and the base version "ядро 2.01"
   export FILE [-o OUT]       write the whole rule set as JSON to OUT, or to standard output
   import JSON -o OUT         build a rule set from JSON (as export writes it) and save it to OUT
+  refs FILE LIST CODE [--format text|json]
+                             list every reference to the first element of LIST (Attributes,
+                             Classes, Races, Perks, Traits, SkillGroups, Skills, Weapons,
+                             Armors, Items, CritTables, Spells) whose code is CODE
   help, --help               print this text
+  --version                  print the version of yart-rules
 
 Arguments after "--" are file names even when they start with "-". Files are written through a
 temporary file in the same folder, so a failed write leaves the old file as it was.
@@ -56,6 +63,13 @@ Attributes.Elements[3].Code: expected an integer): a missing or unknown key, a v
 wrong type, a number outside its field's range, a text Windows-1251 cannot hold, an event list
 that is not exactly 20 rows, an attack name longer than 30 characters, an empty Version and
 bad JSON syntax. Nothing is written then.
+
+refs prints one line per reference, 'Weapons 8 "Лук": Attacks[0].Skill' (the general data as
+'general: ArmorSkill'): the general data first, then the lists in the order above, elements in
+list order, fields in the order of the JSON form; nothing when the element is not used. A
+formula refers to an attribute or skill whose Ident is one of its names. --format json prints
+{"target": {"list", "code", "name"}, "references": [{"list", "code", "name", "field"}...]}
+(list, code and name null for the general data).
 
 Exit status: 0 success (validate: no fault), 1 validate found faults, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
@@ -150,10 +164,20 @@ void FlushStdout() {
 // ---- the command line --------------------------------------------------------------------------
 
 struct TOptions {
-    bool Output = false;  // -o OUT
-    bool Format = false;  // --format text|json
-    bool Kernel = false;  // --kernel
+    bool Output = false;   // -o OUT
+    bool Format = false;   // --format text|json
+    bool Kernel = false;   // --kernel
+    bool Numbers = false;  // "-12" (a "-" and a digit) is an argument, not an option
 };
+
+// An optional "-" and decimal digits within 32 bits.
+std::optional<int32_t> DecimalInt32(std::string_view text) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
 
 struct TArgs {
     std::vector<std::string> Files;
@@ -169,7 +193,8 @@ TArgs ParseArgs(const std::string& command, const std::vector<std::string>& args
     bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-' ||
+            (allowed.Numbers && arg[1] >= '0' && arg[1] <= '9')) {
             parsed.Files.push_back(arg);
             continue;
         }
@@ -350,6 +375,73 @@ int Import(const std::string& jsonName, const std::string& outName) {
     return 0;
 }
 
+// A Windows-1251 text as a JSON string literal.
+std::string JsonString(std::string_view cp1251) {
+    return nlohmann::json(Cp1251ToUtf8(cp1251)).dump();
+}
+
+int Refs(const TArgs& args, bool asJson) {
+    if (args.Files.size() < 3) {
+        static constexpr const char* kMissing[] = {"FILE", "LIST", "CODE"};
+        throw TUsageError(std::string("refs: missing ") + kMissing[args.Files.size()]);
+    }
+    if (args.Files.size() > 3)
+        throw TUsageError("refs: unexpected argument '" + args.Files[3] + "'");
+    const std::string& listKey = args.Files[1];
+    const std::optional<RuleList> list = RuleListOfKey(listKey);
+    if (!list) {
+        std::string keys;
+        for (int32_t i = 0; i < RuleListCount; ++i)
+            keys.append(i == 0 ? "" : ", ").append(RuleListKey(static_cast<RuleList>(i)));
+        throw TUsageError("refs: unknown list '" + listKey + "' (" + keys + ")");
+    }
+    const std::optional<int32_t> code = DecimalInt32(args.Files[2]);
+    if (!code)
+        throw TUsageError("refs: CODE must be a decimal integer within 32 bits, not '" +
+                          args.Files[2] + "'");
+    auto rs = LoadRules(args.Files[0]);
+    const TAtom* target = ElementAt(*rs, *list, IndexOfCode(*rs, *list, *code));
+    if (!target)
+        throw TFailure("refs: " + listKey + " has no element with code " + std::to_string(*code));
+
+    const std::vector<TReferrer> found = FindReferences(*rs, TRefTarget::Of(*list, *target));
+    std::string out;
+    if (asJson) {
+        using nlohmann::ordered_json;
+        const ordered_json head = {
+            {"list", listKey}, {"code", *code}, {"name", Cp1251ToUtf8(target->Name)}};
+        out = "{\n  \"target\": " + head.dump() + ",\n  \"references\": [";
+        for (size_t i = 0; i < found.size(); ++i) {
+            const TReferrer& r = found[i];
+            ordered_json line = {
+                {"list", nullptr}, {"code", nullptr}, {"name", nullptr}, {"field", r.Path.Text()}};
+            if (const TAtom* e = ElementAt(*rs, r.List, r.Index)) {
+                line["list"] = RuleListKey(r.List);
+                line["code"] = e->Code;
+                line["name"] = Cp1251ToUtf8(e->Name);
+            }
+            out += i == 0 ? "\n    " : ",\n    ";
+            out += line.dump();
+        }
+        out += found.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    } else {
+        for (const TReferrer& r : found) {
+            if (const TAtom* e = ElementAt(*rs, r.List, r.Index))
+                out.append(RuleListKey(r.List))
+                    .append(" ")
+                    .append(std::to_string(e->Code))
+                    .append(" ")
+                    .append(JsonString(e->Name));
+            else
+                out += "general";
+            out.append(": ").append(r.Path.Text()).append("\n");
+        }
+    }
+    std::cout << out;
+    FlushStdout();
+    return 0;
+}
+
 int Run(const std::vector<std::string>& argv) {
     if (argv.empty()) throw TUsageError("no command given (yart-rules --help lists them)");
     const std::string& command = argv.front();
@@ -358,8 +450,16 @@ int Run(const std::vector<std::string>& argv) {
         FlushStdout();
         return 0;
     }
+    if (command == "--version") {
+        std::cout << "yart-rules " << YART_VERSION << "\n";
+        FlushStdout();
+        return 0;
+    }
     TOptions allowed;
-    if (command == "export" || command == "import") {
+    if (command == "refs") {
+        allowed.Format = true;
+        allowed.Numbers = true;
+    } else if (command == "export" || command == "import") {
         allowed.Output = true;
     } else if (command == "validate") {
         allowed.Format = true;
@@ -375,6 +475,7 @@ int Run(const std::vector<std::string>& argv) {
         return 0;
     }
     if (command == "info") return Info(OneFile(command, args, "FILE"));
+    if (command == "refs") return Refs(args, args.Format == "json");
     if (command == "validate")
         return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);

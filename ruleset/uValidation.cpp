@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "uFormula.h"
+#include "uReferences.h"
 #include "uRuleSetType.h"
 
 namespace {
@@ -287,79 +288,22 @@ void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
     AddMessage(messages, t.rules, t.checkingReferences, 0, 0, 0, 0);
 
     int64_t count = 0;
-    // A single reference that names nothing is cleared; only a non-zero one counts.
-    auto clear = [&count](int32_t& ref, const auto& list) {
-        if (list.Exists(ref)) return;
-        if (ref != 0) ++count;
-        ref = 0;
-    };
-    // Entries that name nothing are removed and counted, whatever their code; the others keep
-    // their order.
-    auto removeDangling = [&count](auto& entries, auto names) {
-        size_t before = entries.size();
-        std::erase_if(entries, [&](const auto& entry) { return !names(entry); });
-        count += static_cast<int64_t>(before - entries.size());
-    };
-
-    clear(ruleSet.ArmorSkill, ruleSet.Skills);
-    clear(ruleSet.CritSkill, ruleSet.Skills);
-    clear(ruleSet.DodgeSkill, ruleSet.Skills);
-    clear(ruleSet.NaturalHand, ruleSet.Weapons);
-    clear(ruleSet.NaturalHead, ruleSet.Weapons);
-    clear(ruleSet.NaturalFoot, ruleSet.Weapons);
-
-    for (TAttribute& a : ruleSet.Attributes) {
-        if (a.Group != agPrimary) continue;
-        clear(a.Min, ruleSet.Attributes);
-        clear(a.Max, ruleSet.Attributes);
-    }
-    for (TCritTable& c : ruleSet.CritTables)
-        for (TCritHitEvent& e : c.Events)
-            if ((e.Flags & chLoseAttr) != 0) clear(e.Attr, ruleSet.Attributes);
-    for (TPerk& p : ruleSet.Perks) {
-        for (PerkChange& c : p.Changes) {
-            switch (c.Kind) {
-                case ckAttributeChange:
-                    clear(c.Object, ruleSet.Attributes);
-                    break;
-                case ckSkillChange:
-                    clear(c.Object, ruleSet.Skills);
-                    break;
-                case ckPropertyChange:
-                    clear(c.Object, ruleSet.Traits);
-                    break;
-                default:
-                    break;
-            }
+    // A single reference that names nothing is cleared; only a non-zero one counts. A row that
+    // stands for its reference (a class's allowance, a spell's demand) is removed and counted
+    // when it names nothing, whatever its code, 0 included; the other rows keep their order.
+    ForEachReferenceInSet(ruleSet, [&](RuleList, int32_t, const TRef& ref) {
+        if (ref.Repair == TRefRepair::None) return TRefAction::Keep;
+        const bool exists =
+            WithList(ruleSet, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
+        if (exists) return TRefAction::Keep;
+        if (ref.Repair == TRefRepair::RemoveRow) {
+            ++count;
+            return TRefAction::RemoveRow;
         }
-    }
-    for (TSkill& s : ruleSet.Skills)
-        clear(s.Resist, ruleSet.Attributes);
-    for (TRace& r : ruleSet.Races)
-        clear(r.Skills.SkillGroup, ruleSet.SkillGroups);
-    for (TClass& c : ruleSet.Classes) {
-        removeDangling(c.Skills, [&ruleSet](const SkillAllowance& s) {
-            return ruleSet.SkillGroups.Exists(s.SkillGroup);
-        });
-    }
-    for (TWeapon& w : ruleSet.Weapons) {
-        clear(w.Perk, ruleSet.Perks);
-        for (TWeaponAttack& attack : w.Attacks) {
-            clear(attack.Skill, ruleSet.Skills);
-            clear(attack.CritTable, ruleSet.CritTables);
-        }
-    }
-    for (TArmor& a : ruleSet.Armors)
-        clear(a.Perk, ruleSet.Perks);
-    for (TItem& i : ruleSet.Items)
-        clear(i.Perk, ruleSet.Perks);
-    for (TSpell& s : ruleSet.Spells) {
-        clear(s.Material, ruleSet.Items);
-        clear(s.SkillGroup, ruleSet.SkillGroups);
-        removeDangling(s.Demands, [&ruleSet](const TSpellDemand& d) {
-            return ruleSet.Skills.Exists(d.Skill);
-        });
-    }
+        if (*ref.Code != 0) ++count;
+        *ref.Code = 0;
+        return TRefAction::Keep;
+    });
 
     if (count > 0) {
         AddMessage(messages, t.rules, t.destroyedPrefix + std::to_string(count) + t.destroyedSuffix,
