@@ -1,6 +1,8 @@
 // Shared primitives of the rule-set core: the Windows-1251 codec, the scrambled strings and the
 // bounded binary reader/writer of .rules files, the text tests, the message anchors and the
-// constants every module needs.
+// constants every module needs. The bodies live by concern: uCodec.cpp (codec and text tests),
+// uBinaryIO.cpp (reader, writer, large buffers), uScrambled.cpp (scrambled strings and their
+// processor-specific paths), uMessages.cpp (message list, kind names, stamps).
 #pragma once
 
 #include <array>

@@ -1,0 +1,84 @@
+// The bounded reader and the writer of .rules files, and the memory of large buffers.
+#include <algorithm>
+#include <cstring>
+
+#include "uUtils.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// ---- reader and writer -------------------------------------------------------------------------
+
+void TReader::PastTheEnd() {
+    pos_ = data_.size();
+    throw TReadError("unexpected end of file");
+}
+
+void TReader::ReadBytes(void* dest, size_t count) {
+    const auto* p = Take(count);
+    if (count) std::memcpy(dest, p, count);
+}
+
+int32_t TReader::ReadCount(size_t recordSize) {
+    int32_t n = ReadInt32();
+    if (n < 0) throw TReadError("negative count");
+    if (recordSize && static_cast<uint64_t>(n) * recordSize > Remaining())
+        throw TReadError("count larger than the file");
+    return n;
+}
+
+void AdviseLargeBuffer(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;  // the size of a large page
+    if (size < 4 * kLarge) return;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void ReserveLarge(std::string& buf, size_t capacity) {
+    if (capacity <= buf.capacity()) return;
+    std::string room;
+    room.reserve(capacity);
+    AdviseLargeBuffer(room.data(), room.capacity());
+    room.append(buf);
+    buf.swap(room);
+}
+
+void* AllocateBlock(size_t bytes) {
+    void* block = ::operator new(bytes);
+    AdviseLargeBuffer(block, bytes);
+    return block;
+}
+
+void FreeBlock(void* block) noexcept {
+    ::operator delete(block);
+}
+
+void TWriter::WriteWord(uint16_t value) {
+    if (char* out = Extend(2)) {
+        out[0] = static_cast<char>(value);
+        out[1] = static_cast<char>(value >> 8);
+    }
+}
+
+void TWriter::WriteBytes(const void* src, size_t count) {
+    if (char* out = Extend(count)) std::memcpy(out, src, count);
+}
+
+void TWriter::Reserve(size_t bytes) {
+    if (counting_ || bytes <= buf_.size()) return;
+    buf_.resize(pos_);  // only the written bytes are worth copying
+    ReserveLarge(buf_, bytes);
+    buf_.resize(bytes);
+}
+
+void TWriter::Grow(size_t count) {
+    // Without a size given first, the room doubles as it would in a string.
+    buf_.resize(std::max(pos_ + count, 2 * buf_.size()));
+}
