@@ -237,9 +237,8 @@ size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
 }
 
 void BM_Book(benchmark::State& state) {
-    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
-        return CountedBook(rs, BookMessages(rs));
-    });
+    BookRuns(state,
+             [](TRuleSet& rs, const TStringList&) { return CountedBook(rs, BookMessages(rs)); });
 }
 BENCHMARK(BM_Book)->Apply(BookArgs);
 
@@ -254,9 +253,8 @@ BENCHMARK(BM_BookMessages)->Apply(BookArgs);
 
 // The page alone, its messages given.
 void BM_BookPage(benchmark::State& state) {
-    BookRuns(state, [](TRuleSet& rs, const TStringList& messages) {
-        return CountedBook(rs, messages);
-    });
+    BookRuns(state,
+             [](TRuleSet& rs, const TStringList& messages) { return CountedBook(rs, messages); });
 }
 BENCHMARK(BM_BookPage)->Apply(BookArgs);
 
