@@ -99,7 +99,7 @@ class TDiffer {
     }
 
     void Fields(const TValueType& type, const void* a, const void* b) {
-        std::vector<TField> fa, fb;
+        TFieldList fa, fb;
         type.Fields(a, fa);
         type.Fields(b, fb);
         const size_t mark = path_.size();
@@ -139,7 +139,7 @@ class TDiffer {
     RuleList list_ = rlGeneral;
     const TAtom* element_ = nullptr;
     std::string path_;
-    std::vector<TField> fieldsA_, fieldsB_;
+    TFieldList fieldsA_, fieldsB_;
 };
 
 }  // namespace

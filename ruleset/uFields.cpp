@@ -1,7 +1,13 @@
 #include "uFields.h"
 
+#include <stdexcept>
+
+void TFieldList::TooMany() {
+    throw std::length_error("a record with too many fields");
+}
+
 void fields_detail::WriteRecord(const TValueType& type, const void* record, TValueWriter& writer) {
-    std::vector<TField> fields;
+    TFieldList fields;
     type.Fields(record, fields);
     writer.BeginObject();
     for (const TField& field : fields) {
@@ -12,7 +18,7 @@ void fields_detail::WriteRecord(const TValueType& type, const void* record, TVal
 }
 
 bool fields_detail::EqualRecords(const TValueType& type, const void* a, const void* b) {
-    std::vector<TField> fa, fb;
+    TFieldList fa, fb;
     type.Fields(a, fa);
     type.Fields(b, fb);
     for (size_t i = 0; i < fa.size(); ++i)
@@ -32,6 +38,6 @@ const TValueType& GeneralType() {
     return fields_detail::RecordType<TRuleSet, fields_detail::TVisitHeader>();
 }
 
-void CollectFields(const TValue& record, std::vector<TField>& out) {
+void CollectFields(const TValue& record, TFieldList& out) {
     record.Type->Fields(record.Value, out);
 }

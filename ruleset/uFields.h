@@ -3,6 +3,7 @@
 // the merge of rule sets see every value.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -237,6 +238,30 @@ struct TField {
     const TValueType* Type = nullptr;
 };
 
+// The fields of one record, in order. Every record of a rule set has a few fixed fields, so they
+// are kept in place: taking a record apart allocates nothing.
+class TFieldList {
+  public:
+    static constexpr size_t Capacity = 24;  // more than any record has
+
+    void push_back(const TField& field) {
+        if (count_ == Capacity) [[unlikely]]
+            TooMany();
+        items_[count_++] = field;
+    }
+    void clear() { count_ = 0; }
+    size_t size() const { return count_; }
+    const TField& operator[](size_t i) const { return items_[i]; }
+    const TField* begin() const { return items_.data(); }
+    const TField* end() const { return items_.data() + count_; }
+
+  private:
+    [[noreturn]] static void TooMany();
+
+    std::array<TField, Capacity> items_;
+    size_t count_ = 0;
+};
+
 enum class TValueShape : uint8_t { Leaf, Record, Array };
 
 struct TValueType {
@@ -244,8 +269,8 @@ struct TValueType {
     bool (*Equal)(const void* a, const void* b);
     void (*Assign)(void* to, const void* from);  // nothing for a value that cannot be copied
     void (*Write)(const void* value, TValueWriter& writer);
-    void (*Fields)(const void* record, std::vector<TField>& out);  // a record's, appended
-    size_t (*Count)(const void* array);                            // an array's rows
+    void (*Fields)(const void* record, TFieldList& out);  // a record's, appended
+    size_t (*Count)(const void* array);                   // an array's rows
     const void* (*Row)(const void* array, size_t index);
     const TValueType* RowType;
 };
@@ -315,7 +340,7 @@ const TValueType& ArrayType();
 // Hands out the fields of a record as TField entries.
 class TFieldCollector {
   public:
-    explicit TFieldCollector(std::vector<TField>& out) : out_(out) {}
+    explicit TFieldCollector(TFieldList& out) : out_(out) {}
 
     void Bool(std::string_view key, const bool& v) { Leaf(key, v); }
     void Int32(std::string_view key, const int32_t& v) { Leaf(key, v); }
@@ -351,12 +376,12 @@ class TFieldCollector {
         out_.push_back({key, &v, &LeafType<T>()});
     }
 
-    std::vector<TField>& out_;
+    TFieldList& out_;
 };
 
 // F is the visit function of the record: a lambda without captures, made anew where needed.
 template <class R, class F>
-void RecordFields(const void* record, std::vector<TField>& out) {
+void RecordFields(const void* record, TFieldList& out) {
     TFieldCollector collector(out);
     F{}(collector, *static_cast<const R*>(record));
 }
@@ -448,11 +473,11 @@ const TValueType& GeneralType();
 
 // Appends the top-level fields of an element, or of a record, in the order of the JSON form.
 template <class E>
-void CollectFields(const E& element, std::vector<TField>& out) {
+void CollectFields(const E& element, TFieldList& out) {
     fields_detail::TFieldCollector collector(out);
     VisitElement(collector, element);
 }
-void CollectFields(const TValue& record, std::vector<TField>& out);
+void CollectFields(const TValue& record, TFieldList& out);
 
 // A field's value, for writing into: the field views hand out fields of records given const, so
 // a field of a record that is not const is made writable here.

@@ -72,7 +72,7 @@ class TMerger {
 
     // The general data, field by field, and the fields of the critical-fault table one by one.
     void General() {
-        std::array<std::vector<TField>, 4> fields;
+        std::array<TFieldList, 4> fields;
         const TRuleSet* sets[] = {&base_, &ours_, &theirs_, &merged_};
         for (size_t s = 0; s < 4; ++s)
             GeneralType().Fields(sets[s], fields[s]);
@@ -87,7 +87,7 @@ class TMerger {
                 if (MergeValue(rlGeneral, nullptr, b.Key, b, o, t, r)) taken |= uint32_t{1} << k;
                 continue;
             }
-            std::array<std::vector<TField>, 4> inner;
+            std::array<TFieldList, 4> inner;
             for (size_t s = 0; s < 4; ++s)
                 CollectFields(TValue{fields[s][k].Value, b.Type}, inner[s]);
             for (size_t m = 0; m < inner[0].size(); ++m) {
@@ -188,10 +188,10 @@ class TMerger {
     void GiveCodes(RuleList list, L& merged) {
         const std::vector<TPendingCode>& pending = pending_[static_cast<size_t>(list)];
         if (pending.empty()) return;
+        // Only codes above LastCode can be in the way; there are few of them, if any.
         std::unordered_set<int32_t> used;
-        used.reserve(static_cast<size_t>(merged.Count()));
         for (const auto& element : merged)
-            used.insert(element.Code);
+            if (element.Code > merged.LastCode) used.insert(element.Code);
         auto& renames = renames_[static_cast<size_t>(list)];
         for (const TPendingCode& p : pending) {
             int64_t code = int64_t{merged.LastCode} + 1;
@@ -214,7 +214,7 @@ class TMerger {
     // Whatever the result took from theirs names the renumbered elements by their new codes.
     void RewriteReferences() {
         if (result_.Renumbered.empty()) return;
-        std::vector<TField> fields;
+        TFieldList fields;
         auto rewrite = [&](uint32_t taken, const TRef& ref) {
             if (!ref.Code) return;
             const auto& renames = renames_[static_cast<size_t>(ref.Target)];
@@ -247,7 +247,7 @@ class TMerger {
     const TRuleSet& theirs_;
     TMergeResult& result_;
     TRuleSet& merged_;
-    std::array<std::vector<TField>, 4> fields_;  // base, ours, theirs, result of one element
+    std::array<TFieldList, 4> fields_;  // base, ours, theirs, result of one element
     std::vector<TTakenFromTheirs> taken_;
     std::array<std::vector<TPendingCode>, RuleListCount> pending_;
     std::array<std::unordered_map<int32_t, int32_t>, RuleListCount> renames_;
