@@ -39,6 +39,11 @@ Commands:
                              list every reference to the first element of LIST (Attributes,
                              Classes, Races, Perks, Traits, SkillGroups, Skills, Weapons,
                              Armors, Items, CritTables, Spells) whose code is CODE
+  diff OLD NEW [--format text|json]
+                             print what changed between two rule sets
+  merge BASE OURS THEIRS -o OUT [--format text|json]
+                             merge the changes of OURS and THEIRS to BASE into OUT; usable as
+                             a git merge driver: yart-rules merge %O %A %B -o %A
   help, --help               print this text
   --version                  print the version of yart-rules
 
@@ -72,7 +77,22 @@ formula refers to an attribute or skill whose Ident is one of its names. --forma
 {"target": {"list", "code", "name"}, "references": [{"list", "code", "name", "field"}...]}
 (list, code and name null for the general data).
 
-Exit status: 0 success (validate: no fault), 1 validate found faults, 2 any error; the reason
+diff matches the elements of each list by code (the k-th with a code in OLD with the k-th in
+NEW) and prints one line per change: "~ Weapons 8 "Лук": Attacks[0].Range: 10 -> 12" (values as
+JSON), "~ Skills: LastCode: 11 -> 12", "+ Skills 12 "Ножи"", "- Weapons 7 "Меч"",
+"* Skills: order"; nothing when the sets are equal. --format json prints
+{"same": ..., "changes": [{"op", "list", "code", "name", "field", "old", "new"}...]}.
+
+merge takes each value (a general field, a field of the critical-fault table, a top-level field
+of an element) from the side that changed it; two different changes of one value, or a removal
+against a change, are conflicts: they are printed ("! Weapons 8 "Лук": Price: base 10, ours 12,
+theirs 15") and nothing is written. Elements added on both sides with one code keep ours; theirs
+takes the next free code ("> Skills: 12 -> 13") and what came from theirs names it by that code.
+--format json prints {"merged": false, "conflicts": [...]} or {"merged": true, "renumbered":
+[{"list", "old", "new"}...]}.
+
+Exit status: 0 success (validate: no fault; diff: equal), 1 validate found faults, diff found
+differences, merge found conflicts, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
 )";
 
