@@ -1,7 +1,7 @@
 // Benchmarks of the core on generated rule sets of 1,000 to 1,000,000 elements: load and save
 // (bytes per second, next to reading and hashing the same file as the machine's own limit), the
-// JSON form, the reference check, the references to one element, the validation, the standard
-// kernel and the formula checker.
+// JSON form, the reference check, the references to one element, diff and merge, the validation,
+// the standard kernel and the formula checker.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "uBook.h"
+#include "uDiff.h"
 #include "uFormula.h"
 #include "uGenerate.h"
 #include "uKernel.h"
+#include "uMerge.h"
 #include "uReferences.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
@@ -317,6 +319,61 @@ void LargeArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FindReferencesSkill)->Apply(LargeArgs);
 BENCHMARK(BM_FindReferencesAttribute)->Apply(LargeArgs);
 BENCHMARK(BM_FindReferencesPerk)->Apply(LargeArgs);
+
+// ---- diff and merge ----------------------------------------------------------------------------
+// Two edited copies of one generated set, as two authors change a shared set: every 100th element
+// of every list renamed (from the offset on), every 500th removed and one element added to each
+// list (the two copies add different elements with the same code, so a merge renumbers one). Diff
+// compares the set with one copy, merge puts both copies together; BM_LoadBytes of the same size is
+// what they are measured against (a diff loads two sets, a merge three).
+
+void EditCopy(TRuleSet& rs, int32_t offset) {
+    ForEachList(rs, [offset](RuleList, auto& list) {
+        std::vector<int32_t> removed;
+        for (int32_t i = offset; i < list.Count(); i += 100) {
+            auto* element = list.GetByIndex(i);
+            element->Name = element->Name.Str() + (offset == 0 ? "*" : "+");
+            if (i % 500 == offset) removed.push_back(element->Code);
+        }
+        for (int32_t code : removed)
+            list.DeleteByCode(code);
+        list.AddNew()->Name = W(offset == 0 ? "Новый" : "Другой");
+    });
+}
+
+void BM_DiffRuleSets(benchmark::State& state) {
+    auto older = Loaded(state.range(0));
+    auto newer = Loaded(state.range(0));
+    EditCopy(*newer, 0);
+    size_t changes = 0;
+    for (auto _ : state) {
+        changes = DiffRuleSets(*older, *newer).size();
+        benchmark::DoNotOptimize(changes);
+    }
+    state.SetItemsProcessed(state.iterations() * older->ElementCount());
+    state.counters["changes"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_DiffRuleSets)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_MergeRuleSets(benchmark::State& state) {
+    auto base = Loaded(state.range(0));
+    auto ours = Loaded(state.range(0));
+    auto theirs = Loaded(state.range(0));
+    EditCopy(*ours, 0);
+    EditCopy(*theirs, 50);
+    size_t renumbered = 0;
+    for (auto _ : state) {
+        TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
+        if (!result.Merged) state.SkipWithError("conflicts");
+        renumbered = result.Renumbered.size();
+        state.PauseTiming();  // destroying the merged set is not part of merging
+        result.Merged.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * base->ElementCount());
+    state.counters["renumbered"] = static_cast<double>(renumbered);
+}
+BENCHMARK(BM_MergeRuleSets)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Typical formulas (3 to 24 bytes) and formulas of the full 255 bytes, over the names of a set of
 // 10,000 elements, looked up in the name index as the validation does, or in the lists.

@@ -18,6 +18,7 @@
 #include "uBook.h"
 #include "uKernel.h"
 #include "uReferences.h"
+#include "uReports.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
@@ -39,6 +40,11 @@ Commands:
                              list every reference to the first element of LIST (Attributes,
                              Classes, Races, Perks, Traits, SkillGroups, Skills, Weapons,
                              Armors, Items, CritTables, Spells) whose code is CODE
+  diff OLD NEW [--format text|json]
+                             print what changed between two rule sets
+  merge BASE OURS THEIRS -o OUT [--format text|json]
+                             merge the changes of OURS and THEIRS to BASE into OUT; usable as
+                             a git merge driver: yart-rules merge %O %A %B -o %A
   book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
                              general data, the validation's messages, every element with the
                              editor's captions, every reference a link
@@ -75,7 +81,22 @@ formula refers to an attribute or skill whose Ident is one of its names. --forma
 {"target": {"list", "code", "name"}, "references": [{"list", "code", "name", "field"}...]}
 (list, code and name null for the general data).
 
-Exit status: 0 success (validate: no fault), 1 validate found faults, 2 any error; the reason
+diff matches the elements of each list by code (the k-th with a code in OLD with the k-th in
+NEW) and prints one line per change: "~ Weapons 8 "Лук": Attacks[0].Range: 10 -> 12" (values as
+JSON), "~ Skills: LastCode: 11 -> 12", "+ Skills 12 "Ножи"", "- Weapons 7 "Меч"",
+"* Skills: order"; nothing when the sets are equal. --format json prints
+{"same": ..., "changes": [{"op", "list", "code", "name", "field", "old", "new"}...]}.
+
+merge takes each value (a general field, a field of the critical-fault table, a top-level field
+of an element) from the side that changed it; two different changes of one value, or a removal
+against a change, are conflicts: they are printed ("! Weapons 8 "Лук": Price: base 10, ours 12,
+theirs 15") and nothing is written. Elements added on both sides with one code keep ours; theirs
+takes the next free code ("> Skills: 12 -> 13") and what came from theirs names it by that code.
+--format json prints {"merged": false, "conflicts": [...]} or {"merged": true, "renumbered":
+[{"list", "old", "new"}...]}.
+
+Exit status: 0 success (validate: no fault; diff: equal), 1 validate found faults, diff found
+differences, merge found conflicts, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
 )";
 
@@ -388,18 +409,22 @@ int Import(const std::string& jsonName, const std::string& outName) {
     return 0;
 }
 
-// A Windows-1251 text as a JSON string literal.
-std::string JsonString(std::string_view cp1251) {
-    return nlohmann::json(Cp1251ToUtf8(cp1251)).dump();
+// The file arguments of a command that takes a fixed number of them.
+void ExpectFiles(const std::string& command, const TArgs& args,
+                 const std::vector<std::string_view>& names) {
+    if (args.Files.size() < names.size())
+        throw TUsageError(command + ": missing " + std::string(names[args.Files.size()]));
+    if (args.Files.size() > names.size())
+        throw TUsageError(command + ": unexpected argument '" + args.Files[names.size()] + "'");
+}
+
+void Print(const std::string& text) {
+    std::cout << text;
+    FlushStdout();
 }
 
 int Refs(const TArgs& args, bool asJson) {
-    if (args.Files.size() < 3) {
-        static constexpr const char* kMissing[] = {"FILE", "LIST", "CODE"};
-        throw TUsageError(std::string("refs: missing ") + kMissing[args.Files.size()]);
-    }
-    if (args.Files.size() > 3)
-        throw TUsageError("refs: unexpected argument '" + args.Files[3] + "'");
+    ExpectFiles("refs", args, {"FILE", "LIST", "CODE"});
     const std::string& listKey = args.Files[1];
     const std::optional<RuleList> list = RuleListOfKey(listKey);
     if (!list) {
@@ -416,43 +441,30 @@ int Refs(const TArgs& args, bool asJson) {
     const TAtom* target = ElementAt(*rs, *list, IndexOfCode(*rs, *list, *code));
     if (!target)
         throw TFailure("refs: " + listKey + " has no element with code " + std::to_string(*code));
-
     const std::vector<TReferrer> found = FindReferences(*rs, TRefTarget::Of(*list, *target));
-    std::string out;
-    if (asJson) {
-        using nlohmann::ordered_json;
-        const ordered_json head = {
-            {"list", listKey}, {"code", *code}, {"name", Cp1251ToUtf8(target->Name)}};
-        out = "{\n  \"target\": " + head.dump() + ",\n  \"references\": [";
-        for (size_t i = 0; i < found.size(); ++i) {
-            const TReferrer& r = found[i];
-            ordered_json line = {
-                {"list", nullptr}, {"code", nullptr}, {"name", nullptr}, {"field", r.Path.Text()}};
-            if (const TAtom* e = ElementAt(*rs, r.List, r.Index)) {
-                line["list"] = RuleListKey(r.List);
-                line["code"] = e->Code;
-                line["name"] = Cp1251ToUtf8(e->Name);
-            }
-            out += i == 0 ? "\n    " : ",\n    ";
-            out += line.dump();
-        }
-        out += found.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    } else {
-        for (const TReferrer& r : found) {
-            if (const TAtom* e = ElementAt(*rs, r.List, r.Index))
-                out.append(RuleListKey(r.List))
-                    .append(" ")
-                    .append(std::to_string(e->Code))
-                    .append(" ")
-                    .append(JsonString(e->Name));
-            else
-                out += "general";
-            out.append(": ").append(r.Path.Text()).append("\n");
-        }
-    }
-    std::cout << out;
-    FlushStdout();
+    Print(asJson ? RefsJson(*rs, *list, *target, found) : RefsText(*rs, found));
     return 0;
+}
+
+int Diff(const TArgs& args, bool asJson) {
+    ExpectFiles("diff", args, {"OLD", "NEW"});
+    auto older = LoadRules(args.Files[0]);
+    auto newer = LoadRules(args.Files[1]);
+    const std::vector<TDiffChange> changes = DiffRuleSets(*older, *newer);
+    Print(asJson ? DiffJson(changes) : DiffText(changes));
+    return changes.empty() ? 0 : 1;
+}
+
+int Merge(const TArgs& args, bool asJson) {
+    ExpectFiles("merge", args, {"BASE", "OURS", "THEIRS"});
+    if (!args.Output) throw TUsageError("merge: missing -o OUT");
+    auto base = LoadRules(args.Files[0]);
+    auto ours = LoadRules(args.Files[1]);
+    auto theirs = LoadRules(args.Files[2]);
+    const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
+    if (result.Merged) WriteFileAtomically(*args.Output, result.Merged->SaveToBytes());
+    Print(asJson ? MergeJson(result) : MergeText(result));
+    return result.Merged ? 0 : 1;
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -472,6 +484,11 @@ int Run(const std::vector<std::string>& argv) {
     if (command == "refs") {
         allowed.Format = true;
         allowed.Numbers = true;
+    } else if (command == "diff") {
+        allowed.Format = true;
+    } else if (command == "merge") {
+        allowed.Format = true;
+        allowed.Output = true;
     } else if (command == "export" || command == "import" || command == "book") {
         allowed.Output = true;
     } else if (command == "validate") {
@@ -489,6 +506,8 @@ int Run(const std::vector<std::string>& argv) {
     }
     if (command == "info") return Info(OneFile(command, args, "FILE"));
     if (command == "refs") return Refs(args, args.Format == "json");
+    if (command == "diff") return Diff(args, args.Format == "json");
+    if (command == "merge") return Merge(args, args.Format == "json");
     if (command == "validate")
         return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);

@@ -42,49 +42,65 @@ std::string_view RuleListKey(RuleList list);
 // The list of a key (exact case), or nothing.
 std::optional<RuleList> RuleListOfKey(std::string_view key);
 
-// Calls f with the list object (TAttributeList&, ...) of a rule set, const when the set is. Always
-// inlined: a walk over every reference calls it once a field, and inlined where the list is known
-// the choice folds away.
-template <class R, class F>
-requires std::same_as<std::remove_const_t<R>, TRuleSet>
-[[gnu::always_inline]] inline decltype(auto) WithList(R& rs, RuleList list, F&& f) {
+// Calls f with the same list of one or more rule sets (f(a.Attributes, b.Attributes) ...), const
+// where a set is. Always inlined: a walk over every reference calls it once a field, and inlined
+// where the list is known the choice folds away.
+template <class F, class... R>
+requires(std::same_as<std::remove_const_t<R>, TRuleSet>&&...)
+    [[gnu::always_inline]] inline decltype(auto) WithLists(RuleList list, F&& f, R&... sets) {
     switch (list) {
         case rlAttributes:
-            return f(rs.Attributes);
+            return f(sets.Attributes...);
         case rlClasses:
-            return f(rs.Classes);
+            return f(sets.Classes...);
         case rlRaces:
-            return f(rs.Races);
+            return f(sets.Races...);
         case rlPerks:
-            return f(rs.Perks);
+            return f(sets.Perks...);
         case rlTraits:
-            return f(rs.Traits);
+            return f(sets.Traits...);
         case rlSkillGroups:
-            return f(rs.SkillGroups);
+            return f(sets.SkillGroups...);
         case rlSkills:
-            return f(rs.Skills);
+            return f(sets.Skills...);
         case rlWeapons:
-            return f(rs.Weapons);
+            return f(sets.Weapons...);
         case rlArmors:
-            return f(rs.Armors);
+            return f(sets.Armors...);
         case rlItems:
-            return f(rs.Items);
+            return f(sets.Items...);
         case rlCritTables:
-            return f(rs.CritTables);
+            return f(sets.CritTables...);
         default:
-            return f(rs.Spells);
+            return f(sets.Spells...);
     }
 }
 
-// Calls f(RuleList, list) for every list, in the order of RuleList.
+// Calls f with the list object (TAttributeList&, ...) of a rule set, const when the set is.
 template <class R, class F>
-requires std::same_as<std::remove_const_t<R>, TRuleSet>
-void ForEachList(R& rs, F&& f) {
+[[gnu::always_inline]] inline decltype(auto) WithList(R& rs, RuleList list, F&& f) {
+    return WithLists(list, f, rs);
+}
+
+// Calls f(RuleList, list...) for every list of one or more rule sets, in the order of RuleList.
+template <class F, class... R>
+void ForEachListOf(F&& f, R&... sets) {
     for (int32_t i = 0; i < RuleListCount; ++i) {
         const auto list = static_cast<RuleList>(i);
-        WithList(rs, list, [&](auto& elements) { f(list, elements); });
+        WithLists(
+            list, [&](auto&... elements) { f(list, elements...); }, sets...);
     }
 }
+
+// Calls f(RuleList, list) for every list of a rule set.
+template <class R, class F>
+void ForEachList(R& rs, F&& f) {
+    ForEachListOf(f, rs);
+}
+
+// The element type of a list type.
+template <class L>
+using ElementOf = std::remove_pointer_t<decltype(std::declval<const L&>().GetByIndex(0))>;
 
 // The element at an index of a list, or nothing.
 const TAtom* ElementAt(const TRuleSet& rs, RuleList list, int32_t index);

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project needs, only those that are missing.
+# Installs the Debian 12 packages the project needs, only those that are missing: the build, the
+# toolkit's Russian texts, the checks of the installed desktop files (desktop-file-validate,
+# appstreamcli, update-mime-database, groff) and the Debian package (dpkg-shlibdeps).
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
+  qt6-translations-l10n
+  desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )
 
 missing=()

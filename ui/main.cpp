@@ -1,25 +1,48 @@
-// The editor's program: the application, its windows in their order, the event loop.
+// The editor's program: the application, its command line, its windows in their order, the event
+// loop.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QCommandLineParser>
+#include <QSettings>
+#include <cstdio>
 
+#include "uApplication.h"
+#include "uDesktop.h"
 #include "uMainForm.h"
 
+namespace {
+
+// --help and --version print their text and end the program; they need a terminal, not a display.
+int AnswerInText(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetUpApplication(app);
+    QCommandLineParser parser;
+    DeclareCommandLine(parser);
+    parser.process(app);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AsksForTextOnly(argc, argv)) return AnswerInText(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Редактор правил ЯРТ"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Редактор правил ЯРТ"));
-    QApplication::setApplicationVersion(QStringLiteral(YART_VERSION));
+    SetUpApplication(app);
+    QCommandLineParser parser;
+    DeclareCommandLine(parser);
+    parser.process(app);  // an unknown option is reported and ends the program
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs("yart-editor: можно открыть только один файл\n", stderr);
+        return 1;
+    }
 
-    // The toolkit's own texts (file dialogs, context menus) in Russian where installed.
-    QTranslator toolkit;
-    if (toolkit.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkit);
-
-    TRuleEditForm mainForm;
-    mainForm.CreateSecondaryWindows();
-    mainForm.show();
-    return QApplication::exec();
+    SetEditorSettings(UserSettings());
+    int result = 0;
+    {
+        const auto mainForm = StartEditor(files.value(0));
+        result = QApplication::exec();
+    }
+    SetEditorSettings(nullptr);  // written out while the application still exists
+    return result;
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "uBuildInfo.h"
+#include "uDesktop.h"
 #include "uUtils.h"
 
 namespace {
@@ -184,6 +185,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     sign_->start();
 
     setFixedSize(sizeHint());
+    CloseOnEscape(this);
 }
 
 TAboutForm::~TAboutForm() {

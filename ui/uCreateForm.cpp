@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "uData.h"
+#include "uDesktop.h"
 #include "uKernel.h"
 #include "uMainForm.h"
 
@@ -50,6 +51,7 @@ TCreateForm::TCreateForm(TRuleEditForm* mainForm)
     connect(sbCancel, &QToolButton::clicked, this, &TCreateForm::sbCancelClick);
 
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+    CloseOnEscape(this);
 }
 
 void TCreateForm::sbOKClick() {

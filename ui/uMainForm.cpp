@@ -27,6 +27,7 @@
 #include "uAboutForm.h"
 #include "uCreateForm.h"
 #include "uData.h"
+#include "uDesktop.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
@@ -196,6 +197,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     AskBeforeOpen = false;
     SignAnimated = false;
     BuildTree(RuleSet());
+    desktop_ = new TDesktop(this);
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -806,6 +808,7 @@ bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
     UpdateCaption();
     sbSave_->setEnabled(rs.Modified);
     AskBeforeOpen = true;
+    emit FileUsed(QFile::decodeName(QByteArray::fromStdString(target)));
     return true;
 }
 
@@ -858,6 +861,7 @@ void TRuleEditForm::OpenFile(const QString& fileName) {
     sbSave_->setEnabled(rs.Modified);
     AskBeforeOpen = true;
     UpdateCaption();
+    emit FileUsed(fileName);
 }
 
 void TRuleEditForm::sbNewClick() {

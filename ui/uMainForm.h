@@ -21,6 +21,7 @@ class QGroupBox;
 class TAboutForm;
 class TAtom;
 class TCreateForm;
+class TDesktop;
 class TGeneralAdvPanel;
 class TGeneralBox;
 class TKindPanel;
@@ -42,6 +43,8 @@ class TRuleEditForm : public QMainWindow {
     TAboutForm* AboutForm();
     TValidateForm* ValidateForm();
     TCreateForm* CreateForm();
+    // Keys, recent files, file drops and the remembered window place.
+    TDesktop* Desktop() const { return desktop_; }
 
     // The seam of every message box and file dialog.
     TDialogs& Dialogs() { return *dialogs_; }
@@ -87,6 +90,10 @@ class TRuleEditForm : public QMainWindow {
 
     // The integer value every tree node carries.
     static int32_t NodeValue(const QModelIndex& node);
+
+  signals:
+    // A rule-set file was opened or saved.
+    void FileUsed(const QString& fileName);
 
   public slots:
     void sbNewClick();
@@ -153,4 +160,5 @@ class TRuleEditForm : public QMainWindow {
     TAboutForm* aboutForm_ = nullptr;
     TValidateForm* validateForm_ = nullptr;
     TCreateForm* createForm_ = nullptr;
+    TDesktop* desktop_ = nullptr;
 };

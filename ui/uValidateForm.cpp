@@ -4,14 +4,17 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "uData.h"
+#include "uDesktop.h"
 #include "uMainForm.h"
 #include "uQtUtils.h"
 #include "uValidation.h"
+#include "uWindowPlace.h"
 
 namespace {
 
@@ -79,6 +82,16 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
     buttons->itemAt(2)->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addLayout(buttons);
     resize(608, 197);
+
+    CloseOnEscape(this);
+    // Enter on a message jumps to it, as a double click does.
+    for (QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(QKeySequence(key), ceErrList);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, &TValidateForm::ceErrListDblClick);
+    }
+    // Beside the main window the first time, then where the user last put it.
+    new TWindowPlace(this, mainForm, QStringLiteral("ValidateWindow"));
 }
 
 void TValidateForm::RunValidation() {

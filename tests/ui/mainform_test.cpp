@@ -55,7 +55,8 @@ class MainFormTest : public QObject {
         QVERIFY(!e.form->AskBeforeOpen);
         QVERIFY(!e.form->SignAnimated);
         QVERIFY(e.Get<QLabel>("lbMaster")->isHidden());
-        QCOMPARE(e.Get<QToolButton>("sbLoad")->toolTip(), QStringLiteral("Открыть набор правил"));
+        QCOMPARE(e.Get<QToolButton>("sbLoad")->toolTip(),
+                 QStringLiteral("Открыть набор правил (Ctrl+O)"));
         // Save is enabled at start but does nothing for an untouched set.
         QVERIFY(e.Get<QToolButton>("sbSave")->isEnabled());
         e.Click("sbSave");

@@ -1,0 +1,30 @@
+# The Debian package of the editor and yart-rules, built from the install rules by
+# `cpack -G DEB` (scripts/package.sh runs the whole build): yart-editor_<version>_amd64.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME yart-editor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "ЯРТ")
+# The maintainer is the developers' address of the About box (a setting of the editor's build).
+if(YART_MAIL_SECOND)
+  set(CPACK_PACKAGE_CONTACT "ЯРТ <${YART_MAIL_SECOND}>")
+else()
+  set(CPACK_PACKAGE_CONTACT "ЯРТ")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of rule sets of the ЯРТ role-playing game")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Редактор правил ЯРТ (yart-editor) creates, edits and validates the rule sets (*.rules) of the
+ЯРТ tabletop role-playing system. yart-rules looks into rule sets, validates them in scripts,
+and converts them to and from JSON.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+if(YART_SUPPORT_SITE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${YART_SUPPORT_SITE})
+endif()
+# The libraries come from the programs themselves; the toolkit's Russian texts are read at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+
+include(CPack)

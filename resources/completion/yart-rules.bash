@@ -1,0 +1,95 @@
+# bash completion for yart-rules: its commands, their options and the files each takes.
+
+# Completes file names ending in the extension, and folders to walk into.
+_yart_rules_files()
+{
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -X "!*.$1" -- "$2") $(compgen -d -- "$2"))
+}
+
+_yart_rules()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="info validate new export import refs diff merge book help --help --version"
+    local lists="Attributes Classes Races Perks Traits SkillGroups Skills Weapons Armors Items
+                 CritTables Spells"
+
+    if ((COMP_CWORD == 1)); then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+    local command=${COMP_WORDS[1]}
+
+    case $prev in
+    --format)
+        COMPREPLY=($(compgen -W "text json" -- "$cur"))
+        return
+        ;;
+    -o)
+        local IFS=$'\n'
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    esac
+
+    # Which argument is being typed: the words before it, less options and their values.
+    local i arg=0 options_end=0
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        if ((options_end)); then
+            arg=$((arg + 1))
+            continue
+        fi
+        case ${COMP_WORDS[i]} in
+        --) options_end=1 ;;
+        --format | -o) i=$((i + 1)) ;; # the option's value
+        -*) ;;
+        *) arg=$((arg + 1)) ;;
+        esac
+    done
+
+    if [[ $cur == -* ]] && ((!options_end)); then
+        local options=""
+        case $command in
+        validate | refs | diff) options="--format" ;;
+        merge) options="--format -o" ;;
+        new) options="--kernel" ;;
+        export | import | book) options="-o" ;;
+        esac
+        COMPREPLY=($(compgen -W "$options --" -- "$cur"))
+        return
+    fi
+
+    case $command in
+    info | validate | export | book)
+        ((arg == 0)) && _yart_rules_files rules "$cur"
+        ;;
+    diff)
+        ((arg < 2)) && _yart_rules_files rules "$cur"
+        ;;
+    merge)
+        ((arg < 3)) && _yart_rules_files rules "$cur"
+        ;;
+    import)
+        ((arg == 0)) && _yart_rules_files json "$cur"
+        ;;
+    new)
+        if ((arg == 0)); then
+            local IFS=$'\n'
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+        fi
+        ;;
+    refs)
+        case $arg in
+        0) _yart_rules_files rules "$cur" ;;
+        1) COMPREPLY=($(compgen -W "$lists" -- "$cur")) ;;
+        esac
+        ;;
+    esac
+    return 0
+}
+
+complete -F _yart_rules yart-rules
