@@ -1,5 +1,6 @@
 // The message list of the validation with its anchors, the plural names of the kinds, and the
 // random stamps of new rule sets.
+#include <cerrno>
 #include <chrono>
 #include <random>
 
@@ -56,6 +57,67 @@ void AddMessage(TStringList* list, std::string_view place, std::string_view mess
     line += "] ";
     line += message;
     list->AddAnchored(std::move(line), TAnchor{check, kind, node, subnode});
+}
+
+// ---- file errors -------------------------------------------------------------------------------
+
+TFileError::TFileError(std::string action, std::string fileName, std::string reason)
+    : std::runtime_error(action + " " + fileName + ": " + reason),
+      action_(std::move(action)),
+      fileName_(std::move(fileName)),
+      reason_(std::move(reason)) {}
+
+std::string FileErrorReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "нет доступа";
+        case ENOENT:
+            return "нет такого файла или папки";
+        case ENOTDIR:
+            return "часть пути не является папкой";
+        case EISDIR:
+            return "это папка";
+        case ELOOP:
+            return "слишком много символьных ссылок";
+        case ENAMETOOLONG:
+            return "слишком длинное имя";
+        case EROFS:
+            return "файловая система доступна только для чтения";
+        case ENOSPC:
+            return "нет места на диске";
+        case EDQUOT:
+            return "превышена дисковая квота";
+        case EFBIG:
+            return "файл слишком велик";
+        case EIO:
+            return "ошибка ввода-вывода";
+        case ENOMEM:
+            return "недостаточно памяти";
+        case EMFILE:
+        case ENFILE:
+            return "открыто слишком много файлов";
+        case ETXTBSY:
+        case EBUSY:
+            return "файл занят";
+        case ENXIO:
+        case ENODEV:
+            return "нет такого устройства";
+        case EPIPE:
+            return "канал закрыт читающей стороной";
+        case EBADF:
+            return "недопустимый дескриптор файла";
+        case EEXIST:
+            return "файл уже существует";
+        case EAGAIN:
+            return "ресурс временно недоступен";
+        case EINVAL:
+            return "недопустимая операция для этого файла";
+        case EXDEV:
+            return "файл на другой файловой системе";
+        default:
+            return "системная ошибка " + std::to_string(error);
+    }
 }
 
 // ---- random ------------------------------------------------------------------------------------

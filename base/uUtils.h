@@ -83,11 +83,26 @@ class TReadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Raised when a rule-set file cannot be opened, read or written; carries the file and the reason.
+// Raised when a file cannot be opened, read or written. It reads "action file: reason", for
+// example "Не удалось открыть файл a.rules: нет доступа", and keeps the three parts, so that a
+// window can show the file name as the user chose it.
 class TFileError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    TFileError(std::string action, std::string fileName, std::string reason);
+
+    const std::string& Action() const { return action_; }
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string action_;
+    std::string fileName_;
+    std::string reason_;
 };
+
+// The reason of a failed system call on a file, in Russian ("нет доступа", "нет места на
+// диске", ...).
+std::string FileErrorReason(int error);
 
 // Sequential reader over bytes held in memory. Every read checks the bytes that remain first.
 class TReader {

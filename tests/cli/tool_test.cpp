@@ -1,26 +1,28 @@
 // yart-rules run as a child process on files in a temporary folder: its output, its messages and
 // its exit codes.
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_fixture.h"
 #include "uKernel.h"
 #include "uRuleSetJson.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,31 +61,56 @@ class Tool : public testing::Test {
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
-    // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full).
+    struct TRunOptions {
+        std::string StdoutPath;     // standard output goes there instead of to a file read back
+        bool AppendStdout = false;  // opened for appending, as ">>" does
+        rlim_t AddressSpace = 0;    // a limit of the child's memory, or none
+    };
+
+    // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full). A run
+    // that does not end within a minute is killed and has the code -1: nothing may hang.
     TResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") const {
-        const std::string out = stdoutPath.empty() ? (dir_ / ".stdout").string() : stdoutPath;
+        return Run(args, TRunOptions{stdoutPath});
+    }
+    TResult Run(const std::vector<std::string>& args, const TRunOptions& options) const {
+        const std::string out =
+            options.StdoutPath.empty() ? (dir_ / ".stdout").string() : options.StdoutPath;
         const std::string err = (dir_ / ".stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
         std::vector<std::string> argv = {YART_RULES_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
         for (auto& arg : argv)
             cargv.push_back(arg.data());
         cargv.push_back(nullptr);
-        pid_t pid = 0;
+        const int outFlags = O_WRONLY | O_CREAT | (options.AppendStdout ? O_APPEND : O_TRUNC);
         TResult result;
-        if (posix_spawn(&pid, YART_RULES_BIN, &actions, nullptr, cargv.data(), environ) == 0) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int outFd = ::open(out.c_str(), outFlags, 0644);
+            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+                ::_exit(127);
+            if (options.AddressSpace != 0) {
+                const rlimit limit{options.AddressSpace, options.AddressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            ::execv(YART_RULES_BIN, cargv.data());
+            ::_exit(127);
+        }
+        if (pid > 0) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (::waitpid(pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (WIFEXITED(status)) result.Code = WEXITSTATUS(status);
         }
-        posix_spawn_file_actions_destroy(&actions);
-        if (stdoutPath.empty()) result.Out = ReadFile(out);
+        if (options.StdoutPath.empty()) result.Out = ReadFile(out);
         result.Err = ReadFile(err);
         fs::remove(dir_ / ".stdout");
         fs::remove(dir_ / ".stderr");
@@ -255,7 +282,7 @@ TEST_F(Tool, DamagedFilesAreNotLoadable) {
 
 TEST_F(Tool, AFileThatCannotBeReadSaysWhy) {
     ExpectOneErrorLine(Run({"info", dir_.string()}),
-                       "yart-rules: Не удалось прочитать файл " + dir_.string() + ": ");
+                       "yart-rules: Не удалось открыть файл " + dir_.string() + ": это папка");
     if (::geteuid() != 0) {  // root reads every file
         WriteFile(Path("locked.rules"), TRuleSet().SaveToBytes());
         fs::permissions(Path("locked.rules"), fs::perms::none);
@@ -391,6 +418,127 @@ TEST_F(Tool, WriteFailuresAreReported) {
         TResult full = Run({command, Path("a.rules").string()}, "/dev/full");
         EXPECT_EQ(full.Code, 2) << command;
         EXPECT_EQ(full.Err, "yart-rules: cannot write to standard output\n");
+    }
+}
+
+// ---- what is not a regular file -----------------------------------------------------------------
+
+// Inputs that are no regular file are refused at once, with the reason in Russian: a FIFO (whose
+// reading would wait for a writer for ever), a device (/dev/zero would be read until memory runs
+// out), a folder.
+TEST_F(Tool, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    fs::create_directory(Path("folder"));
+    const std::string fifo = "это именованный канал, а не обычный файл";
+    const std::string device = "это символьное устройство, а не обычный файл";
+    struct TCase {
+        std::string Input;
+        std::string Reason;
+    };
+    std::vector<TCase> cases = {
+        {Path("fifo").string(), fifo},
+        {"/dev/zero", device},
+        {Path("folder").string(), "это папка"},
+    };
+    if (::geteuid() == 0) {  // a device node of our own, as a file of the folder
+        ASSERT_EQ(::mknod(Path("zero").c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
+        cases.push_back({Path("zero").string(), device});
+    }
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"info", c.Input},
+                                                   {"validate", c.Input},
+                                                   {"export", c.Input},
+                                                   {"import", c.Input, "-o", Path("x").string()}}) {
+            SCOPED_TRACE(args[0] + " " + c.Input);
+            TResult r = Run(args);
+            EXPECT_EQ(r.Code, 2);
+            EXPECT_EQ(r.Out, "");
+            EXPECT_EQ(r.Err,
+                      "yart-rules: Не удалось открыть файл " + c.Input + ": " + c.Reason + "\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("x")));
+}
+
+// A file name that is not UTF-8 is shown with those bytes as \xHH.
+TEST_F(Tool, NamesThatAreNotUtf8AreEscaped) {
+    const std::string odd = Path("\xFF\xC3(.rules").string();
+    const std::string shown = Path("\\xff\\xc3(.rules").string();
+    EXPECT_EQ(Run({"info", odd}).Err,
+              "yart-rules: Файл " + shown +
+                  " не является файлом набора правил ЯРТ или поврежден! Загрузка невозможна\n");
+    fs::create_directory(odd);
+    EXPECT_EQ(Run({"export", odd}).Err,
+              "yart-rules: Не удалось открыть файл " + shown + ": это папка\n");
+    // Valid UTF-8 stays as it is.
+    EXPECT_EQ(Run({"info", Path("файл.rules").string()}).Err, NotLoadable(Path("файл.rules")));
+}
+
+// An output that is already there and is no regular file is written to as it is, never replaced
+// by a regular file: a device node stays a device, a FIFO's reader gets the whole text, and
+// /dev/stdout appended to a log adds to the log.
+TEST_F(Tool, NonRegularTargetsAreWrittenInPlace) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    WriteFile(Path("a.rules"), rs.SaveToBytes());
+    const std::string json = ExportRuleSet(rs);
+    WriteFile(Path("a.json"), json);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+
+    struct TCase {
+        std::vector<std::string> Args;  // the output is the last one
+        std::string Expected;           // what the output's reader gets
+    };
+    std::vector<TCase> cases;
+    for (const char* target : {"fifo", "null"}) {
+        if (!root && std::string(target) == "null") continue;
+        const std::string out = Path(target).string();
+        cases.push_back({{"export", Path("a.rules").string(), "-o", out}, json});
+        cases.push_back({{"import", Path("a.json").string(), "-o", out}, rs.SaveToBytes()});
+        cases.push_back({{"new", out}, ""});  // a new set's stamp is random: only its size
+    }
+    const auto before = Listing();
+    for (const auto& c : cases) {
+        const std::string out = c.Args.back();
+        SCOPED_TRACE(c.Args[0] + " -> " + out);
+        const bool fifo = out == Path("fifo").string();
+        std::string got;
+        std::thread reader;
+        if (fifo) reader = std::thread([&] { got = ReadFile(out); });
+        TResult r = Run(c.Args);
+        if (fifo) {
+            // Should the program not have opened the FIFO, a writer's open and close lets the
+            // reader end instead of waiting for ever.
+            if (int fd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            reader.join();
+        }
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.Out + r.Err, "");
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+        if (fifo) {
+            if (c.Args[0] == "new") {
+                EXPECT_EQ(got.size(), TRuleSet().SaveToBytes().size());
+            } else {
+                EXPECT_EQ(got, c.Expected);
+            }
+        }
+        EXPECT_EQ(Listing(), before);  // no file left beside it
+    }
+
+    for (const char* stdoutName : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(stdoutName);
+        WriteFile(Path("log"), "previous\n");
+        TResult r = Run({"export", Path("a.rules").string(), "-o", stdoutName},
+                        TRunOptions{Path("log").string(), true});
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(ReadFile(Path("log")), "previous\n" + json);
     }
 }
 
