@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "uText.h"
@@ -295,8 +297,91 @@ class TStringList {
     std::vector<TStringItem> items_;
 };
 
+// One line of a message list as it is shown: "[" + place + "] " + message, with its anchor.
+struct TMessageLine {
+    std::string Text;
+    TAnchor Anchor;
+};
+
+// The lines of a validation. A line is kept as its place and its message and becomes its text only
+// when asked for. The lines about one element share that element's place, kept once for all of
+// them however many they are; a message may come as a head, a fixed text that many lines start
+// with (kept once), and a tail of its own (a number, a formula); the tails lie in one piece of
+// memory rather than one allocation each. So the list grows with the number of lines and their
+// own texts, never with a place's length times the number of its lines.
+class TMessageList {
+  public:
+    TMessageList();
+    TMessageList(TMessageList&&) = default;
+    TMessageList& operator=(TMessageList&&) = default;
+    TMessageList(const TMessageList&) = delete;
+    TMessageList& operator=(const TMessageList&) = delete;
+
+    // Empties the list and gives its memory back.
+    void Clear();
+    int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+
+    // Appends a line; a place equal to the one of the line before is not kept again.
+    void Add(std::string_view place, std::string_view message, const TAnchor& anchor);
+    // Starts the place of the lines that AddAtPlace appends next, for a writer that knows its
+    // lines share a place and need not have it compared each time.
+    void BeginPlace(std::string_view place);
+    // Appends a line at the current place whose message is head + tail.
+    void AddAtPlace(std::string_view head, std::string_view tail, const TAnchor& anchor);
+
+    std::string_view Place(int32_t index) const;
+    std::string Message(int32_t index) const;
+    const TAnchor& Anchor(int32_t index) const { return lines_[static_cast<size_t>(index)].Anchor; }
+    // The text of a line, made now: "[" + place + "] " + message.
+    std::string Text(int32_t index) const;
+    void AppendText(int32_t index, std::string& out) const;
+    TMessageLine operator[](int32_t index) const { return {Text(index), Anchor(index)}; }
+
+    // Walks the lines, making each one's text as it is reached.
+    class Iterator {
+      public:
+        Iterator(const TMessageList* list, int32_t index) : list_(list), index_(index) {}
+        TMessageLine operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const TMessageList* list_;
+        int32_t index_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, Count()}; }
+
+  private:
+    struct TLine {
+        TAnchor Anchor;
+        uint32_t Place;    // index into places_
+        uint32_t Head;     // index into heads_; 0 is the empty head
+        uint64_t TailEnd;  // where its tail ends in tails_; it starts where the line before's ends
+    };
+    struct TPlace {
+        uint64_t Start;  // in placeTexts_
+        uint64_t Size;
+        bool Used;  // a line has it
+    };
+    void Swap(TMessageList& other) noexcept;
+    uint32_t HeadIndex(std::string_view head);
+    std::string_view Tail(int32_t index) const;
+
+    std::deque<TLine> lines_;  // in blocks: growing never holds two copies of the lines
+    std::vector<TPlace> places_;
+    std::string placeTexts_;
+    std::vector<std::string> heads_;
+    std::unordered_map<std::string, uint32_t> headIndex_;
+    uint32_t lastHead_ = 0;
+    std::string tails_;
+};
+
 // Appends "[" + place + "] " + message with its anchor; does nothing without a list.
-void AddMessage(TStringList* list, std::string_view place, std::string_view message, int32_t check,
+void AddMessage(TMessageList* list, std::string_view place, std::string_view message, int32_t check,
                 int32_t kind, int32_t node, int32_t subnode);
 
 // ---- random ------------------------------------------------------------------------------------

@@ -299,32 +299,36 @@ int Info(const std::string& fileName) {
 
 int ValidateCommand(const std::string& fileName, bool asJson) {
     auto rs = LoadRules(fileName);  // the reference check repairs this copy only
-    TStringList messages;
+    TMessageList messages;
     bool ok = Validate(*rs, &messages);
+    rs.reset();  // the messages keep what they need
+    // Progress, summary and reference lines carry the check 0.
     int64_t errors = 0;
-    for (const auto& line : messages)
-        if (line.Anchor.Check != 0) ++errors;  // progress, summary and reference lines carry 0
+    for (int32_t i = 0; i < messages.Count(); ++i)
+        if (messages.Anchor(i).Check != 0) ++errors;
+    // The lines are written one at a time, each made when it is written: the output repeats an
+    // element's place on every line about it, which is no reason to hold it all in memory.
     if (asJson) {
         // One message a line keeps long lists readable.
-        std::string out = std::string("{\n  \"ok\": ") + (ok ? "true" : "false") +
-                          ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"messages\": [";
-        for (int32_t i = 0; i < messages.Count(); ++i) {
-            const TStringItem& line = messages[i];
-            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(line.Text)},
-                                              {"check", line.Anchor.Check},
-                                              {"kind", line.Anchor.Kind},
-                                              {"node", line.Anchor.Node},
-                                              {"subnode", line.Anchor.SubNode}};
-            out += i == 0 ? "\n    " : ",\n    ";
-            out += message.dump();
+        std::cout << "{\n  \"ok\": " << (ok ? "true" : "false") << ",\n  \"errors\": " << errors
+                  << ",\n  \"messages\": [";
+        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+            const TAnchor& anchor = messages.Anchor(i);
+            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(messages.Text(i))},
+                                              {"check", anchor.Check},
+                                              {"kind", anchor.Kind},
+                                              {"node", anchor.Node},
+                                              {"subnode", anchor.SubNode}};
+            std::cout << (i == 0 ? "\n    " : ",\n    ") << message.dump();
         }
-        out += messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n";
-        std::cout << out;
+        std::cout << (messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n");
     } else {
-        std::string out;
-        for (const auto& line : messages)
-            out.append(Cp1251ToUtf8(line.Text)).append("\n");
-        std::cout << out;
+        std::string text;
+        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+            text.clear();
+            messages.AppendText(i, text);
+            std::cout << Cp1251ToUtf8(text) << '\n';
+        }
     }
     FlushStdout();
     return ok ? 0 : 1;

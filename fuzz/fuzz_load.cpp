@@ -17,8 +17,8 @@ namespace {
     std::abort();
 }
 
-bool SameLine(const TStringItem& a, const TStringItem& b) {
-    return a.Text == b.Text && a.Value == b.Value && a.Anchor == b.Anchor;
+bool SameLine(const TMessageLine& a, const TMessageLine& b) {
+    return a.Text == b.Text && a.Anchor == b.Anchor;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Finding("the JSON form of a loaded rule set does not import");
     }
 
-    TStringList before, after;
+    TMessageList before, after;
     bool firstResult = Validate(ruleSet, &before);
     bool secondResult = Validate(ruleSet, &after);
     if (firstResult != secondResult) Finding("a second validation gives another result");
