@@ -79,6 +79,30 @@ int32_t VersionNumber(std::string_view text);
 
 // ---- binary file primitives --------------------------------------------------------------------
 
+// A Boolean field of the rule-set file: one byte, 0 for false and anything else for true. It keeps
+// the byte it was read with, so a file is saved back as it was read. Given the truth value it
+// already has, it keeps its byte too (storing an unchanged check box changes nothing); a new truth
+// value is stored as 0 or 1.
+class TBoolByte {
+  public:
+    constexpr TBoolByte() noexcept = default;
+    constexpr TBoolByte(bool value) noexcept : byte_(value ? 1 : 0) {}
+    constexpr TBoolByte& operator=(bool value) noexcept {
+        if (value != (byte_ != 0)) byte_ = value ? 1 : 0;
+        return *this;
+    }
+    constexpr operator bool() const noexcept { return byte_ != 0; }
+    constexpr uint8_t Byte() const noexcept { return byte_; }
+    static constexpr TBoolByte FromByte(uint8_t byte) noexcept {
+        TBoolByte value;
+        value.byte_ = byte;
+        return value;
+    }
+
+  private:
+    uint8_t byte_ = 0;
+};
+
 // Raised by a read past the end of the data or an impossible count in a rule-set file.
 class TReadError : public std::runtime_error {
   public:
@@ -118,7 +142,7 @@ class TReader {
     void SkipToEnd() { pos_ = data_.size(); }
 
     uint8_t ReadByte() { return *Take(1); }
-    bool ReadBool() { return ReadByte() != 0; }
+    TBoolByte ReadBool() { return TBoolByte::FromByte(ReadByte()); }
     uint16_t ReadWord() {
         const auto* p = Take(2);
         return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -201,7 +225,7 @@ class TWriter {
     void WriteByte(uint8_t value) {
         if (char* out = Extend(1)) *out = static_cast<char>(value);
     }
-    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+    void WriteBool(TBoolByte value) { WriteByte(value.Byte()); }
     void WriteWord(uint16_t value);
     void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
     void WriteUInt32(uint32_t value) {

@@ -512,7 +512,8 @@ class TObjectReader {
   public:
     TObjectReader(const json& object, const TPath& path) : object_(object), path_(path) {}
 
-    void Bool(std::string_view key, bool& out) {
+    template <class B>
+    void Bool(std::string_view key, B& out) {
         const json& value = Get(key);
         if (!value.is_boolean()) Refuse(Child(path_, key), "expected true or false");
         out = value.get<bool>();
