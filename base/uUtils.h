@@ -79,6 +79,10 @@ int32_t VersionNumber(std::string_view text);
 
 // ---- binary file primitives --------------------------------------------------------------------
 
+// The longest text a scrambled string of the file holds: its stored length, the text padded to
+// whole groups of three, is an Int32.
+inline constexpr size_t MaxStoredText = 2147483646;
+
 // A Boolean field of the rule-set file: one byte, 0 for false and anything else for true. It keeps
 // the byte it was read with, so a file is saved back as it was read. Given the truth value it
 // already has, it keeps its byte too (storing an unchanged check box changes nothing); a new truth

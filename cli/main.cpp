@@ -56,10 +56,14 @@ validate --format text (the default) prints the message lines as they are; --for
 prints {"ok": ..., "errors": N, "messages": [{"text", "check", "kind", "node", "subnode"}...]}.
 
 import refuses, naming the JSON path of the first fault (e.g.
-Attributes.Elements[3].Code: expected an integer): a missing or unknown key, a value of the
-wrong type, a number outside its field's range, a text Windows-1251 cannot hold, an event list
-that is not exactly 20 rows, an attack name longer than 30 characters, an empty Version and
-bad JSON syntax. Nothing is written then.
+Attributes.Elements[3].Code: expected an integer): a missing, unknown or repeated key, a value
+of the wrong type, a number outside its field's range, a text Windows-1251 cannot hold or longer
+than a file holds, an event list that is not exactly 20 rows, an attack name longer than 30
+characters, an empty Version, bad JSON syntax or anything after the JSON value. It also refuses
+what the file would give back changed: a text ending in U+0000, an empty text whose field reads
+back as a default that is not empty (Name, Author, an element's Name, a formula of "0", ...),
+and CritSkill, DodgeSkill or a natural weapon other than 0 with a Version of 100 or below.
+Nothing is written then.
 
 Exit status: 0 success (validate: no fault), 1 validate found faults, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".

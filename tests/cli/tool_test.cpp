@@ -542,4 +542,61 @@ TEST_F(Tool, NonRegularTargetsAreWrittenInPlace) {
     }
 }
 
+// Import refuses what it could not store and read back unchanged, naming the JSON path; nothing
+// is written then.
+TEST_F(Tool, ImportRefusesWhatTheFileWouldChange) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string json = ExportRuleSet(rs);
+    auto old = nlohmann::ordered_json::parse(json);
+    old["Version"] = "100";
+    auto empty = nlohmann::ordered_json::parse(json);
+    empty["Weapons"]["Elements"][0]["Name"] = "";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {json + std::string("\0garbage", 8),
+         "a NUL byte is not JSON (byte " + std::to_string(json.size() + 1) + ")"},
+        {old.dump(),
+         "CritSkill: must be 0: a file whose Version is 100 or below (100) does not "
+         "keep it"},
+        {empty.dump(),
+         "Weapons.Elements[0].Name: must not be empty: the file reads an empty text "
+         "back as \"Новый\""},
+    };
+    for (const auto& [text, message] : cases) {
+        WriteFile(Path("in.json"), text);
+        TResult r = Run({"import", Path("in.json").string(), "-o", Path("out.rules").string()});
+        EXPECT_EQ(r.Code, 2);
+        EXPECT_EQ(r.Err, "yart-rules: " + message + "\n");
+        EXPECT_FALSE(fs::exists(Path("out.rules")));
+    }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YART_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define YART_TEST_ASAN 1
+#endif
+
+// Running out of memory ends the program with its one line and exit code 2, never an abort: here
+// an import whose text alone takes more memory than the limit leaves.
+TEST_F(Tool, OutOfMemoryIsACleanError) {
+#ifdef YART_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#else
+    TRuleSet rs;
+    rs.Description.assign(size_t{48} << 20, 'x');
+    WriteFile(Path("big.json"), ExportRuleSet(rs));
+    TRunOptions limited;
+    limited.AddressSpace = rlim_t{128} << 20;
+    TResult r =
+        Run({"import", Path("big.json").string(), "-o", Path("big.rules").string()}, limited);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Err, "yart-rules: out of memory\n");
+    EXPECT_FALSE(fs::exists(Path("big.rules")));
+#endif
+}
+
 }  // namespace
