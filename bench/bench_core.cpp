@@ -265,7 +265,7 @@ BENCHMARK(BM_BookPage)->Apply(BookArgs);
 void BM_CheckReferences(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(*rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     }
@@ -278,7 +278,7 @@ void BM_Validate(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     int32_t lines = 0;
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         Validate(*rs, &messages);
         lines = messages.Count();
     }
@@ -462,7 +462,7 @@ void ColdArgs(benchmark::internal::Benchmark* b) {
 
 void BM_CheckReferencesCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     });
@@ -471,7 +471,7 @@ BENCHMARK(BM_CheckReferencesCold)->Apply(ColdArgs);
 
 void BM_ValidateCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         benchmark::DoNotOptimize(Validate(rs, &messages));
     });
 }
