@@ -222,7 +222,7 @@ void BookArgs(benchmark::internal::Benchmark* b) {
 template <class Run>
 void BookRuns(benchmark::State& state, Run run) {
     auto rs = Loaded(state.range(0));
-    const TStringList messages = BookMessages(*rs);
+    const TMessageList messages = BookMessages(*rs);
     size_t pageBytes = 0;
     for (auto _ : state)
         pageBytes = run(*rs, messages);
@@ -232,7 +232,7 @@ void BookRuns(benchmark::State& state, Run run) {
     state.counters["file_MB"] = static_cast<double>(Fixture(state.range(0)).Bytes.size()) / 1e6;
 }
 
-size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
+size_t CountedBook(const TRuleSet& rs, const TMessageList& messages) {
     size_t bytes = 0;
     WriteRuleBook(rs, messages, [&bytes](std::string_view piece) { bytes += piece.size(); });
     return bytes;
@@ -240,13 +240,13 @@ size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
 
 void BM_Book(benchmark::State& state) {
     BookRuns(state,
-             [](TRuleSet& rs, const TStringList&) { return CountedBook(rs, BookMessages(rs)); });
+             [](TRuleSet& rs, const TMessageList&) { return CountedBook(rs, BookMessages(rs)); });
 }
 BENCHMARK(BM_Book)->Apply(BookArgs);
 
 // The validation's messages alone: a copy of the set and its validation.
 void BM_BookMessages(benchmark::State& state) {
-    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
+    BookRuns(state, [](TRuleSet& rs, const TMessageList&) {
         benchmark::DoNotOptimize(BookMessages(rs).Count());
         return size_t{0};
     });
@@ -256,7 +256,7 @@ BENCHMARK(BM_BookMessages)->Apply(BookArgs);
 // The page alone, its messages given.
 void BM_BookPage(benchmark::State& state) {
     BookRuns(state,
-             [](TRuleSet& rs, const TStringList& messages) { return CountedBook(rs, messages); });
+             [](TRuleSet& rs, const TMessageList& messages) { return CountedBook(rs, messages); });
 }
 BENCHMARK(BM_BookPage)->Apply(BookArgs);
 

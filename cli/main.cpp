@@ -452,7 +452,7 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
 
 int Book(const std::string& fileName, const std::string& outName) {
     auto rs = LoadRules(fileName);
-    const TStringList messages = BookMessages(*rs);  // rs stays as read
+    const TMessageList messages = BookMessages(*rs);  // rs stays as read
     TAtomicFile file(outName);
     WriteRuleBook(*rs, messages, [&file](std::string_view piece) { file.Write(piece); });
     file.Commit();
