@@ -115,8 +115,11 @@ class TRuleCommand : public QUndoCommand {
     // undo, and tells the views element by element.
     void Apply(bool forward) {
         TRuleSet& set = doc_.Data();
+        // The step is about the first element it leaves in place, in the order it is applied (a
+        // skill group put back before its skills).
         const TAtom* focus = nullptr;
         TListId focusList = liNone;
+        bool focusSet = false;
         const size_t n = Ops.size();
         for (size_t k = 0; k < n; ++k) {
             const TStepOp& op = Ops[forward ? k : n - 1 - k];
@@ -145,10 +148,11 @@ class TRuleCommand : public QUndoCommand {
                     VisitList(set, op.Ref.List, [](auto& list) { list.Reindex(); });
                 emit doc_.ElementChanged(op.Ref, nullptr);
             }
-            // An undo ends on what the step was about last (a skill group after its skills); a
-            // redo likewise.
-            focus = element;
-            focusList = op.Ref.List;
+            if (!focusSet) {
+                focus = element;
+                focusList = op.Ref.List;
+                focusSet = true;
+            }
         }
         if (!GeneralAfter.empty()) {
             RestoreGeneral(set, forward ? GeneralAfter : GeneralBefore);
@@ -397,6 +401,7 @@ void TRuleDocument::Remove(std::vector<TElementRef> elements, const QString& tex
     // Each place is as it was before the step: those after a place already taken out move up.
     std::vector<TElementRef> done;
     for (TElementRef ref : elements) {
+        if (std::find(done.begin(), done.end(), ref) != done.end()) continue;  // named twice
         TElementRef now = ref;
         for (const TElementRef& gone : done)
             if (gone.List == ref.List && gone.Index < ref.Index) --now.Index;
