@@ -24,7 +24,7 @@ class TAtom {
     int32_t Code = 0;
     TText Name;
     TText Description;
-    bool Standard = false;  // after the texts, in the byte they leave before the next 8
+    TBoolByte Standard;  // after the texts, in the byte they leave before the next 8
 
     virtual void SetDefaults();
     virtual void LoadFromFile(TReader& reader);

@@ -431,6 +431,12 @@ void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups,
 
 void WriteScrambledString(TWriter& writer, std::string_view text) {
     if (StringKey.empty()) return;
+    // Its length would not fit the Int32 before it: refused rather than written as a file that
+    // cannot be read back.
+    if (text.size() > MaxStoredText)
+        throw std::length_error("текст длиной " + std::to_string(text.size()) +
+                                " байт не помещается в файл набора правил (не более " +
+                                std::to_string(MaxStoredText) + ")");
     // Padded with one or two NUL bytes to a multiple of 3.
     const size_t groups = (text.size() + 2) / 3;
     writer.WriteInt32(static_cast<int32_t>(groups * 3));

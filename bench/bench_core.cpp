@@ -212,7 +212,7 @@ BENCHMARK(BM_ImportJson)->Apply(SizeArgs);
 void BM_CheckReferences(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(*rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     }
@@ -225,7 +225,7 @@ void BM_Validate(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     int32_t lines = 0;
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         Validate(*rs, &messages);
         lines = messages.Count();
     }
@@ -409,7 +409,7 @@ void ColdArgs(benchmark::internal::Benchmark* b) {
 
 void BM_CheckReferencesCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     });
@@ -418,7 +418,7 @@ BENCHMARK(BM_CheckReferencesCold)->Apply(ColdArgs);
 
 void BM_ValidateCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         benchmark::DoNotOptimize(Validate(rs, &messages));
     });
 }

@@ -86,10 +86,17 @@ int32_t MessagePerkFolder(const TPerk& perk) {
     return PerkFolder(perk);
 }
 
+// A message as the list keeps it: a fixed head that many lines share and a tail of its own.
+struct TMessage {
+    TMessage(const std::string& head, std::string_view tail = {}) : Head(head), Tail(tail) {}
+    std::string_view Head;
+    std::string_view Tail;
+};
+
 // One run of the element checks over a rule set whose references are already repaired.
 class TValidator {
   public:
-    TValidator(const TRuleSet& ruleSet, TStringList* list)
+    TValidator(const TRuleSet& ruleSet, TMessageList* list)
         : rs_(ruleSet), list_(list), t_(Texts()), names_(ruleSet) {}
 
     void Run() {
@@ -124,29 +131,35 @@ class TValidator {
   private:
     void General(std::string_view message, int32_t check) {
         AddMessage(list_, t_.general, message, check, rkGeneral, 0, 0);
+        placeOf_ = nullptr;
     }
 
-    // A message about an element: its place is the kind's group name and the element's name.
-    void Element(int32_t kind, const TAtom& element, std::string_view message, int32_t check,
+    // A message about an element: its place is the kind's group name and the element's name,
+    // given to the list once for all the messages about that element in a row.
+    void Element(int32_t kind, const TAtom& element, const TMessage& message, int32_t check,
                  int32_t node, int32_t subNode) {
-        place_.assign(KindGroupNames(kind));
-        place_ += '/';
-        place_ += element.Name;
-        AddMessage(list_, place_, message, check, kind, node, subNode);
+        if (!list_) return;
+        if (placeOf_ != &element) {
+            place_.assign(KindGroupNames(kind));
+            place_ += '/';
+            place_ += element.Name;
+            list_->BeginPlace(place_);
+            if (place_.capacity() > 4096) std::string().swap(place_);  // the list has its copy
+            placeOf_ = &element;
+        }
+        list_->AddAtPlace(message.Head, message.Tail, TAnchor{check, kind, node, subNode});
     }
 
-    // Message texts are composed in one reused buffer: head + inner + ")" ...
-    std::string_view Bracketed(const std::string& head, std::string_view inner) {
-        text_.assign(head);
-        text_ += inner;
+    // Tails are composed in one reused buffer: inner + ")" ...
+    TMessage Bracketed(const std::string& head, std::string_view inner) {
+        text_.assign(inner);
         text_ += ')';
-        return text_;
+        return {head, text_};
     }
-    // ... and head + a number.
-    std::string_view Numbered(const std::string& head, int64_t number) {
-        text_.assign(head);
-        text_ += std::to_string(number);
-        return text_;
+    // ... and a number.
+    TMessage Numbered(const std::string& head, int64_t number) {
+        text_ = std::to_string(number);
+        return {head, text_};
     }
 
     FormulaClass Classify(std::string_view formula) {
@@ -168,15 +181,17 @@ class TValidator {
         if (rs_.Classes.Count() == 0) General(t_.noClass, 7);
         if (IsBlank(rs_.CritFaultTable.Name)) General(t_.noFaultTableName, 5);
         for (int32_t row = 1; row <= CritRowCount; ++row) {
-            if (rs_.CritFaultTable.Events[static_cast<size_t>(row - 1)].Flags == 0)
-                AddMessage(list_, t_.faultTable, Numbered(t_.noEventContent, row), 101, rkGeneral,
-                           0, 0);
+            if (rs_.CritFaultTable.Events[static_cast<size_t>(row - 1)].Flags == 0) {
+                AddMessage(list_, t_.faultTable, t_.noEventContent + std::to_string(row), 101,
+                           rkGeneral, 0, 0);
+                placeOf_ = nullptr;
+            }
         }
     }
 
     void CheckAttribute(const TAttribute& a) {
         const int32_t node = a.Group + 1;
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkAttribute, a, message, check, node, a.Code);
         };
         if (IsBlank(a.Name)) report(t_.noName, 8);
@@ -233,7 +248,7 @@ class TValidator {
     }
 
     void CheckSkill(const TSkill& s) {
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkSkill, s, message, check, s.SkillGroup, s.Code);
         };
         if (IsBlank(s.Name)) report(t_.noName, 8);
@@ -253,7 +268,7 @@ class TValidator {
     }
 
     void CheckSpell(const TSpell& s) {
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkSpell, s, message, check, s.Code, 0);
         };
         if (IsBlank(s.Name)) report(t_.noName, 8);
@@ -273,17 +288,18 @@ class TValidator {
     }
 
     const TRuleSet& rs_;
-    TStringList* list_;
+    TMessageList* list_;
     const TTexts& t_;
     TFormulaNames names_;
-    std::string unknown_;  // reused by every classification
-    std::string place_;    // reused by every element message
-    std::string text_;     // reused by every composed message
+    std::string unknown_;             // reused by every classification
+    std::string place_;               // the place of an element, while it is composed
+    const TAtom* placeOf_ = nullptr;  // the element whose place the list's last line has
+    std::string text_;                // reused by every composed message
 };
 
 }  // namespace
 
-void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
+void CheckReferences(TRuleSet& ruleSet, TMessageList* messages) {
     const TTexts& t = Texts();
     AddMessage(messages, t.rules, t.checkingReferences, 0, 0, 0, 0);
 
@@ -311,9 +327,9 @@ void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
     }
 }
 
-bool Validate(TRuleSet& ruleSet, TStringList* messages) {
-    TStringList own;
-    TStringList* list = messages ? messages : &own;
+bool Validate(TRuleSet& ruleSet, TMessageList* messages) {
+    TMessageList own;
+    TMessageList* list = messages ? messages : &own;
     list->Clear();
 
     CheckReferences(ruleSet, list);

@@ -6,7 +6,7 @@
 class TRuleSet;
 
 // Clears or removes every reference to an element that does not exist and reports the count.
-void CheckReferences(TRuleSet& ruleSet, TStringList* messages);
+void CheckReferences(TRuleSet& ruleSet, TMessageList* messages);
 // Runs the reference check and every check of the rule set; true when no fault was found.
 // The list (when given) is emptied and filled with one line per message.
-bool Validate(TRuleSet& ruleSet, TStringList* messages);
+bool Validate(TRuleSet& ruleSet, TMessageList* messages);

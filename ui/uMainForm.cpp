@@ -897,13 +897,19 @@ bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
         if (chosen.isEmpty()) return false;
         target = QFile::encodeName(chosen).toStdString();
     }
+    TSaveMode saved = TSaveMode::Atomic;
     try {
-        doc_.Save(target);
+        saved = doc_.Save(target);
     } catch (const std::exception& error) {
         // The previous file, the caption and the flags stay as they were.
         Dialogs().Error(this, QString::fromUtf8(error.what()));
         return false;
     }
+    if (saved == TSaveMode::InPlace)
+        Dialogs().Warning(this, QStringLiteral("Файл ") + QFile::decodeName(target.c_str()) +
+                                    QStringLiteral(" сохранён поверх прежнего, не атомарно: в его "
+                                                   "папке нельзя создать временный файл. Сбой во "
+                                                   "время такого сохранения повредил бы файл."));
     UpdateCaption();
     sbSave_->setEnabled(doc_.Modified());
     AskBeforeOpen = true;
@@ -936,7 +942,9 @@ void TRuleEditForm::OpenFile(const QString& fileName) {
     try {
         ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
     } catch (const TFileError& error) {
-        ioError = QString::fromUtf8(error.what());
+        // The name as the user chose it, with the reason in Russian.
+        ioError = QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
+                  QStringLiteral(": ") + QString::fromUtf8(error.Reason());
     } catch (const std::exception&) {
         ok = false;
     }
@@ -971,9 +979,9 @@ void TRuleEditForm::sbNewClick() {
 void TRuleEditForm::sbValidateClick() {
     TreeChanging();
     TValidateForm* form = ValidateForm();
-    TStringList messages;
+    TMessageList messages;
     doc_.Validate(&messages, this);
-    form->ShowMessages(messages);
+    form->ShowMessages(std::move(messages));
     // The reference check may have cleared references of the element on show: show it anew, so
     // the panels show what the set holds.
     const QModelIndex node = tree_->currentIndex();

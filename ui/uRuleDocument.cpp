@@ -203,12 +203,13 @@ void TRuleDocument::Replace(std::unique_ptr<TRuleSet> set) {
     emit Changed();
 }
 
-void TRuleDocument::Save(const std::string& fileName) {
-    set_->SaveToFile(fileName);  // on failure nothing below happens
+TSaveMode TRuleDocument::Save(const std::string& fileName) {
+    const TSaveMode mode = set_->SaveToFile(fileName);  // on failure nothing below happens
     bornModified_ = false;
     pending_ = false;
     history_.setClean();
     UpdateModified();
+    return mode;
 }
 
 void TRuleDocument::UpdateModified() {
@@ -412,7 +413,7 @@ void TRuleDocument::Remove(std::vector<TElementRef> elements, const QString& tex
     step.Commit();
 }
 
-bool TRuleDocument::Validate(TStringList* messages, QObject* origin) {
+bool TRuleDocument::Validate(TMessageList* messages, QObject* origin) {
     // Every record as it is before the check, end to end, so the elements it changes can be
     // told and kept as they were.
     TWriter writer;

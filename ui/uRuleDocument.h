@@ -16,7 +16,7 @@
 #include "uRuleKinds.h"
 
 class TRuleCommand;
-class TStringList;
+class TMessageList;
 
 // An element of the set by its place: a list and the index in it (0 for the critical-fault
 // table and for the general data). A place is true until an element is added to or taken out of
@@ -51,8 +51,8 @@ class TRuleDocument : public QObject {
     // with its Modified flag set (a new one) stays modified until it is saved.
     void Replace(std::unique_ptr<TRuleSet> set);
     // Saves the set to a file (raises TFileError and changes nothing when that fails); the
-    // present state is the saved one from then on.
-    void Save(const std::string& fileName);
+    // present state is the saved one from then on. Says how the file was written.
+    TSaveMode Save(const std::string& fileName);
 
     // The history. Undo and Redo first have the panels' pending edits made into a step.
     QUndoStack& History() { return history_; }
@@ -99,7 +99,7 @@ class TRuleDocument : public QObject {
 
     // Validates the set into the message list. The references its check clears are one step of
     // the history, which leaves the modified mark as it was. True when no fault was found.
-    bool Validate(TStringList* messages, QObject* origin = nullptr);
+    bool Validate(TMessageList* messages, QObject* origin = nullptr);
 
     // A record of an element as the history keeps it, and putting one back (exactly: empty texts
     // stay empty). Restore resets the element first, so nothing of what it held remains.

@@ -297,6 +297,18 @@ TEST(Attribute, DefaultsAndLayout) {
     EXPECT_EQ(b.AbsMin, -5);
     EXPECT_EQ(b.Measure, W("кг"));
     EXPECT_EQ(b.Max, 8);
+    // ... and is saved back as the byte it was.
+    EXPECT_EQ(Hex(RecordOf(b)), Hex(stored));
+    // Given the truth value it has, a field keeps its byte (a check box stored unchanged); a new
+    // value is stored as 0 or 1.
+    b.Standard = true;
+    b.Fixed = false;
+    b.StartOnly = TBoolByte(true);
+    EXPECT_EQ(b.Standard.Byte(), 2);
+    EXPECT_EQ(b.Fixed.Byte(), 0);
+    EXPECT_EQ(b.StartOnly.Byte(), 1);
+    b.Fixed = true;
+    EXPECT_EQ(b.Fixed.Byte(), 1);
 }
 
 TEST(Attribute, DefineStandard) {

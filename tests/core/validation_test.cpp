@@ -27,15 +27,15 @@ Line L(const std::string& text, int32_t check = 0, int32_t kind = 0, int32_t nod
     return {text, {check, kind, node, subNode}};
 }
 
-std::vector<Line> Lines(const TStringList& list) {
+std::vector<Line> Lines(const TMessageList& list) {
     std::vector<Line> lines;
-    for (const TStringItem& item : list)
+    for (const TMessageLine& item : list)
         lines.push_back({Cp1251ToUtf8(item.Text), item.Anchor});
     return lines;
 }
 
 std::vector<Line> Validated(TRuleSet& rs, bool expected) {
-    TStringList list;
+    TMessageList list;
     EXPECT_EQ(Validate(rs, &list), expected);
     return Lines(list);
 }
@@ -205,7 +205,7 @@ TEST(CheckReferences, ClearsEveryDanglingReferenceAndLeavesTheRest) {
     spell->AddDemand(115, 1);
 
     rs.Modified = false;
-    TStringList list;
+    TMessageList list;
     CheckReferences(rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(25)}));
     EXPECT_FALSE(rs.Modified);  // repairs are not user edits
@@ -255,7 +255,7 @@ TEST(CheckReferences, DeletedSkillClearsEveryUse) {
     int32_t code = fencing->Code;
     rs->Skills.DeleteByCode(code);
 
-    TStringList list;
+    TMessageList list;
     CheckReferences(*rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(3)}));
     EXPECT_EQ(rs->ArmorSkill, 0);
@@ -280,7 +280,7 @@ TEST(CheckReferences, RemovesDanglingEntriesEvenOfCodeZeroInOrder) {
     rs.SkillGroups.DeleteByCode(gone2->Code);
     rs.Skills.DeleteByCode(goneSkill->Code);
 
-    TStringList list;
+    TMessageList list;
     CheckReferences(rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(6)}));
     EXPECT_EQ(cls->Skills, (std::vector<SkillAllowance>{{kept->Code, 7}}));
@@ -297,7 +297,7 @@ TEST(CheckReferences, SecondRunChangesNothingAndWorksWithoutList) {
     EXPECT_EQ(rs->Armors.GetByIndex(0)->Perk, 0);
 
     const std::string repaired = rs->SaveToBytes();
-    TStringList list;
+    TMessageList list;
     CheckReferences(*rs, &list);
     EXPECT_EQ(Lines(list), std::vector<Line>{kCheckingReferences});
     EXPECT_EQ(rs->SaveToBytes(), repaired);
@@ -329,9 +329,9 @@ TEST(Validate, ValidSetPasses) {
 
 TEST(Validate, RefillsTheGivenListAndWorksWithoutOne) {
     TRuleSet rs;
-    TStringList list;
-    list.Add("old line", 5);
-    list.AddAnchored("old anchored line", TAnchor{1, 2, 3, 4});
+    TMessageList list;
+    list.Add("old", "line", TAnchor{});
+    list.Add("old", "anchored line", TAnchor{1, 2, 3, 4});
     EXPECT_FALSE(Validate(rs, &list));
     EXPECT_EQ(list.Count(), 11);
     EXPECT_EQ(Lines(list).front(), kCheckingReferences);

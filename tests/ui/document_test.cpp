@@ -179,7 +179,7 @@ class DocumentTest : public QObject {
                     break;
                 }
                 default: {  // the reference check repairs what the removals left behind
-                    TStringList messages;
+                    TMessageList messages;
                     doc.Validate(&messages);
                     break;
                 }
@@ -265,7 +265,7 @@ class DocumentTest : public QObject {
         armour.Commit();
         doc.Remove({{liSkills, 0}}, "gone");
         doc.Save(dir.filePath("saved.rules").toStdString());
-        TStringList messages;
+        TMessageList messages;
         doc.Validate(&messages);
         QVERIFY(doc.History().canUndo());
         QCOMPARE(doc.History().undoText(),
