@@ -33,6 +33,7 @@
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
+#include "uProblemCount.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"
 #include "uValidateForm.h"
@@ -95,6 +96,11 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     model_->SetIcons(
         ResourceIcon(QStringLiteral(":/icons/tree0.png"), QStringLiteral(":/icons/tree1.png")),
         ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png")));
+    problems_ = new TProblemCounter(doc_, this);
+    model_->SetProblemMarks(
+        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+    connect(problems_, &TProblemCounter::Counted, this, &TRuleEditForm::ShowProblemCount);
+    ShowProblemCount(-1);
     tree_ = new QTreeView(central);
     tree_->setObjectName(QStringLiteral("Tree"));
     tree_->setModel(model_);
@@ -286,6 +292,17 @@ void TRuleEditForm::BuildToolBar() {
     bar->addSeparator();
     button("sbValidate", QStringLiteral("Проверить корректность набора правил"), "validate",
            &TRuleEditForm::sbValidateClick);
+    // The live count of the set's problems; a click opens the validation window.
+    lbProblems_ = new QToolButton(bar);
+    lbProblems_->setObjectName(QStringLiteral("lbProblems"));
+    lbProblems_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    lbProblems_->setAutoRaise(true);
+    lbProblems_->setFocusPolicy(Qt::NoFocus);
+    lbProblems_->setToolTip(
+        QStringLiteral("Ошибки набора правил, найденные после последнего "
+                       "изменения. Щелчок открывает окно проверки"));
+    connect(lbProblems_, &QToolButton::clicked, this, &TRuleEditForm::sbValidateClick);
+    bar->addWidget(lbProblems_);
 
     // Everything after the spacer stays at the right edge.
     auto* spacer = new QWidget(bar);
@@ -988,6 +1005,13 @@ void TRuleEditForm::sbValidateClick() {
     if (node.isValid()) TreeChange(node);
     form->show();
     form->raise();
+}
+
+void TRuleEditForm::ShowProblemCount(int64_t count) {
+    lbProblems_->setText(count < 0 ? QStringLiteral("Ошибок: …") : TProblemCounter::Text(count));
+    lbProblems_->setStyleSheet(count > 0 ? QStringLiteral("color: #b00000; font-weight: bold;")
+                                         : QStringLiteral("color: #2e7d32;"));
+    if (count >= 0) model_->RefreshMarks();
 }
 
 void TRuleEditForm::sbAboutClick() {

@@ -31,6 +31,7 @@ class TDesktop;
 class TGeneralAdvPanel;
 class TGeneralBox;
 class TKindPanel;
+class TProblemCounter;
 class TRuleTreeModel;
 class TRuleSet;
 class TValidateForm;
@@ -51,6 +52,8 @@ class TRuleEditForm : public QMainWindow {
     TCreateForm* CreateForm();
     // Keys, recent files, file drops and the remembered window place.
     TDesktop* Desktop() const { return desktop_; }
+    // The live count of the set's problems behind the tool bar's counter and the tree's marks.
+    TProblemCounter* Problems() const { return problems_; }
 
     // The seam of every message box and file dialog.
     TDialogs& Dialogs() { return *dialogs_; }
@@ -150,6 +153,7 @@ class TRuleEditForm : public QMainWindow {
     // The selection leaves a node that is about to go (and whatever is inside it).
     void LeaveNode(const QModelIndex& node);
     void UpdateHistoryButtons();
+    void ShowProblemCount(int64_t count);
     // Whether a change came from this window or its panels (which show it already).
     bool OwnOrigin(const QObject* origin) const;
     bool UndoKey(const QObject* watched, QEvent* event);
@@ -161,6 +165,8 @@ class TRuleEditForm : public QMainWindow {
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     QAction* undo_ = nullptr;
+    QToolButton* lbProblems_ = nullptr;
+    TProblemCounter* problems_ = nullptr;
     QAction* redo_ = nullptr;
     QTimer* idleCommit_ = nullptr;
     TSignLabel* animSign_ = nullptr;

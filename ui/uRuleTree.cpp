@@ -1,5 +1,6 @@
 #include "uRuleTree.h"
 
+#include <QColor>
 #include <algorithm>
 #include <unordered_map>
 
@@ -161,8 +162,44 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::UserRole:
             return node.Value;
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole: {
+            if (!marked_) return {};
+            int depth = 0;
+            const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+            bool marked = false;
+            if (node.Parent < 0)
+                marked = kind == rkGeneral && marked_(liGeneral, 0);
+            else if (node.Element)
+                marked = marked_(
+                    ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable),
+                    node.Value);
+            if (!marked) return {};
+            if (role == Qt::ForegroundRole) return QColor(0xb0, 0x00, 0x00);
+            return QStringLiteral("Есть ошибки: их показывает окно проверки (F9)");
+        }
         default:
             return {};
+    }
+}
+
+void TRuleTreeModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marked) {
+    marked_ = std::move(marked);
+}
+
+void TRuleTreeModel::RefreshMarks() {
+    const QList<int> roles{Qt::ForegroundRole, Qt::ToolTipRole};
+    auto refresh = [&](const QModelIndex& parent, size_t rows) {
+        if (rows > 0)
+            emit dataChanged(index(0, 0, parent), index(static_cast<int>(rows) - 1, 0, parent),
+                             roles);
+    };
+    refresh({}, containers_[0].Rows.size());
+    for (size_t id = 0; id < nodes_.size(); ++id) {
+        const TNode& node = nodes_[id];
+        if (node.Children > 0)
+            refresh(IndexOf(static_cast<int32_t>(id)),
+                    containers_[static_cast<size_t>(node.Children)].Rows.size());
     }
 }
 

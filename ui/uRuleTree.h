@@ -14,6 +14,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "uRuleDocument.h"
@@ -30,6 +31,10 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The pictures of folders (roots, sub-group folders, skill groups) and of elements; each with
     // its picture for the selected state.
     void SetIcons(const QIcon& folder, const QIcon& element);
+    // Which elements have problems (liGeneral with code 0 for the general data): their nodes are
+    // drawn in red with a hint. RefreshMarks redraws after the marks changed.
+    void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    void RefreshMarks();
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
     // the folders, and one node per element in list order. Elements whose group matches no folder
@@ -115,6 +120,7 @@ class TRuleTreeModel : public QAbstractItemModel {
     std::vector<TContainer> containers_;  // containers_[0] holds the roots
     QIcon folderIcon_;
     QIcon elementIcon_;
+    std::function<bool(TListId, int32_t)> marked_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };
