@@ -502,6 +502,7 @@ void ReadThroughBuffer(TReader& reader, Put put) {
 }  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
+    if (reader.ExactTexts()) dest.clear();
     ReadThroughBuffer(reader, [&](std::string_view text) { dest.assign(text); });
 }
 
@@ -514,6 +515,8 @@ namespace {
 }  // namespace
 
 void ReadScrambledString(TReader& reader, TText& dest) {
+    if (reader.ExactTexts()) [[unlikely]]
+        dest.clear();
     TTextStore* store = reader.Texts();
     if (!store) return ReadOwnText(reader, dest);
     // Unpacked straight into the store, which keeps as many bytes as the text has.

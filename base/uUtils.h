@@ -169,6 +169,12 @@ class TReader {
     TTextStore* Texts() const { return texts_; }
     void SetTexts(TTextStore* texts) { texts_ = texts; }
 
+    // Whether a text stored empty is read as empty. A file's reader keeps the field's default in
+    // its place; a record this program wrote from an element in memory (a snapshot to put back)
+    // is read exactly.
+    bool ExactTexts() const { return exactTexts_; }
+    void SetExactTexts(bool exact) { exactTexts_ = exact; }
+
   private:
     // The reads are inline, as they run for every value of a file; only the failure is not.
     const unsigned char* Take(size_t count) {
@@ -182,6 +188,7 @@ class TReader {
     std::string_view data_;
     size_t pos_ = 0;
     TTextStore* texts_ = nullptr;
+    bool exactTexts_ = false;
 };
 
 // Keeps the texts a reader reads in a store while it lives.
@@ -274,8 +281,9 @@ class TWriter {
 
 // Writes a text in the scrambled form of the rule-set file.
 void WriteScrambledString(TWriter& writer, std::string_view text);
-// Reads a scrambled text; the destination changes only on a successful, non-empty read, and no
-// failure is ever raised (a damaged string leaves the reader wherever the failed read stopped).
+// Reads a scrambled text; the destination changes only on a successful, non-empty read (or is
+// emptied first when the reader reads texts exactly), and no failure is ever raised (a damaged
+// string leaves the reader wherever the failed read stopped).
 void ReadScrambledString(TReader& reader, std::string& dest);
 // The same into an element's text, which points into the reader's text store when it has one.
 void ReadScrambledString(TReader& reader, TText& dest);

@@ -288,6 +288,21 @@ void BM_Validate(benchmark::State& state) {
 }
 BENCHMARK(BM_Validate)->Apply(SizeArgs);
 
+// The editor's live count after a change: what the validation would find, with the elements to
+// mark, the set left as it was.
+void BM_CountProblems(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    int64_t problems = 0;
+    for (auto _ : state) {
+        const TProblemCount count = CountProblems(*rs, true);
+        problems = count.Total();
+        benchmark::DoNotOptimize(count.Elements.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+BENCHMARK(BM_CountProblems)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // Every reference to one element, as the editor's where-used and safe delete ask for it: a skill
 // (named by the general data, perk changes, attacks, demands and, by its Ident, formulas), an
 // attribute (bounds, changes, critical rows, resistances and formulas) and a perk (code fields

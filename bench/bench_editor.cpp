@@ -18,6 +18,7 @@
 #include "uDialogs.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
+#include "uRecovery.h"
 #include "uRuleTree.h"
 
 namespace {
@@ -231,6 +232,21 @@ void BM_AddDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// What an autosave costs the window: the set made into bytes on the GUI thread; the file itself
+// is written by the recovery thread, outside the measured time.
+void BM_AutosaveGuiThread(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRecovery recovery(RuleDocument(), fx.dir.filePath(QStringLiteral("recovery")));
+    for (auto _ : state) {
+        recovery.WriteNow();
+        state.PauseTiming();
+        recovery.WaitForWriter();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -255,6 +271,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_AddDelete", BM_AddDelete)
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
+
+    benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     Fixture().form.reset();

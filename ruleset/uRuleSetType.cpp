@@ -11,8 +11,9 @@ TRuleSet::TRuleSet()
       Author(W("Неизвестный мастер")),
       LevelName(W("Ур")) {}
 
-bool TRuleSet::LoadFromBytes(std::string_view bytes) {
+bool TRuleSet::LoadFromBytes(std::string_view bytes, bool exactTexts) {
     TReader reader(bytes);
+    reader.SetExactTexts(exactTexts);
     try {
         if (reader.ReadUInt32() != StartMagic) return false;
         ReadScrambledString(reader, Version);

@@ -69,7 +69,9 @@ class TRuleSet {
     TSaveMode SaveToFile(const std::string& fileName);
 
     // The same without the file system: parse the bytes of a file / build them.
-    bool LoadFromBytes(std::string_view bytes);
+    // With exact texts, an empty text stays empty where a file's reading gives its default: a
+    // copy made through the bytes is then the same set (the editor's copies, recovery files).
+    bool LoadFromBytes(std::string_view bytes, bool exactTexts = false);
     std::string SaveToBytes() const;
 
     // Total number of elements in the twelve lists.

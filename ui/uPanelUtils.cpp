@@ -236,7 +236,8 @@ void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEnt
 
 void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
     FillComboFrom(
-        combo, RuleSet().Perks, [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
+        combo, RuleDocument().Set().Perks,
+        [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
         QStringLiteral("(отсутствует)"));
 }
 

@@ -192,20 +192,6 @@ class TStringGrid : public QTableView {
     bool quarter_ = true;
 };
 
-// Sets a panel's filling flag for its lifetime and restores the old value after, so controls
-// filled from an element report no edit and write nothing back.
-class TFillGuard {
-  public:
-    explicit TFillGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TFillGuard() { flag_ = old_; }
-    TFillGuard(const TFillGuard&) = delete;
-    TFillGuard& operator=(const TFillGuard&) = delete;
-
-  private:
-    bool& flag_;
-    bool old_;
-};
-
 // Refuses any text holding a character that Windows-1251 cannot represent, so it is turned away
 // where it is typed or pasted instead of being changed on save.
 class TCp1251Validator : public QValidator {

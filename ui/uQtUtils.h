@@ -59,10 +59,10 @@ class TElementChoiceModel : public QAbstractListModel {
     void Fill(L TRuleSet::*list, Keep keep) {
         beginResetModel();
         entries_.clear();
-        for (const auto& element : RuleSet().*list)
+        for (const auto& element : RuleDocument().Set().*list)
             if (keep(element)) entries_.push_back({&element, element.Code});
         name_ = [list](int32_t code, const void* element) -> const TText* {
-            const auto* found = LiveElement(RuleSet().*list, code, element);
+            const auto* found = LiveElement(RuleDocument().Set().*list, code, element);
             return found ? &found->Name : nullptr;
         };
         endResetModel();

@@ -120,6 +120,31 @@ void Disc(QPainter& p, QColor light, QColor dark) {
     p.drawEllipse(QRectF(2, 2, 16, 16));
 }
 
+// A turning arrow for undo (its head at the left, pointing back) and, mirrored, for redo: a thick
+// bow from the lower right over the top, ending in a head.
+void TurnArrow(QPainter& p, bool back) {
+    if (!back) {
+        p.translate(20, 0);
+        p.scale(-1, 1);
+    }
+    p.translate(0, 1.2);  // the middle of the arrow on the middle of the picture
+    const QColor dark(20, 70, 160), light(70, 140, 230);
+    QPainterPath bow;
+    bow.moveTo(16.5, 16);
+    bow.cubicTo(18.5, 9, 14, 4.5, 9.5, 5);
+    bow.lineTo(7, 5.3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Pen(dark, 4.2));
+    p.drawPath(bow);
+    p.setPen(Pen(light, 2.2));
+    p.drawPath(bow);
+    QPolygonF head;
+    head << QPointF(1.5, 5.5) << QPointF(8.5, 0.8) << QPointF(8.5, 10.2);
+    p.setPen(Pen(dark, 1.1));
+    p.setBrush(light);
+    p.drawPolygon(head);
+}
+
 void Icons() {
     Icon("new", 20, [](QPainter& p) {
         Sheet(p, QRectF(4, 2, 12, 16));
@@ -161,6 +186,8 @@ void Icons() {
         p.setPen(Pen(Qt::white, 2.4));
         p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
     });
+    Icon("undo", 20, [](QPainter& p) { TurnArrow(p, true); });
+    Icon("redo", 20, [](QPainter& p) { TurnArrow(p, false); });
     Icon("validate", 20, [](QPainter& p) {
         p.setPen(Pen(QColor(110, 80, 40), 1.2));
         p.setBrush(QColor(200, 160, 100));

@@ -207,6 +207,38 @@ TEST(Kinds, EmptyStringsReadBackAsTheirDefaults) {
     EXPECT_EQ(k2.Formula, "");
 }
 
+// A record read exactly gives back empty texts as empty, so an element written from memory and
+// read back is the element it was, field for field.
+TEST(Kinds, ExactReadingKeepsEmptyTexts) {
+    TSpell s;
+    s.Name.clear();
+    s.Cost.clear();
+    s.Range = "12";
+    const std::string record = RecordOf(s);
+    TSpell back;
+    back.Description = "old";
+    TReader r(record);
+    r.SetExactTexts(true);
+    back.LoadFromFile(r);
+    EXPECT_EQ(back.Name, "");
+    EXPECT_EQ(back.Cost, "");
+    EXPECT_EQ(back.Description, "");
+    EXPECT_EQ(back.Range, "12");
+    EXPECT_EQ(RecordOf(back), record);
+
+    std::string text = "kept";
+    TWriter w;
+    WriteScrambledString(w, "");
+    const std::string empty = w.Take();
+    TReader plain(empty);
+    ReadScrambledString(plain, text);
+    EXPECT_EQ(text, "kept");
+    TReader exact(empty);
+    exact.SetExactTexts(true);
+    ReadScrambledString(exact, text);
+    EXPECT_EQ(text, "");
+}
+
 // ---- attributes --------------------------------------------------------------------------------
 
 TEST(Attribute, DefaultsAndLayout) {
