@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uBook.h"
 #include "uDiff.h"
 #include "uFormula.h"
 #include "uGenerate.h"
@@ -206,6 +207,58 @@ void BM_ImportJson(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImportJson)->Apply(SizeArgs);
+
+// ---- the rule book -----------------------------------------------------------------------------
+// The whole book of a loaded set (the validation on a copy, then the page), next to BM_LoadBytes of
+// the same set; the page goes to a sink that only counts it, as a file would take it piece by
+// piece. The two parts are measured apart as well.
+
+void BookArgs(benchmark::internal::Benchmark* b) {
+    for (int64_t n : {1'000, 10'000, 100'000})
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+template <class Run>
+void BookRuns(benchmark::State& state, Run run) {
+    auto rs = Loaded(state.range(0));
+    const TStringList messages = BookMessages(*rs);
+    size_t pageBytes = 0;
+    for (auto _ : state)
+        pageBytes = run(*rs, messages);
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.SetComplexityN(state.range(0));
+    if (pageBytes > 0) state.counters["page_MB"] = static_cast<double>(pageBytes) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(Fixture(state.range(0)).Bytes.size()) / 1e6;
+}
+
+size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
+    size_t bytes = 0;
+    WriteRuleBook(rs, messages, [&bytes](std::string_view piece) { bytes += piece.size(); });
+    return bytes;
+}
+
+void BM_Book(benchmark::State& state) {
+    BookRuns(state,
+             [](TRuleSet& rs, const TStringList&) { return CountedBook(rs, BookMessages(rs)); });
+}
+BENCHMARK(BM_Book)->Apply(BookArgs);
+
+// The validation's messages alone: a copy of the set and its validation.
+void BM_BookMessages(benchmark::State& state) {
+    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
+        benchmark::DoNotOptimize(BookMessages(rs).Count());
+        return size_t{0};
+    });
+}
+BENCHMARK(BM_BookMessages)->Apply(BookArgs);
+
+// The page alone, its messages given.
+void BM_BookPage(benchmark::State& state) {
+    BookRuns(state,
+             [](TRuleSet& rs, const TStringList& messages) { return CountedBook(rs, messages); });
+}
+BENCHMARK(BM_BookPage)->Apply(BookArgs);
 
 // ---- reference check, validation, kernel, formulas ---------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uBook.h"
 #include "uKernel.h"
 #include "uReferences.h"
 #include "uReports.h"
@@ -44,6 +45,9 @@ Commands:
   merge BASE OURS THEIRS -o OUT [--format text|json]
                              merge the changes of OURS and THEIRS to BASE into OUT; usable as
                              a git merge driver: yart-rules merge %O %A %B -o %A
+  book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
+                             general data, the validation's messages, every element with the
+                             editor's captions, every reference a link
   help, --help               print this text
   --version                  print the version of yart-rules
 
@@ -389,6 +393,15 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
     return 0;
 }
 
+int Book(const std::string& fileName, const std::string& outName) {
+    auto rs = LoadRules(fileName);
+    const TStringList messages = BookMessages(*rs);  // rs stays as read
+    TAtomicFile file(outName);
+    WriteRuleBook(*rs, messages, [&file](std::string_view piece) { file.Write(piece); });
+    file.Commit();
+    return 0;
+}
+
 int Import(const std::string& jsonName, const std::string& outName) {
     std::string text = ReadWholeFile(jsonName);
     std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
@@ -476,7 +489,7 @@ int Run(const std::vector<std::string>& argv) {
     } else if (command == "merge") {
         allowed.Format = true;
         allowed.Output = true;
-    } else if (command == "export" || command == "import") {
+    } else if (command == "export" || command == "import" || command == "book") {
         allowed.Output = true;
     } else if (command == "validate") {
         allowed.Format = true;
@@ -499,6 +512,11 @@ int Run(const std::vector<std::string>& argv) {
         return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);
     if (command == "export") return Export(OneFile(command, args, "FILE"), args.Output);
+    if (command == "book") {
+        const std::string& fileName = OneFile(command, args, "FILE");
+        if (!args.Output) throw TUsageError("book: missing -o OUT");
+        return Book(fileName, *args.Output);
+    }
     const std::string& jsonName = OneFile(command, args, "JSON");
     if (!args.Output) throw TUsageError("import: missing -o OUT");
     return Import(jsonName, *args.Output);

@@ -11,6 +11,7 @@
 
 #include "cli_fixture.h"
 #include "tool_fixture.h"
+#include "uBook.h"
 #include "uKernel.h"
 #include "uRuleSetJson.h"
 
@@ -263,6 +264,57 @@ TEST_F(Tool, ValidateRepairsReferencesInMemoryOnly) {
     EXPECT_EQ(report["errors"], 0);
     EXPECT_EQ(report["messages"].size(), 4u);
     EXPECT_EQ(ReadFile(Path("a.rules")), bytes);
+}
+
+TEST_F(Tool, BookWritesThePageOfTheSetAsRead) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string bytes = rs.SaveToBytes();
+    WriteFile(Path("a.rules"), bytes);
+    TRuleSet read;  // the page shows the set as the file holds it, validated on a copy
+    ASSERT_TRUE(read.LoadFromBytes(bytes));
+    const std::string page = RuleBook(read);
+
+    TResult r = Run({"book", Path("a.rules").string(), "-o", Path("a.html").string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out + r.Err, "");
+    EXPECT_EQ(ReadFile(Path("a.html")), page);
+    EXPECT_EQ(ReadFile(Path("a.rules")), bytes);
+    EXPECT_NE(page.find("<title>Набор «Тест»</title>"), std::string::npos);
+
+    // An existing page is replaced; nothing else is left in the folder.
+    WriteFile(Path("b.html"), "old");
+    ASSERT_EQ(Run({"book", Path("a.rules").string(), "-o", Path("b.html").string()}).Code, 0);
+    EXPECT_EQ(ReadFile(Path("b.html")), page);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.html", "a.rules", "b.html"}));
+}
+
+TEST_F(Tool, BookFaultsWriteNothing) {
+    WriteFile(Path("a.rules"), TRuleSet().SaveToBytes());
+    WriteFile(Path("old.html"), "old");
+    WriteFile(Path("bad.rules"), "not a rule set");
+    for (const char* name : {"missing.rules", "bad.rules"}) {
+        TResult r = Run({"book", Path(name).string(), "-o", Path("old.html").string()});
+        EXPECT_EQ(r.Code, 2) << name;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, NotLoadable(Path(name)));
+    }
+    EXPECT_EQ(ReadFile(Path("old.html")), "old");
+    const fs::path nowhere = Path("no/such/folder/a.html");
+    ExpectOneErrorLine(Run({"book", Path("a.rules").string(), "-o", nowhere.string()}),
+                       "yart-rules: Не удалось создать файл " + nowhere.string() + ": ");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+        {{"book", Path("a.rules").string()}, "book: missing -o OUT"},
+        {{"book", "-o", Path("x.html").string()}, "book: missing FILE"},
+        {{"book", "a", "b", "-o", "x"}, "book: unexpected argument 'b'"},
+        {{"book", "a", "--format", "json"}, "unknown option '--format' for book"},
+    };
+    for (const auto& [args, message] : usage) {
+        TResult r = Run(args);
+        EXPECT_EQ(r.Code, 2) << message;
+        EXPECT_EQ(r.Err, "yart-rules: " + message + "\n");
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.rules", "bad.rules", "old.html"}));
 }
 
 TEST_F(Tool, NewWithTheKernel) {
