@@ -26,6 +26,7 @@ class QTreeView;
 class QGroupBox;
 class TAboutForm;
 class TAtom;
+class TBookExport;
 class TCreateForm;
 class TDesktop;
 class TGeneralAdvPanel;
@@ -51,6 +52,8 @@ class TRuleEditForm : public QMainWindow {
     TCreateForm* CreateForm();
     // Keys, recent files, file drops and the remembered window place.
     TDesktop* Desktop() const { return desktop_; }
+    // The command that writes the rule book of the set.
+    TBookExport& BookExport() { return *bookExport_; }
 
     // The seam of every message box and file dialog.
     TDialogs& Dialogs() { return *dialogs_; }
@@ -112,6 +115,7 @@ class TRuleEditForm : public QMainWindow {
     void sbLoadClick();
     void sbSaveClick();
     void sbSaveAsClick();
+    void sbBookClick();
     void sbAddClick();
     void sbDeleteClick();
     void sbUndoClick();
@@ -201,4 +205,5 @@ class TRuleEditForm : public QMainWindow {
     TValidateForm* validateForm_ = nullptr;
     TCreateForm* createForm_ = nullptr;
     TDesktop* desktop_ = nullptr;
+    std::unique_ptr<TBookExport> bookExport_;
 };
