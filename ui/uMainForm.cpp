@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "uAboutForm.h"
+#include "uBookExport.h"
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
@@ -79,7 +80,10 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 }  // namespace
 
 TRuleEditForm::TRuleEditForm(QWidget* parent)
-    : QMainWindow(parent), doc_(RuleDocument()), dialogs_(std::make_unique<TStdDialogs>()) {
+    : QMainWindow(parent),
+      doc_(RuleDocument()),
+      dialogs_(std::make_unique<TStdDialogs>()),
+      bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
 
@@ -260,6 +264,8 @@ void TRuleEditForm::BuildToolBar() {
                      &TRuleEditForm::sbSaveClick);
     button("sbSaveAs", QStringLiteral("Сохранить набор правил под новым именем"), "saveas",
            &TRuleEditForm::sbSaveAsClick);
+    button("sbBook", QStringLiteral("Сохранить как книгу правил"), "book",
+           &TRuleEditForm::sbBookClick);
     bar->addSeparator();
     button("sbAdd", QStringLiteral("Добавить новый элемент правил"), "add",
            &TRuleEditForm::sbAddClick);
@@ -940,6 +946,10 @@ void TRuleEditForm::sbSaveClick() {
 
 void TRuleEditForm::sbSaveAsClick() {
     SaveIfNeeded(true, false, true);
+}
+
+void TRuleEditForm::sbBookClick() {
+    bookExport_->Run();
 }
 
 void TRuleEditForm::sbLoadClick() {

@@ -26,6 +26,7 @@ class QTreeView;
 class QGroupBox;
 class TAboutForm;
 class TAtom;
+class TBookExport;
 class TCreateForm;
 class TDesktop;
 class TGeneralAdvPanel;
@@ -54,6 +55,8 @@ class TRuleEditForm : public QMainWindow {
     TDesktop* Desktop() const { return desktop_; }
     // The live count of the set's problems behind the tool bar's counter and the tree's marks.
     TProblemCounter* Problems() const { return problems_; }
+    // The command that writes the rule book of the set.
+    TBookExport& BookExport() { return *bookExport_; }
 
     // The seam of every message box and file dialog.
     TDialogs& Dialogs() { return *dialogs_; }
@@ -115,6 +118,7 @@ class TRuleEditForm : public QMainWindow {
     void sbLoadClick();
     void sbSaveClick();
     void sbSaveAsClick();
+    void sbBookClick();
     void sbAddClick();
     void sbDeleteClick();
     void sbUndoClick();
@@ -207,4 +211,5 @@ class TRuleEditForm : public QMainWindow {
     TValidateForm* validateForm_ = nullptr;
     TCreateForm* createForm_ = nullptr;
     TDesktop* desktop_ = nullptr;
+    std::unique_ptr<TBookExport> bookExport_;
 };

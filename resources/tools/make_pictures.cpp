@@ -175,6 +175,34 @@ void Icons() {
         pencil.closeSubpath();
         p.drawPath(pencil);
     });
+    Icon("book", 20, [](QPainter& p) {
+        // A closed book: the pages at the bottom, the cover with a spine and a bookmark.
+        p.setPen(Pen(QColor(110, 110, 120), 1));
+        p.setBrush(QColor(250, 248, 240));
+        p.drawRoundedRect(QRectF(4.5, 14, 12.5, 4.5), 1, 1);
+        p.setPen(Pen(QColor(200, 195, 180), 0.6));
+        p.drawLine(QPointF(6, 15.6), QPointF(16.2, 15.6));
+        p.drawLine(QPointF(6, 17), QPointF(16.2, 17));
+        p.setPen(Pen(QColor(70, 30, 90), 1.2));
+        p.setBrush(QColor(130, 70, 160));
+        p.drawRoundedRect(QRectF(3, 1.5, 14, 14), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 40, 120));
+        p.drawRect(QRectF(3.6, 2.1, 2.2, 12.8));
+        p.setPen(Pen(QColor(240, 220, 140), 1.2));
+        p.drawLine(QPointF(8.5, 5.5), QPointF(14.5, 5.5));
+        p.drawLine(QPointF(8.5, 8), QPointF(13, 8));
+        p.setPen(Pen(QColor(150, 20, 20), 0.8));
+        p.setBrush(QColor(220, 50, 40));
+        QPainterPath ribbon;
+        ribbon.moveTo(12.5, 14);
+        ribbon.lineTo(12.5, 19.5);
+        ribbon.lineTo(13.8, 18.3);
+        ribbon.lineTo(15.1, 19.5);
+        ribbon.lineTo(15.1, 14);
+        ribbon.closeSubpath();
+        p.drawPath(ribbon);
+    });
     Icon("add", 20, [](QPainter& p) {
         Disc(p, QColor(140, 220, 120), QColor(40, 140, 40));
         p.setPen(Pen(Qt::white, 2.4));
