@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
@@ -16,10 +18,14 @@
 
 #include "uData.h"
 #include "uDialogs.h"
+#include "uFindPanel.h"
+#include "uFinder.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
+#include "uPanelUtils.h"
 #include "uRecovery.h"
 #include "uRuleTree.h"
+#include "uWhereUsed.h"
 
 namespace {
 
@@ -234,6 +240,47 @@ void BM_AddDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// One keystroke in the find box, as the user sees it: the search over every element's name and
+// the list of results filled (at most the shown number). The two texts alternate, so each
+// keystroke searches anew.
+void BM_FindKeystroke(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    QLineEdit* box = fx.Form().FindPanel()->Box();
+    const QString name = ToQt(RuleSet().Skills.GetByIndex(0)->Name);
+    const QString texts[] = {name.left(2).toUpper(), name.left(3)};
+    int i = 0;
+    for (auto _ : state)
+        box->setText(texts[i++ % 2]);
+    state.counters["results"] = fx.Form().FindPanel()->Results()->count();
+    box->clear();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Making the find index again, which the first keystroke after a change of the set does.
+void BM_FindIndex(benchmark::State& state) {
+    Fixture().Open(state.range(0));
+    TElementFinder finder;
+    for (auto _ : state)
+        finder.Build(RuleSet());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The panel "Где используется" for a skill: every reference found and each told in words.
+void BM_WhereUsed(benchmark::State& state) {
+    Fixture().Open(state.range(0));
+    const TRuleSet& set = RuleSet();
+    size_t lines = 0;
+    for (auto _ : state) {
+        const std::vector<TUsage> usages = FindUsages(set, {liSkills, 0});
+        for (const TUsage& usage : usages)
+            benchmark::DoNotOptimize(UsageText(set, usage));
+        lines = usages.size();
+    }
+    state.counters["references"] = static_cast<double>(lines);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // What an autosave costs the window: the set made into bytes on the GUI thread; the file itself
 // is written by the recovery thread, outside the measured time.
 void BM_AutosaveGuiThread(benchmark::State& state) {
@@ -275,6 +322,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
 
     benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindKeystroke", BM_FindKeystroke)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindIndex", BM_FindIndex)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WhereUsed", BM_WhereUsed)
         ->Apply(Sizes)
         ->Unit(benchmark::kMillisecond);
 

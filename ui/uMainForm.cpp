@@ -31,6 +31,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
@@ -124,13 +125,22 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
-    layout->addWidget(tree_, 1);
+    // The find box sits above the tree.
+    auto* left = new QWidget(central);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    findPanel_ = new TFindPanel(doc_, left);
+    leftLayout->addWidget(findPanel_);
+    leftLayout->addWidget(tree_, 1);
+    layout->addWidget(left, 1);
 
     auto* right = new QWidget(central);
     panelArea_ = right;
     BuildPanels(right);
     layout->addWidget(right, 0);
     setCentralWidget(central);
+    BuildNavigation();
 
     // Edits typed into the panels become a step after a pause in typing.
     idleCommit_ = new QTimer(this);
@@ -295,6 +305,10 @@ void TRuleEditForm::BuildToolBar() {
         "sbRedo", QStringLiteral("Повторить"), "redo",
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
         &TRuleEditForm::sbRedoClick);
+    history("sbDuplicate", QStringLiteral("Создать копию текущего элемента правил (Ctrl+D)"),
+            "duplicate", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TRuleEditForm::sbDuplicateClick);
+    history("sbWhereUsed", QStringLiteral("Где используется текущий элемент (Ctrl+U)"), "whereused",
+            {QKeySequence(Qt::CTRL | Qt::Key_U)}, &TRuleEditForm::sbWhereUsedClick);
     bar->addSeparator();
     button("sbValidate", QStringLiteral("Проверить корректность набора правил"), "validate",
            &TRuleEditForm::sbValidateClick);
@@ -1055,6 +1069,7 @@ void TRuleEditForm::AnimSignClick() {
 }
 
 bool TRuleEditForm::eventFilter(QObject* watched, QEvent* event) {
+    if (FollowClick(watched, event)) return true;
     if (watched == tree_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool plain =
@@ -1104,8 +1119,20 @@ void TRuleEditForm::sbDeleteClick() {
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
     if (!folder && ceStandart_->isChecked() && !MasterEdition) return;
-    if (!Dialogs().AskWarning(this, QStringLiteral("Вы действительно хотите удалить ") +
-                                        node.data().toString() + QStringLiteral("?")))
+    // A skill group goes with the skills listed under it, in one step.
+    auto goneWith = [&](TElementRef ref) {
+        std::vector<TElementRef> gone;
+        for (int row = 0; ref.List == liSkillGroups && row < model_->rowCount(node); ++row)
+            gone.push_back(model_->RefOf(model_->index(row, 0, node)));
+        gone.push_back(ref);
+        return gone;
+    };
+    // The references to what goes are counted on the set as the user sees it.
+    std::vector<TUsage> references;
+    std::vector<TElementRef> targets;
+    if (!folder && model_->RefOf(node).List < kListCount) doc_.Flush();
+    if (!AskDelete(node, folder ? std::vector<TElementRef>{} : goneWith(model_->RefOf(node)),
+                   references, targets))
         return;
 
     const TKindInfo* kind = KindInfo(CurrentKind);
@@ -1128,12 +1155,13 @@ void TRuleEditForm::sbDeleteClick() {
     doc_.Flush();
     ref = model_->RefOf(node);
     const QString text = QStringLiteral("удаление «%1»").arg(node.data().toString());
-    // A skill group goes with the skills listed under it, in one step.
-    std::vector<TElementRef> gone;
-    for (int row = 0; ref.List == liSkillGroups && row < model_->rowCount(node); ++row)
-        gone.push_back(model_->RefOf(model_->index(row, 0, node)));
-    gone.push_back(ref);
-    doc_.Remove(std::move(gone), text, this);
+    std::vector<TElementRef> gone = goneWith(ref);
+    // The code fields that name what goes are cleared in the same step, so one undo gives back
+    // both; formulas stay as they are.
+    doc_.Remove(std::move(gone), text, this, [&](TRuleChange& step) {
+        for (const TUsage& usage : references)
+            ClearUsage(step, doc_.Set(), usage, targets);
+    });
 }
 
 #include "uMainForm.moc"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "uDialogs.h"
+#include "uNavigation.h"
 #include "uRuleDocument.h"
 
 class QCheckBox;
@@ -29,6 +30,7 @@ class TAtom;
 class TBookExport;
 class TCreateForm;
 class TDesktop;
+class TFindPanel;
 class TGeneralAdvPanel;
 class TGeneralBox;
 class TKindPanel;
@@ -109,6 +111,13 @@ class TRuleEditForm : public QMainWindow {
     // The integer value every tree node carries.
     static int32_t NodeValue(const QModelIndex& node);
 
+    // Finding and moving about: the find box, the panel "Где используется", and jumping to an
+    // element (the place left is remembered for Back).
+    TFindPanel* FindPanel() const { return findPanel_; }
+    TWhereUsedPanel* WhereUsedPanel() const { return whereUsed_; }
+    void GoTo(TElementRef ref);
+    void GoBack();
+
   signals:
     // A rule-set file was opened or saved.
     void FileUsed(const QString& fileName);
@@ -121,6 +130,8 @@ class TRuleEditForm : public QMainWindow {
     void sbBookClick();
     void sbAddClick();
     void sbDeleteClick();
+    void sbDuplicateClick();
+    void sbWhereUsedClick();
     void sbUndoClick();
     void sbRedoClick();
     void sbValidateClick();
@@ -161,6 +172,14 @@ class TRuleEditForm : public QMainWindow {
     // Whether a change came from this window or its panels (which show it already).
     bool OwnOrigin(const QObject* origin) const;
     bool UndoKey(const QObject* watched, QEvent* event);
+    // The find box, the panel "Где используется", Back, and Ctrl+click on a drop-down list of
+    // elements that follows it to the element.
+    void BuildNavigation();
+    bool FollowClick(QObject* watched, QEvent* event);
+    // Asks before a delete; true to go on. references receives the references that the delete
+    // leaves naming nothing, and targets the elements they name, to clear in the same step.
+    bool AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
+                   std::vector<TUsage>& references, std::vector<TElementRef>& targets);
 
     TRuleDocument& doc_;
     std::unique_ptr<TDialogs> dialogs_;
@@ -212,4 +231,8 @@ class TRuleEditForm : public QMainWindow {
     TCreateForm* createForm_ = nullptr;
     TDesktop* desktop_ = nullptr;
     std::unique_ptr<TBookExport> bookExport_;
+
+    TFindPanel* findPanel_ = nullptr;
+    TWhereUsedPanel* whereUsed_ = nullptr;
+    TBackHistory back_;
 };

@@ -227,7 +227,16 @@ void TChoiceModels::Apply(int source, TEntryRefill& refill) {
     combo_->setCurrentIndex(-1);
 }
 
+void SetElementList(QComboBox* combo, const void* list) {
+    combo->setProperty("elementList", QVariant::fromValue(reinterpret_cast<quintptr>(list)));
+}
+
+const void* ElementListOf(const QComboBox* combo) {
+    return reinterpret_cast<const void*>(combo->property("elementList").value<quintptr>());
+}
+
 void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEntry) {
+    SetElementList(combo, nullptr);
     TEntryRefill refill(ComboEntries(combo));
     if (!zeroEntry.isEmpty()) refill.AddText(0, zeroEntry);
     refill.AddAll(list);

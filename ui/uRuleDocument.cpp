@@ -396,9 +396,10 @@ TElementRef TRuleDocument::AddCopy(TElementRef source, QObject* origin) {
     return ref;
 }
 
-void TRuleDocument::Remove(std::vector<TElementRef> elements, const QString& text,
-                           QObject* origin) {
+void TRuleDocument::Remove(std::vector<TElementRef> elements, const QString& text, QObject* origin,
+                           const std::function<void(TRuleChange&)>& first) {
     TRuleChange step(*this, text, origin);
+    if (first) first(step);
     // Each place is as it was before the step: those after a place already taken out move up.
     std::vector<TElementRef> done;
     for (TElementRef ref : elements) {

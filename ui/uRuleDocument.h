@@ -15,6 +15,7 @@
 
 #include "uRuleKinds.h"
 
+class TRuleChange;
 class TRuleCommand;
 class TMessageList;
 
@@ -94,8 +95,10 @@ class TRuleDocument : public QObject {
     // Adds a copy of an element at the end of its list, with the next code.
     TElementRef AddCopy(TElementRef source, QObject* origin = nullptr);
     // Takes elements out in one step, in the order given (the places as they are before the
-    // step).
-    void Remove(std::vector<TElementRef> elements, const QString& text, QObject* origin = nullptr);
+    // step). first, when given, makes its changes in the same step before the elements go (the
+    // references to them cleared).
+    void Remove(std::vector<TElementRef> elements, const QString& text, QObject* origin = nullptr,
+                const std::function<void(TRuleChange&)>& first = nullptr);
 
     // Validates the set into the message list. The references its check clears are one step of
     // the history, which leaves the modified mark as it was. True when no fault was found.

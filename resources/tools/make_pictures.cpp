@@ -216,6 +216,26 @@ void Icons() {
     });
     Icon("undo", 20, [](QPainter& p) { TurnArrow(p, true); });
     Icon("redo", 20, [](QPainter& p) { TurnArrow(p, false); });
+    // Two sheets, the copy in front with a small plus.
+    Icon("duplicate", 20, [](QPainter& p) {
+        Sheet(p, QRectF(2, 1.5, 10, 13));
+        Sheet(p, QRectF(7.5, 5.5, 10, 13));
+        p.setPen(Pen(QColor(40, 140, 40), 1.8));
+        p.drawLine(QPointF(12.5, 9.5), QPointF(12.5, 15));
+        p.drawLine(QPointF(9.75, 12.25), QPointF(15.25, 12.25));
+    });
+    // A sheet under a magnifying glass: where an element is used.
+    Icon("whereused", 20, [](QPainter& p) {
+        Sheet(p, QRectF(2.5, 1.5, 11, 15));
+        p.setPen(Pen(QColor(150, 150, 160), 1));
+        for (double y : {6.0, 9.0})
+            p.drawLine(QPointF(5, y), QPointF(11, y));
+        p.setPen(Pen(QColor(120, 70, 10), 2.6));
+        p.drawLine(QPointF(15, 15), QPointF(18.5, 18.5));
+        p.setPen(Pen(QColor(20, 70, 160), 1.6));
+        p.setBrush(QColor(200, 225, 250, 220));
+        p.drawEllipse(QPointF(12.5, 12.5), 4, 4);
+    });
     Icon("validate", 20, [](QPainter& p) {
         p.setPen(Pen(QColor(110, 80, 40), 1.2));
         p.setBrush(QColor(200, 160, 100));
