@@ -133,8 +133,9 @@ class TRuleEditForm : public QMainWindow {
     bool CommitGeneral(bool leaving);
     void IdleCommit();
     void ShowRootFields();
-    void ShowElement(const TAtom& element, const QModelIndex& node, int adv,
-                     const QString& caption);
+    // again: the element on show is shown anew, its sub-editors staying where they were.
+    void ShowElement(const TAtom& element, const QModelIndex& node, int adv, const QString& caption,
+                     bool again);
     TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
     void ceNameChange();
