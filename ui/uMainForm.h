@@ -92,6 +92,8 @@ class TRuleEditForm : public QMainWindow {
     int32_t CurrentKind = 0;
     QPersistentModelIndex CurrentGroupNode;
     int32_t CurrentGroup = 0;
+    // Set while the panels are filled from an element (QScopedValueRollback, as the kind boxes
+    // do with their own flag): no change is reported then.
     bool Loading = false;
 
     // The window's size and least size at a screen resolution (logical pixels per inch).
