@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -296,6 +297,92 @@ void BM_AutosaveGuiThread(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The panels' edit of an element made a step: the name typed into the common panel, then the
+// commit that stores the panel and puts the step on the history (the tree node follows).
+void BM_CommitEdit(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    form.SelectNode(Leaf(Root(form, 10), true));
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("ceName"));
+    bool flip = false;
+    for (auto _ : state) {
+        name->setText(flip ? QStringLiteral("Верёвка") : QStringLiteral("Канат"));
+        form.TreeChanging();
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Undoing and redoing that step: each puts the element's record back, tells the tree and shows
+// the element again. Counted per undo or redo.
+void BM_UndoRedoEdit(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    form.SelectNode(Leaf(Root(form, 10), true));
+    form.findChild<QLineEdit*>(QStringLiteral("ceName"))->setText(QStringLiteral("Фонарь"));
+    form.TreeChanging();
+    TRuleDocument& doc = form.Document();
+    for (auto _ : state) {
+        doc.Undo();
+        doc.Redo();
+    }
+    if (!doc.History().canUndo()) state.SkipWithError("no step to undo");
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+// Undoing and redoing the delete of an item in the middle of the largest flat list: the element
+// goes back to its place in the list and its node to its row in the tree, then out again.
+void BM_UndoRedoDelete(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    const QModelIndex items = Root(form, 10);
+    form.SelectNode(form.TreeModel()->index(form.TreeModel()->rowCount(items) / 2, 0, items));
+    form.sbDeleteClick();
+    TRuleDocument& doc = form.Document();
+    const int32_t count = RuleSet().Items.Count();
+    for (auto _ : state) {
+        doc.Undo();
+        doc.Redo();
+    }
+    if (RuleSet().Items.Count() != count) state.SkipWithError("undo and redo did not pair up");
+    doc.Undo();
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+// The memory of the history after 1,000 steps of every kind of element (the panel's commit of a
+// typed name, turn by turn over the kinds' last elements): the bytes its steps hold, in total
+// and per step, and the growth of the resident set.
+void BM_HistoryMemory(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("ceName"));
+    std::vector<QModelIndex> nodes;
+    for (const TSelectCase& c : kSelectCases)
+        if (c.kind != 20 && !c.secondLevel) nodes.push_back(Leaf(Root(form, c.kind), true));
+    TRuleDocument& doc = form.Document();
+    malloc_trim(0);
+    const int64_t before = ResidentBytes();
+    for (auto _ : state) {
+        for (int step = 0; step < 1000; ++step) {
+            form.SelectNode(nodes[size_t(step) % nodes.size()]);
+            name->setText(QStringLiteral("Шаг %1").arg(step));
+            form.TreeChanging();
+        }
+    }
+    malloc_trim(0);
+    const size_t bytes = doc.HistoryBytes();
+    state.counters["steps"] = doc.History().count();
+    state.counters["history_KB"] = static_cast<double>(bytes) / 1e3;
+    state.counters["bytes_per_step"] =
+        static_cast<double>(bytes) / std::max(1, doc.History().count());
+    state.counters["rss_growth_MB"] = static_cast<double>(ResidentBytes() - before) / 1e6;
+    fx.Forget();  // the set was changed: the next benchmark opens it afresh
+}
+
 // 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -320,6 +407,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_AddDelete", BM_AddDelete)
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_CommitEdit", BM_CommitEdit)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_UndoRedoEdit", BM_UndoRedoEdit)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_UndoRedoDelete", BM_UndoRedoDelete)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_HistoryMemory", BM_HistoryMemory)->Apply(Sizes)->Iterations(1);
 
     benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
         ->Apply(Sizes)

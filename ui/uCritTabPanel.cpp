@@ -185,6 +185,16 @@ void TCritTabPanel::ShowElement(const TAtom& element) {
     pCritFault->setVisible(!hit);
 }
 
+void TCritTabPanel::ShowAgain(const TAtom& element) {
+    const int row = CurrentRow();
+    ShowElement(element);
+    {
+        QScopedValueRollback<bool> guard(filling_, true);
+        ceCritEvents->setCurrentCell(row, 1);
+    }
+    ceCritEventsClick();
+}
+
 void TCritTabPanel::StoreElement(TAtom& /*element*/) {}
 
 void TCritTabPanel::RefreshRow(int row) {

@@ -22,6 +22,7 @@ class TCritTabPanel : public TKindPanel {
     explicit TCritTabPanel(QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     // A table's own fields are all common ones; the rows are written at every edit.
     void StoreElement(TAtom& element) override;
 

@@ -22,6 +22,9 @@ class TKindPanel : public QGroupBox {
 
     // Fills the controls from the element; must not report any change while doing so.
     virtual void ShowElement(const TAtom& element) = 0;
+    // Shows the element on show again (a step changed it): a box with a list of its own (changes,
+    // attacks, rows) stays at the line it showed.
+    virtual void ShowAgain(const TAtom& element) { ShowElement(element); }
     // Copies the controls back into the element.
     virtual void StoreElement(TAtom& element) = 0;
     // Called after the main window has set the editable state of the box's controls (standard

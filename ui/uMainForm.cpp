@@ -635,6 +635,7 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     idleCommit_->stop();
     doc_.ClearPending();
     model_->ClearNodeText();
+    const TAtom* shownBefore = shownElement_;
     shownNode_ = QPersistentModelIndex();
     shownElement_ = nullptr;
     const QModelIndex root = model_->RootOf(node);
@@ -690,11 +691,11 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     shownElement_ = element;
     shownCode_ = element->Code;
     shownBox_ = box;
-    ShowElement(*element, node, box, caption);
+    ShowElement(*element, node, box, caption, element == shownBefore);
 }
 
 void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, int adv,
-                                const QString& caption) {
+                                const QString& caption, bool again) {
     if (!caption.isEmpty()) baseBox1_->setTitle(caption);
     ceStandart_->setChecked(element.Standard);
     ceName_->setText(ToQt(element.Name));
@@ -718,7 +719,13 @@ void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, i
         ceFixed_->setChecked(isFaultTable);
     }
 
-    if (adv != 0) advBoxes_[static_cast<size_t>(adv)]->ShowElement(element);
+    if (adv != 0) {
+        TKindPanel* box = advBoxes_[static_cast<size_t>(adv)];
+        if (again)
+            box->ShowAgain(element);
+        else
+            box->ShowElement(element);
+    }
     shownNode_ = node;
     ShowPanels(1, adv, MasterEdition || !element.Standard);
 }

@@ -103,6 +103,8 @@ class TRuleEditForm : public QMainWindow {
     int32_t CurrentKind = 0;
     QPersistentModelIndex CurrentGroupNode;
     int32_t CurrentGroup = 0;
+    // Set while the panels are filled from an element (QScopedValueRollback, as the kind boxes
+    // do with their own flag): no change is reported then.
     bool Loading = false;
 
     // The window's size and least size at a screen resolution (logical pixels per inch).
@@ -158,8 +160,9 @@ class TRuleEditForm : public QMainWindow {
     bool CommitGeneral(bool leaving);
     void IdleCommit();
     void ShowRootFields();
-    void ShowElement(const TAtom& element, const QModelIndex& node, int adv,
-                     const QString& caption);
+    // again: the element on show is shown anew, its sub-editors staying where they were.
+    void ShowElement(const TAtom& element, const QModelIndex& node, int adv, const QString& caption,
+                     bool again);
     TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
     void ceNameChange();

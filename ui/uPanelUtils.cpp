@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -438,6 +440,13 @@ void TStringGrid::ApplyColumnRule() {
 void TStringGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     ApplyColumnRule();
+}
+
+bool ReselectRow(QListWidget* list, int row, bool& filling) {
+    if (row <= 0 || row >= list->count()) return false;
+    QScopedValueRollback<bool> guard(filling, true);
+    list->setCurrentRow(row);
+    return true;
 }
 
 bool TCp1251Validator::Representable(const QString& text) {

@@ -197,6 +197,11 @@ class TStringGrid : public QTableView {
     bool quarter_ = true;
 };
 
+class QListWidget;
+// Makes a row of a list filled anew its current row again, reporting nothing (filling is the
+// panel's flag); false when the list has no such row or it is the first, where a show starts.
+bool ReselectRow(QListWidget* list, int row, bool& filling);
+
 // Refuses any text holding a character that Windows-1251 cannot represent, so it is turned away
 // where it is typed or pasted instead of being changed on save.
 class TCp1251Validator : public QValidator {

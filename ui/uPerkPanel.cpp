@@ -181,6 +181,12 @@ void TPerkPanel::ShowElement(const TAtom& element) {
     ShowChange(changeList_->currentRow());
 }
 
+void TPerkPanel::ShowAgain(const TAtom& element) {
+    const int row = changeList_->currentRow();
+    ShowElement(element);
+    if (ReselectRow(changeList_, row, filling_)) ShowChange(row);
+}
+
 void TPerkPanel::StoreElement(TAtom& element) {
     auto& perk = static_cast<TPerk&>(element);
     if (perk.Group == pgPrize) StoreInt(count_, perk.Count);

@@ -21,6 +21,7 @@ class TPerkPanel : public TKindPanel {
     explicit TPerkPanel(QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
     // The line of the change list that stands for one change, with the names of the current set.

@@ -622,6 +622,6 @@ void TRuleChange::Revert() {
         if (ref.List < kListCount) VisitList(set, ref.List, [](auto& list) { list.Reindex(); });
     }
     if (general_) RestoreGeneral(set, generalBefore_);
-    for (const auto& [list, before] : lastCodes_)
-        VisitList(set, list, [&](auto& l) { l.LastCode = before; });
+    for (const auto& last : lastCodes_)
+        VisitList(set, last.first, [&](auto& l) { l.LastCode = last.second; });
 }

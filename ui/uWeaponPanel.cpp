@@ -280,6 +280,12 @@ void TWeaponPanel::ShowElement(const TAtom& element) {
     ceAttackBox->show();
 }
 
+void TWeaponPanel::ShowAgain(const TAtom& element) {
+    const int row = ceAttackList->currentRow();
+    ShowElement(element);
+    if (ReselectRow(ceAttackList, row, filling_)) ceAttackListClick();
+}
+
 void TWeaponPanel::StoreElement(TAtom& element) {
     auto* weapon = dynamic_cast<TWeapon*>(&element);
     // Only the weapon these controls show takes their values.

@@ -26,6 +26,7 @@ class TWeaponPanel : public TKindPanel {
     explicit TWeaponPanel(QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
   private:
