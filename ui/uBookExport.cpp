@@ -46,7 +46,7 @@ QString TBookExport::Run() {
         // The document's set, which BookMessages leaves exactly as it is: its validation runs on
         // a copy whenever the reference check would repair something.
         TRuleSet& ruleSet = RuleSet();
-        const TStringList messages = BookMessages(ruleSet);
+        const TMessageList messages = BookMessages(ruleSet);
         TAtomicFile file(QFile::encodeName(fileName).toStdString());
         WriteRuleBook(ruleSet, messages, [&file](std::string_view piece) { file.Write(piece); });
         file.Commit();

@@ -110,7 +110,7 @@ class BookTest : public QObject {
         // The fixture holds something the validation repairs only in the dead-reference case.
         TRuleSet copy;
         CopyRuleSet(RuleSet(), copy);
-        TStringList messages;
+        TMessageList messages;
         Validate(copy, &messages);
         QCOMPARE(copy.SaveToBytes() != before, deadReference);
         const QString caption = e.Caption();
