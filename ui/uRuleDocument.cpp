@@ -64,6 +64,17 @@ int32_t CodeOfRecord(std::string_view record) {
 class TRuleCommand : public QUndoCommand {
   public:
     TRuleCommand(TRuleDocument& document, const QString& text) : doc_(document) { setText(text); }
+    // The history's count of bytes loses the step when the stack lets it go (it was cut off, had
+    // been undone before a new step, or merged into the step before it).
+    ~TRuleCommand() override { doc_.historyBytes_ -= counted_; }
+
+    // Counts the step's bytes into the history's: when it is put on the history, and again when a
+    // following step merges into it.
+    void Count() {
+        const size_t bytes = Bytes();
+        doc_.historyBytes_ += bytes - counted_;
+        counted_ = bytes;
+    }
 
     std::vector<TStepOp> Ops;
     std::string GeneralBefore, GeneralAfter;  // both empty when the general data stayed
@@ -88,6 +99,7 @@ class TRuleCommand : public QUndoCommand {
             !next->GeneralAfter.empty() || Silent != next->Silent)
             return false;
         Ops[0].After = next->Ops[0].After;
+        Count();
         // Typing back what was there leaves no step at all.
         if (Ops[0].After == Ops[0].Before) setObsolete(true);
         return true;
@@ -170,6 +182,7 @@ class TRuleCommand : public QUndoCommand {
     }
 
     TRuleDocument& doc_;
+    size_t counted_ = 0;
 };
 
 // ---- the document -------------------------------------------------------------------------------
@@ -263,14 +276,8 @@ void TRuleDocument::Redo() {
     emit Changed();
 }
 
-size_t TRuleDocument::HistoryBytes() const {
-    size_t bytes = 0;
-    for (int i = 0; i < history_.count(); ++i)
-        bytes += static_cast<const TRuleCommand*>(history_.command(i))->Bytes();
-    return bytes;
-}
-
 void TRuleDocument::Push(std::unique_ptr<TRuleCommand> command) {
+    command->Count();
     history_.push(command.release());
     Trim();
     UpdateModified();
@@ -279,6 +286,7 @@ void TRuleDocument::Push(std::unique_ptr<TRuleCommand> command) {
 // Keeps the history within its bytes: the newest steps that fit stay, the older go. The history
 // is then made again from the steps that stay (their changes are on the set already).
 void TRuleDocument::Trim() {
+    if (historyBytes_ <= kByteLimit) return;
     const int count = history_.count();
     size_t total = 0;
     int first = count;
@@ -302,6 +310,7 @@ void TRuleDocument::Trim() {
         copy->LastCodes = std::move(source->LastCodes);
         copy->MergeKey = source->MergeKey;
         copy->Silent = source->Silent;
+        copy->Count();
         kept.push_back(std::move(copy));
     }
     QScopedValueRollback<bool> quiet(rebuilding_, true);

@@ -63,7 +63,7 @@ class TRuleDocument : public QObject {
     static constexpr int kStepLimit = 1000;
     static constexpr size_t kByteLimit = size_t{4} << 20;
     // The bytes the steps in the history hold.
-    size_t HistoryBytes() const;
+    size_t HistoryBytes() const { return historyBytes_; }
 
     // Edits the panels hold and have not yet made into a step. They count for the modified mark;
     // Flush has the committer (set by the main window) make them into a step.
@@ -145,6 +145,7 @@ class TRuleDocument : public QObject {
     bool bornModified_ = false;
     bool modified_ = false;
     bool rebuilding_ = false;  // the history is being cleared or made again
+    size_t historyBytes_ = 0;  // what the steps on the history hold, kept by the steps
 };
 
 // One step being made. Its changes are made on the set as they are asked for, each element's

@@ -189,6 +189,8 @@ class DocumentTest : public QObject {
         const QByteArray end = Bytes(doc);
         QVERIFY(doc.History().count() > 150);
         QVERIFY(end != start);
+        const size_t held = doc.HistoryBytes();
+        QVERIFY(held > 0);
 
         while (doc.History().canUndo()) {
             doc.Undo();
@@ -199,6 +201,9 @@ class DocumentTest : public QObject {
         while (doc.History().canRedo())
             doc.Redo();
         QCOMPARE(Bytes(doc), end);
+        QCOMPARE(doc.HistoryBytes(), held);  // undoing and redoing keep what the history holds
+        doc.Replace(Sample(12));
+        QCOMPARE(doc.HistoryBytes(), size_t{0});
     }
 
     // The record of an element of every kind comes back exactly, over an element that holds
@@ -306,6 +311,7 @@ class DocumentTest : public QObject {
         doc.Edit(
             weapon, "typing", [&](TAtom& e) { e.Name = name; }, 5);
         QCOMPARE(doc.History().count(), 0);
+        QCOMPARE(doc.HistoryBytes(), size_t{0});  // the steps undone and the one typed back
         QVERIFY(!doc.Modified());
         QVERIFY(!doc.Edit(weapon, "nothing", [](TAtom&) {}));
     }
