@@ -456,6 +456,7 @@ int Book(const std::string& fileName, const std::string& outName) {
     TAtomicFile file(outName);
     WriteRuleBook(*rs, messages, [&file](std::string_view piece) { file.Write(piece); });
     file.Commit();
+    NoteHowSaved(outName, file.Mode());
     return 0;
 }
 
@@ -520,7 +521,8 @@ int Merge(const TArgs& args, bool asJson) {
     auto ours = LoadRules(args.Files[1]);
     auto theirs = LoadRules(args.Files[2]);
     const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-    if (result.Merged) WriteFileAtomically(*args.Output, result.Merged->SaveToBytes());
+    if (result.Merged)
+        NoteHowSaved(*args.Output, WriteFileAtomically(*args.Output, result.Merged->SaveToBytes()));
     Print(asJson ? MergeJson(result) : MergeText(result));
     return result.Merged ? 0 : 1;
 }
