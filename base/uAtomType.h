@@ -24,7 +24,7 @@ class TAtom {
     int32_t Code = 0;
     TText Name;
     TText Description;
-    bool Standard = false;  // after the texts, in the byte they leave before the next 8
+    TBoolByte Standard;  // after the texts, in the byte they leave before the next 8
 
     virtual void SetDefaults();
     virtual void LoadFromFile(TReader& reader);
@@ -190,19 +190,41 @@ class TAtomList {
         return AppendWithCode(LastCode);
     }
 
-    void DeleteByCode(int32_t code) {
-        int32_t i = IndexOfCode(code);
-        if (i < 0) return;
-        bool last = i == LastIndex();
-        T* element = elements_[static_cast<size_t>(i)];
-        elements_.erase(elements_.begin() + i);
+    void DeleteByCode(int32_t code) { DeleteAt(IndexOfCode(code)); }
+
+    // Destroys the element at an index, whatever its code (of several elements that share a
+    // code, this very one); an index that names no element does nothing.
+    void DeleteAt(int32_t index) {
+        if (index < 0 || index >= Count()) return;
+        T* element = elements_[static_cast<size_t>(index)];
+        const int32_t code = element->Code;
+        // The index stays true when the last element goes and it was the one its code finds.
+        const bool keepIndex = indexValid_ && index == LastIndex() && IndexOfCode(code) == index;
+        elements_.erase(elements_.begin() + index);
         slots_.Release(element);
-        if (!last)
+        if (!keepIndex)
             indexValid_ = false;
         else if (dense_)
             SetSlot(static_cast<size_t>(int64_t{code} - denseBase_), -1);
         else
             index_.erase(code);  // no later element can hold the same code
+    }
+
+    // Puts a default element with the given code at an index (0 to Count), the later elements
+    // moving back by one place: an element taken out is put back where it stood. LastCode is
+    // left as it is.
+    T* InsertWithCode(int32_t index, int32_t code) {
+        if (index >= Count()) return AppendWithCode(code);
+        T* element = slots_.Take();
+        element->Code = code;
+        try {
+            elements_.insert(elements_.begin() + std::max(index, 0), element);
+        } catch (...) {
+            slots_.Release(element);
+            throw;
+        }
+        indexValid_ = false;
+        return element;
     }
 
     void Clear() {

@@ -431,6 +431,12 @@ void UnpackGroups(TCodecPath path, const unsigned char* stored, size_t groups,
 
 void WriteScrambledString(TWriter& writer, std::string_view text) {
     if (StringKey.empty()) return;
+    // Its length would not fit the Int32 before it: refused rather than written as a file that
+    // cannot be read back.
+    if (text.size() > MaxStoredText)
+        throw std::length_error("текст длиной " + std::to_string(text.size()) +
+                                " байт не помещается в файл набора правил (не более " +
+                                std::to_string(MaxStoredText) + ")");
     // Padded with one or two NUL bytes to a multiple of 3.
     const size_t groups = (text.size() + 2) / 3;
     writer.WriteInt32(static_cast<int32_t>(groups * 3));
@@ -496,6 +502,7 @@ void ReadThroughBuffer(TReader& reader, Put put) {
 }  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
+    if (reader.ExactTexts()) dest.clear();
     ReadThroughBuffer(reader, [&](std::string_view text) { dest.assign(text); });
 }
 
@@ -508,6 +515,8 @@ namespace {
 }  // namespace
 
 void ReadScrambledString(TReader& reader, TText& dest) {
+    if (reader.ExactTexts()) [[unlikely]]
+        dest.clear();
     TTextStore* store = reader.Texts();
     if (!store) return ReadOwnText(reader, dest);
     // Unpacked straight into the store, which keeps as many bytes as the text has.

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "uText.h"
@@ -77,17 +79,60 @@ int32_t VersionNumber(std::string_view text);
 
 // ---- binary file primitives --------------------------------------------------------------------
 
+// The longest text a scrambled string of the file holds: its stored length, the text padded to
+// whole groups of three, is an Int32.
+inline constexpr size_t MaxStoredText = 2147483646;
+
+// A Boolean field of the rule-set file: one byte, 0 for false and anything else for true. It keeps
+// the byte it was read with, so a file is saved back as it was read. Given the truth value it
+// already has, it keeps its byte too (storing an unchanged check box changes nothing); a new truth
+// value is stored as 0 or 1.
+class TBoolByte {
+  public:
+    constexpr TBoolByte() noexcept = default;
+    constexpr TBoolByte(bool value) noexcept : byte_(value ? 1 : 0) {}
+    constexpr TBoolByte& operator=(bool value) noexcept {
+        if (value != (byte_ != 0)) byte_ = value ? 1 : 0;
+        return *this;
+    }
+    constexpr operator bool() const noexcept { return byte_ != 0; }
+    constexpr uint8_t Byte() const noexcept { return byte_; }
+    static constexpr TBoolByte FromByte(uint8_t byte) noexcept {
+        TBoolByte value;
+        value.byte_ = byte;
+        return value;
+    }
+
+  private:
+    uint8_t byte_ = 0;
+};
+
 // Raised by a read past the end of the data or an impossible count in a rule-set file.
 class TReadError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Raised when a rule-set file cannot be opened, read or written; carries the file and the reason.
+// Raised when a file cannot be opened, read or written. It reads "action file: reason", for
+// example "Не удалось открыть файл a.rules: нет доступа", and keeps the three parts, so that a
+// window can show the file name as the user chose it.
 class TFileError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    TFileError(std::string action, std::string fileName, std::string reason);
+
+    const std::string& Action() const { return action_; }
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string action_;
+    std::string fileName_;
+    std::string reason_;
 };
+
+// The reason of a failed system call on a file, in Russian ("нет доступа", "нет места на
+// диске", ...).
+std::string FileErrorReason(int error);
 
 // Sequential reader over bytes held in memory. Every read checks the bytes that remain first.
 class TReader {
@@ -101,7 +146,7 @@ class TReader {
     void SkipToEnd() { pos_ = data_.size(); }
 
     uint8_t ReadByte() { return *Take(1); }
-    bool ReadBool() { return ReadByte() != 0; }
+    TBoolByte ReadBool() { return TBoolByte::FromByte(ReadByte()); }
     uint16_t ReadWord() {
         const auto* p = Take(2);
         return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -124,6 +169,12 @@ class TReader {
     TTextStore* Texts() const { return texts_; }
     void SetTexts(TTextStore* texts) { texts_ = texts; }
 
+    // Whether a text stored empty is read as empty. A file's reader keeps the field's default in
+    // its place; a record this program wrote from an element in memory (a snapshot to put back)
+    // is read exactly.
+    bool ExactTexts() const { return exactTexts_; }
+    void SetExactTexts(bool exact) { exactTexts_ = exact; }
+
   private:
     // The reads are inline, as they run for every value of a file; only the failure is not.
     const unsigned char* Take(size_t count) {
@@ -137,6 +188,7 @@ class TReader {
     std::string_view data_;
     size_t pos_ = 0;
     TTextStore* texts_ = nullptr;
+    bool exactTexts_ = false;
 };
 
 // Keeps the texts a reader reads in a store while it lives.
@@ -184,7 +236,7 @@ class TWriter {
     void WriteByte(uint8_t value) {
         if (char* out = Extend(1)) *out = static_cast<char>(value);
     }
-    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+    void WriteBool(TBoolByte value) { WriteByte(value.Byte()); }
     void WriteWord(uint16_t value);
     void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
     void WriteUInt32(uint32_t value) {
@@ -229,8 +281,9 @@ class TWriter {
 
 // Writes a text in the scrambled form of the rule-set file.
 void WriteScrambledString(TWriter& writer, std::string_view text);
-// Reads a scrambled text; the destination changes only on a successful, non-empty read, and no
-// failure is ever raised (a damaged string leaves the reader wherever the failed read stopped).
+// Reads a scrambled text; the destination changes only on a successful, non-empty read (or is
+// emptied first when the reader reads texts exactly), and no failure is ever raised (a damaged
+// string leaves the reader wherever the failed read stopped).
 void ReadScrambledString(TReader& reader, std::string& dest);
 // The same into an element's text, which points into the reader's text store when it has one.
 void ReadScrambledString(TReader& reader, TText& dest);
@@ -280,8 +333,91 @@ class TStringList {
     std::vector<TStringItem> items_;
 };
 
+// One line of a message list as it is shown: "[" + place + "] " + message, with its anchor.
+struct TMessageLine {
+    std::string Text;
+    TAnchor Anchor;
+};
+
+// The lines of a validation. A line is kept as its place and its message and becomes its text only
+// when asked for. The lines about one element share that element's place, kept once for all of
+// them however many they are; a message may come as a head, a fixed text that many lines start
+// with (kept once), and a tail of its own (a number, a formula); the tails lie in one piece of
+// memory rather than one allocation each. So the list grows with the number of lines and their
+// own texts, never with a place's length times the number of its lines.
+class TMessageList {
+  public:
+    TMessageList();
+    TMessageList(TMessageList&&) = default;
+    TMessageList& operator=(TMessageList&&) = default;
+    TMessageList(const TMessageList&) = delete;
+    TMessageList& operator=(const TMessageList&) = delete;
+
+    // Empties the list and gives its memory back.
+    void Clear();
+    int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+
+    // Appends a line; a place equal to the one of the line before is not kept again.
+    void Add(std::string_view place, std::string_view message, const TAnchor& anchor);
+    // Starts the place of the lines that AddAtPlace appends next, for a writer that knows its
+    // lines share a place and need not have it compared each time.
+    void BeginPlace(std::string_view place);
+    // Appends a line at the current place whose message is head + tail.
+    void AddAtPlace(std::string_view head, std::string_view tail, const TAnchor& anchor);
+
+    std::string_view Place(int32_t index) const;
+    std::string Message(int32_t index) const;
+    const TAnchor& Anchor(int32_t index) const { return lines_[static_cast<size_t>(index)].Anchor; }
+    // The text of a line, made now: "[" + place + "] " + message.
+    std::string Text(int32_t index) const;
+    void AppendText(int32_t index, std::string& out) const;
+    TMessageLine operator[](int32_t index) const { return {Text(index), Anchor(index)}; }
+
+    // Walks the lines, making each one's text as it is reached.
+    class Iterator {
+      public:
+        Iterator(const TMessageList* list, int32_t index) : list_(list), index_(index) {}
+        TMessageLine operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const TMessageList* list_;
+        int32_t index_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, Count()}; }
+
+  private:
+    struct TLine {
+        TAnchor Anchor;
+        uint32_t Place;    // index into places_
+        uint32_t Head;     // index into heads_; 0 is the empty head
+        uint64_t TailEnd;  // where its tail ends in tails_; it starts where the line before's ends
+    };
+    struct TPlace {
+        uint64_t Start;  // in placeTexts_
+        uint64_t Size;
+        bool Used;  // a line has it
+    };
+    void Swap(TMessageList& other) noexcept;
+    uint32_t HeadIndex(std::string_view head);
+    std::string_view Tail(int32_t index) const;
+
+    std::deque<TLine> lines_;  // in blocks: growing never holds two copies of the lines
+    std::vector<TPlace> places_;
+    std::string placeTexts_;
+    std::vector<std::string> heads_;
+    std::unordered_map<std::string, uint32_t> headIndex_;
+    uint32_t lastHead_ = 0;
+    std::string tails_;
+};
+
 // Appends "[" + place + "] " + message with its anchor; does nothing without a list.
-void AddMessage(TStringList* list, std::string_view place, std::string_view message, int32_t check,
+void AddMessage(TMessageList* list, std::string_view place, std::string_view message, int32_t check,
                 int32_t kind, int32_t node, int32_t subnode);
 
 // ---- random ------------------------------------------------------------------------------------

@@ -222,7 +222,7 @@ void BookArgs(benchmark::internal::Benchmark* b) {
 template <class Run>
 void BookRuns(benchmark::State& state, Run run) {
     auto rs = Loaded(state.range(0));
-    const TStringList messages = BookMessages(*rs);
+    const TMessageList messages = BookMessages(*rs);
     size_t pageBytes = 0;
     for (auto _ : state)
         pageBytes = run(*rs, messages);
@@ -232,7 +232,7 @@ void BookRuns(benchmark::State& state, Run run) {
     state.counters["file_MB"] = static_cast<double>(Fixture(state.range(0)).Bytes.size()) / 1e6;
 }
 
-size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
+size_t CountedBook(const TRuleSet& rs, const TMessageList& messages) {
     size_t bytes = 0;
     WriteRuleBook(rs, messages, [&bytes](std::string_view piece) { bytes += piece.size(); });
     return bytes;
@@ -240,13 +240,13 @@ size_t CountedBook(const TRuleSet& rs, const TStringList& messages) {
 
 void BM_Book(benchmark::State& state) {
     BookRuns(state,
-             [](TRuleSet& rs, const TStringList&) { return CountedBook(rs, BookMessages(rs)); });
+             [](TRuleSet& rs, const TMessageList&) { return CountedBook(rs, BookMessages(rs)); });
 }
 BENCHMARK(BM_Book)->Apply(BookArgs);
 
 // The validation's messages alone: a copy of the set and its validation.
 void BM_BookMessages(benchmark::State& state) {
-    BookRuns(state, [](TRuleSet& rs, const TStringList&) {
+    BookRuns(state, [](TRuleSet& rs, const TMessageList&) {
         benchmark::DoNotOptimize(BookMessages(rs).Count());
         return size_t{0};
     });
@@ -256,7 +256,7 @@ BENCHMARK(BM_BookMessages)->Apply(BookArgs);
 // The page alone, its messages given.
 void BM_BookPage(benchmark::State& state) {
     BookRuns(state,
-             [](TRuleSet& rs, const TStringList& messages) { return CountedBook(rs, messages); });
+             [](TRuleSet& rs, const TMessageList& messages) { return CountedBook(rs, messages); });
 }
 BENCHMARK(BM_BookPage)->Apply(BookArgs);
 
@@ -265,7 +265,7 @@ BENCHMARK(BM_BookPage)->Apply(BookArgs);
 void BM_CheckReferences(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(*rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     }
@@ -278,7 +278,7 @@ void BM_Validate(benchmark::State& state) {
     auto rs = Loaded(state.range(0));
     int32_t lines = 0;
     for (auto _ : state) {
-        TStringList messages;
+        TMessageList messages;
         Validate(*rs, &messages);
         lines = messages.Count();
     }
@@ -287,6 +287,21 @@ void BM_Validate(benchmark::State& state) {
     state.counters["messages"] = lines;
 }
 BENCHMARK(BM_Validate)->Apply(SizeArgs);
+
+// The editor's live count after a change: what the validation would find, with the elements to
+// mark, the set left as it was.
+void BM_CountProblems(benchmark::State& state) {
+    auto rs = Loaded(state.range(0));
+    int64_t problems = 0;
+    for (auto _ : state) {
+        const TProblemCount count = CountProblems(*rs, true);
+        problems = count.Total();
+        benchmark::DoNotOptimize(count.Elements.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rs->ElementCount());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+BENCHMARK(BM_CountProblems)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Every reference to one element, as the editor's where-used and safe delete ask for it: a skill
 // (named by the general data, perk changes, attacks, demands and, by its Ident, formulas), an
@@ -462,7 +477,7 @@ void ColdArgs(benchmark::internal::Benchmark* b) {
 
 void BM_CheckReferencesCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         CheckReferences(rs, &messages);
         benchmark::DoNotOptimize(messages.Count());
     });
@@ -471,7 +486,7 @@ BENCHMARK(BM_CheckReferencesCold)->Apply(ColdArgs);
 
 void BM_ValidateCold(benchmark::State& state) {
     ColdRuns(state, [](TRuleSet& rs) {
-        TStringList messages;
+        TMessageList messages;
         benchmark::DoNotOptimize(Validate(rs, &messages));
     });
 }

@@ -6,8 +6,11 @@
 #include <malloc.h>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,9 +19,14 @@
 
 #include "uData.h"
 #include "uDialogs.h"
+#include "uFindPanel.h"
+#include "uFinder.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
+#include "uPanelUtils.h"
+#include "uRecovery.h"
 #include "uRuleTree.h"
+#include "uWhereUsed.h"
 
 namespace {
 
@@ -27,10 +35,12 @@ class TYesDialogs : public TDialogs {
   public:
     Answer Confirm(QWidget*, const QString&) override { return No; }
     bool AskWarning(QWidget*, const QString&) override { return true; }
+    bool Ask(QWidget*, const QString&) override { return true; }
     void Error(QWidget*, const QString&) override {}
     void Warning(QWidget*, const QString&) override {}
     QString OpenFileName(QWidget*) override { return {}; }
     QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString SaveBookName(QWidget*, const QString&) override { return {}; }
 };
 
 // ---- the editor under test -------------------------------------------------------------------
@@ -231,6 +241,148 @@ void BM_AddDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// One keystroke in the find box, as the user sees it: the search over every element's name and
+// the list of results filled (at most the shown number). The two texts alternate, so each
+// keystroke searches anew.
+void BM_FindKeystroke(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    QLineEdit* box = fx.Form().FindPanel()->Box();
+    const QString name = ToQt(RuleSet().Skills.GetByIndex(0)->Name);
+    const QString texts[] = {name.left(2).toUpper(), name.left(3)};
+    int i = 0;
+    for (auto _ : state)
+        box->setText(texts[i++ % 2]);
+    state.counters["results"] = fx.Form().FindPanel()->Results()->count();
+    box->clear();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Making the find index again, which the first keystroke after a change of the set does.
+void BM_FindIndex(benchmark::State& state) {
+    Fixture().Open(state.range(0));
+    TElementFinder finder;
+    for (auto _ : state)
+        finder.Build(RuleSet());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The panel "Где используется" for a skill: every reference found and each told in words.
+void BM_WhereUsed(benchmark::State& state) {
+    Fixture().Open(state.range(0));
+    const TRuleSet& set = RuleSet();
+    size_t lines = 0;
+    for (auto _ : state) {
+        const std::vector<TUsage> usages = FindUsages(set, {liSkills, 0});
+        for (const TUsage& usage : usages)
+            benchmark::DoNotOptimize(UsageText(set, usage));
+        lines = usages.size();
+    }
+    state.counters["references"] = static_cast<double>(lines);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// What an autosave costs the window: the set made into bytes on the GUI thread; the file itself
+// is written by the recovery thread, outside the measured time.
+void BM_AutosaveGuiThread(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRecovery recovery(RuleDocument(), fx.dir.filePath(QStringLiteral("recovery")));
+    for (auto _ : state) {
+        recovery.WriteNow();
+        state.PauseTiming();
+        recovery.WaitForWriter();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The panels' edit of an element made a step: the name typed into the common panel, then the
+// commit that stores the panel and puts the step on the history (the tree node follows).
+void BM_CommitEdit(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    form.SelectNode(Leaf(Root(form, 10), true));
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("ceName"));
+    bool flip = false;
+    for (auto _ : state) {
+        name->setText(flip ? QStringLiteral("Верёвка") : QStringLiteral("Канат"));
+        form.TreeChanging();
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Undoing and redoing that step: each puts the element's record back, tells the tree and shows
+// the element again. Counted per undo or redo.
+void BM_UndoRedoEdit(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    form.SelectNode(Leaf(Root(form, 10), true));
+    form.findChild<QLineEdit*>(QStringLiteral("ceName"))->setText(QStringLiteral("Фонарь"));
+    form.TreeChanging();
+    TRuleDocument& doc = form.Document();
+    for (auto _ : state) {
+        doc.Undo();
+        doc.Redo();
+    }
+    if (!doc.History().canUndo()) state.SkipWithError("no step to undo");
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+// Undoing and redoing the delete of an item in the middle of the largest flat list: the element
+// goes back to its place in the list and its node to its row in the tree, then out again.
+void BM_UndoRedoDelete(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    const QModelIndex items = Root(form, 10);
+    form.SelectNode(form.TreeModel()->index(form.TreeModel()->rowCount(items) / 2, 0, items));
+    form.sbDeleteClick();
+    TRuleDocument& doc = form.Document();
+    const int32_t count = RuleSet().Items.Count();
+    for (auto _ : state) {
+        doc.Undo();
+        doc.Redo();
+    }
+    if (RuleSet().Items.Count() != count) state.SkipWithError("undo and redo did not pair up");
+    doc.Undo();
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+// The memory of the history after 1,000 steps of every kind of element (the panel's commit of a
+// typed name, turn by turn over the kinds' last elements): the bytes its steps hold, in total
+// and per step, and the growth of the resident set.
+void BM_HistoryMemory(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("ceName"));
+    std::vector<QModelIndex> nodes;
+    for (const TSelectCase& c : kSelectCases)
+        if (c.kind != 20 && !c.secondLevel) nodes.push_back(Leaf(Root(form, c.kind), true));
+    TRuleDocument& doc = form.Document();
+    malloc_trim(0);
+    const int64_t before = ResidentBytes();
+    for (auto _ : state) {
+        for (int step = 0; step < 1000; ++step) {
+            form.SelectNode(nodes[size_t(step) % nodes.size()]);
+            name->setText(QStringLiteral("Шаг %1").arg(step));
+            form.TreeChanging();
+        }
+    }
+    malloc_trim(0);
+    const size_t bytes = doc.HistoryBytes();
+    state.counters["steps"] = doc.History().count();
+    state.counters["history_KB"] = static_cast<double>(bytes) / 1e3;
+    state.counters["bytes_per_step"] =
+        static_cast<double>(bytes) / std::max(1, doc.History().count());
+    state.counters["rss_growth_MB"] = static_cast<double>(ResidentBytes() - before) / 1e6;
+    fx.Forget();  // the set was changed: the next benchmark opens it afresh
+}
+
 // 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -255,6 +407,29 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_AddDelete", BM_AddDelete)
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_CommitEdit", BM_CommitEdit)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_UndoRedoEdit", BM_UndoRedoEdit)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_UndoRedoDelete", BM_UndoRedoDelete)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_HistoryMemory", BM_HistoryMemory)->Apply(Sizes)->Iterations(1);
+
+    benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindKeystroke", BM_FindKeystroke)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindIndex", BM_FindIndex)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WhereUsed", BM_WhereUsed)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     Fixture().form.reset();

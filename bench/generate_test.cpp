@@ -63,7 +63,7 @@ TEST(Generate, ValidatesCleanWithoutFaultsAndReportsTheFaults) {
     TGenerateOptions clean;
     clean.FaultsPerMille = 0;
     auto rs = GenerateRuleSet(5000, clean);
-    TStringList messages;
+    TMessageList messages;
     EXPECT_TRUE(Validate(*rs, &messages));
     EXPECT_EQ(messages.Count(), 3) << Cp1251ToUtf8(messages.Count() > 1 ? messages.Text(1) : "");
 

@@ -3,6 +3,9 @@
 // builds the name and code indexes) and reports again.
 // yart-loadmem --hostile KIND MEGABYTES OUT: writes a file made to cost the loader as much memory
 // as a file of that size can: many elements of the smallest record, huge claimed counts or lengths.
+// The kind faultyperk costs the validation instead: a perk with a name of 30,000 characters and
+// 100,000 changes a megabyte that name no object, each a message about that perk (a file of
+// 1.24 MB for 1); its messages must not each hold the name.
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -41,7 +44,7 @@ int Measure(const std::string& file) {
     std::printf("  load:     peak %.1f MB (%.2f x file), set keeps %.1f MB (%.2f x file)\n",
                 afterLoad, afterLoad / fileMB, heap, heap / fileMB);
     if (loaded) {
-        TStringList messages;
+        TMessageList messages;
         Validate(*rs, &messages);
         double afterValidate = PeakMB();
         std::printf("  validate: peak %.1f MB (%.2f x file), set keeps %.1f MB, %d messages\n",
@@ -121,6 +124,11 @@ std::string Tiny(const std::string& kind, size_t bytes) {
         p->Changes.resize((bytes - empty) / TPerk::ChangeRecordSize);
     }
     if (kind == "bigstring") rs.Description.assign((bytes - empty) / 4 * 3, 'x');
+    if (kind == "faultyperk") {
+        auto* p = rs.Perks.AddNew();
+        p->Name = std::string(30000, 'N');
+        p->Changes.assign(100000 * (bytes >> 20), PerkChange{ckAttributeChange, 0, 0});
+    }
     return rs.SaveToBytes();
 }
 
@@ -149,6 +157,6 @@ int main(int argc, char** argv) {
                  "usage: yart-loadmem FILE\n"
                  "       yart-loadmem --hostile KIND MEGABYTES OUT\n"
                  "KIND: count string attackcount bigstring skillgroups traits races classes "
-                 "weapons perks crittables spells attributes attacks changes\n");
+                 "weapons perks crittables spells attributes attacks changes faultyperk\n");
     return 2;
 }

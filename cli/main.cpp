@@ -51,8 +51,12 @@ Commands:
   help, --help               print this text
   --version                  print the version of yart-rules
 
-Arguments after "--" are file names even when they start with "-". Files are written through a
-temporary file in the same folder, so a failed write leaves the old file as it was.
+Arguments after "--" are file names even when they start with "-". Only regular files are read;
+a folder, a FIFO or a device is refused at once. A regular file is written through a temporary
+file in the same folder, so a failed write leaves the old file as it was; when no file can be
+made in that folder but the file itself may be written, it is overwritten in place and a line on
+standard error says so. An existing target that is no regular file (a device, a FIFO,
+/dev/stdout) is written to as it is.
 
 info prints one "Key: value" line each, in this order:
   Version, Stamp, BaseVersion, Name, Author, Description, LevelName,
@@ -69,10 +73,14 @@ validate --format text (the default) prints the message lines as they are; --for
 prints {"ok": ..., "errors": N, "messages": [{"text", "check", "kind", "node", "subnode"}...]}.
 
 import refuses, naming the JSON path of the first fault (e.g.
-Attributes.Elements[3].Code: expected an integer): a missing or unknown key, a value of the
-wrong type, a number outside its field's range, a text Windows-1251 cannot hold, an event list
-that is not exactly 20 rows, an attack name longer than 30 characters, an empty Version and
-bad JSON syntax. Nothing is written then.
+Attributes.Elements[3].Code: expected an integer): a missing, unknown or repeated key, a value
+of the wrong type, a number outside its field's range, a text Windows-1251 cannot hold or longer
+than a file holds, an event list that is not exactly 20 rows, an attack name longer than 30
+characters, an empty Version, bad JSON syntax or anything after the JSON value. It also refuses
+what the file would give back changed: a text ending in U+0000, an empty text whose field reads
+back as a default that is not empty (Name, Author, an element's Name, a formula of "0", ...),
+and CritSkill, DodgeSkill or a natural weapon other than 0 with a Version of 100 or below.
+Nothing is written then.
 
 refs prints one line per reference, 'Weapons 8 "Лук": Attacks[0].Skill' (the general data as
 'general: ArmorSkill'): the general data first, then the lists in the order above, elements in
@@ -112,13 +120,46 @@ class TFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Keeps a message on its one line: control characters are written as escapes.
+// The length of the UTF-8 sequence that starts a text, or 0 when it does not start with one.
+size_t Utf8SequenceLength(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || text.size() < length) return 0;
+    // The second byte of a few leads has a narrower range (no overlong forms, no surrogates,
+    // nothing above U+10FFFF).
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+// Keeps a message on its one line and in UTF-8: control characters are written as escapes, and
+// bytes that are not UTF-8 (of a file name given in another encoding) as \xHH.
 std::string OneLine(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            if (size_t length = Utf8SequenceLength(text.substr(i)); length > 0) {
+                out.append(text.substr(i, length));
+                i += length - 1;
+            } else {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 0xF];
+            }
+            continue;
+        }
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -173,7 +214,8 @@ std::unique_ptr<TRuleSet> LoadRules(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         throw TFailure(NotLoadable(fileName));
-    // A file that is there but cannot be read (no permission, a folder) says why.
+    // A file that is there but cannot be read (no permission, a folder, a FIFO, a device) says
+    // why, at once: nothing but a regular file is opened and read.
     std::string bytes = ReadWholeFile(fileName);
     auto ruleSet = std::make_unique<TRuleSet>();
     if (!ruleSet->LoadFromBytes(bytes)) throw TFailure(NotLoadable(fileName));
@@ -311,35 +353,49 @@ int Info(const std::string& fileName) {
 
 int ValidateCommand(const std::string& fileName, bool asJson) {
     auto rs = LoadRules(fileName);  // the reference check repairs this copy only
-    TStringList messages;
+    TMessageList messages;
     bool ok = Validate(*rs, &messages);
+    rs.reset();  // the messages keep what they need
+    // Progress, summary and reference lines carry the check 0.
     int64_t errors = 0;
-    for (const auto& line : messages)
-        if (line.Anchor.Check != 0) ++errors;  // progress, summary and reference lines carry 0
+    for (int32_t i = 0; i < messages.Count(); ++i)
+        if (messages.Anchor(i).Check != 0) ++errors;
+    // The lines are written one at a time, each made when it is written: the output repeats an
+    // element's place on every line about it, which is no reason to hold it all in memory.
     if (asJson) {
         // One message a line keeps long lists readable.
-        std::string out = std::string("{\n  \"ok\": ") + (ok ? "true" : "false") +
-                          ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"messages\": [";
-        for (int32_t i = 0; i < messages.Count(); ++i) {
-            const TStringItem& line = messages[i];
-            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(line.Text)},
-                                              {"check", line.Anchor.Check},
-                                              {"kind", line.Anchor.Kind},
-                                              {"node", line.Anchor.Node},
-                                              {"subnode", line.Anchor.SubNode}};
-            out += i == 0 ? "\n    " : ",\n    ";
-            out += message.dump();
+        std::cout << "{\n  \"ok\": " << (ok ? "true" : "false") << ",\n  \"errors\": " << errors
+                  << ",\n  \"messages\": [";
+        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+            const TAnchor& anchor = messages.Anchor(i);
+            nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(messages.Text(i))},
+                                              {"check", anchor.Check},
+                                              {"kind", anchor.Kind},
+                                              {"node", anchor.Node},
+                                              {"subnode", anchor.SubNode}};
+            std::cout << (i == 0 ? "\n    " : ",\n    ") << message.dump();
         }
-        out += messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n";
-        std::cout << out;
+        std::cout << (messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n");
     } else {
-        std::string out;
-        for (const auto& line : messages)
-            out.append(Cp1251ToUtf8(line.Text)).append("\n");
-        std::cout << out;
+        std::string text;
+        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+            text.clear();
+            messages.AppendText(i, text);
+            std::cout << Cp1251ToUtf8(text) << '\n';
+        }
     }
     FlushStdout();
     return ok ? 0 : 1;
+}
+
+// A save that could not be atomic is told of, as the editor tells it: the file was overwritten
+// in place, as no new file could be made beside it.
+void NoteHowSaved(const std::string& outName, TSaveMode mode) {
+    if (mode != TSaveMode::InPlace) return;
+    std::cout.flush();
+    std::cerr << "yart-rules: " << OneLine(outName)
+              << ": записан на месте, не атомарно: рядом с ним нельзя создать временный файл"
+              << std::endl;
 }
 
 int New(const std::string& outName, bool kernel) {
@@ -348,7 +404,7 @@ int New(const std::string& outName, bool kernel) {
         BuildStandardKernel(rs);
         rs.BaseVersion = W("ядро 2.01");
     }
-    rs.SaveToFile(outName);
+    NoteHowSaved(outName, rs.SaveToFile(outName));
     return 0;
 }
 
@@ -386,6 +442,7 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
         out.exceptions(std::ios::badbit);
         ExportRuleSet(*rs, out);
         file.Commit();
+        NoteHowSaved(*outName, file.Mode());
     } else {
         ExportRuleSet(*rs, std::cout);
         FlushStdout();
@@ -395,17 +452,19 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
 
 int Book(const std::string& fileName, const std::string& outName) {
     auto rs = LoadRules(fileName);
-    const TStringList messages = BookMessages(*rs);  // rs stays as read
+    const TMessageList messages = BookMessages(*rs);  // rs stays as read
     TAtomicFile file(outName);
     WriteRuleBook(*rs, messages, [&file](std::string_view piece) { file.Write(piece); });
     file.Commit();
+    NoteHowSaved(outName, file.Mode());
     return 0;
 }
 
 int Import(const std::string& jsonName, const std::string& outName) {
     std::string text = ReadWholeFile(jsonName);
     std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
-    WriteFileAtomically(outName, rs->SaveToBytes());
+    text = std::string();                                // not needed any more
+    NoteHowSaved(outName, WriteFileAtomically(outName, rs->SaveToBytes()));
     return 0;
 }
 
@@ -462,7 +521,8 @@ int Merge(const TArgs& args, bool asJson) {
     auto ours = LoadRules(args.Files[1]);
     auto theirs = LoadRules(args.Files[2]);
     const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-    if (result.Merged) WriteFileAtomically(*args.Output, result.Merged->SaveToBytes());
+    if (result.Merged)
+        NoteHowSaved(*args.Output, WriteFileAtomically(*args.Output, result.Merged->SaveToBytes()));
     Print(asJson ? MergeJson(result) : MergeText(result));
     return result.Merged ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -320,12 +322,20 @@ std::string UnstorableReason(std::string_view utf8) {
     return "not valid UTF-8";
 }
 
-// Reads the fields of one JSON object; every field must be there, and nothing else may be.
+template <class R, class F>
+R ReadRecord(const json& value, const TPath& path, size_t maxText, F visit);
+
+// Reads the fields of one JSON object; every field must be there, and nothing else may be. A text
+// is refused when the file would not give it back: longer than the file holds, ending in U+0000
+// (the file drops such bytes), or empty where an empty text is read back as a default that is not
+// empty. The destination holds, when it is read, the value a file's reading starts from.
 class TObjectReader {
   public:
-    TObjectReader(const json& object, const TPath& path) : object_(object), path_(path) {}
+    TObjectReader(const json& object, const TPath& path, size_t maxText)
+        : object_(object), path_(path), maxText_(maxText) {}
 
-    void Bool(std::string_view key, bool& out) {
+    template <class B>
+    void Bool(std::string_view key, B& out) {
         const json& value = Get(key);
         if (!value.is_boolean()) Refuse(Child(path_, key), "expected true or false");
         out = value.get<bool>();
@@ -337,17 +347,23 @@ class TObjectReader {
     // Into a text of the rule set's head (a string) or of an element.
     template <class Dest>
     void Text(std::string_view key, Dest& out) {
-        out = ReadText(key);
+        std::string text = ReadText(key);
+        if (text.empty() && !out.empty())
+            Refuse(Child(path_, key), "must not be empty: the file reads an empty text back as \"" +
+                                          Cp1251ToUtf8(out) + "\"");
+        if (!text.empty() && text.back() == '\0')
+            Refuse(Child(path_, key), "must not end in U+0000: the file does not keep it");
+        out = std::move(text);
     }
-
-    // The format version: written empty (or ending in NUL bytes, which the file drops) it would
-    // be read back as the default, which changes the layout the reader expects.
+    // The format version: it is never read back empty, as the text after it depends on it.
     void Version(std::string_view key, std::string& out) {
-        out = ReadText(key);
-        if (out.empty()) Refuse(Child(path_, key), "must not be empty");
-        if (out.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
+        std::string text = ReadText(key);
+        if (text.empty()) Refuse(Child(path_, key), "must not be empty");
+        if (text.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
+        out = std::move(text);
     }
-    // A text of a fixed-size field: refused, not cut, when it is longer than the field.
+    // A text of a fixed-size field, which keeps every byte: refused, not cut, when it is longer
+    // than the field.
     void ShortText(std::string_view key, TText& out, size_t maxBytes) {
         std::string text = ReadText(key);
         if (text.size() > maxBytes)
@@ -356,42 +372,30 @@ class TObjectReader {
         out = text;
     }
 
+    // A small record, read over the values it has, which are those a file's reading starts from.
     template <class R, class F>
     void Record(std::string_view key, R& record, F visit) {
         const json& value = Get(key);
-        record = ReadRecord<R>(value, Child(path_, key), visit);
-    }
-    template <class R, class F>
-    void Nested(std::string_view key, R& record, F visit) {
-        const json& value = Get(key);
         TPath path = Child(path_, key);
         if (!value.is_object()) Refuse(path, "expected an object");
-        TObjectReader reader(value, path);
+        TObjectReader reader(value, path, maxText_);
         visit(reader, record);
         reader.Finish();
     }
+    // The critical-fault table, the lists of records in an element and the element lists are read
+    // while the parser passes them (TImportHandler); here they only have to be there.
     template <class R, class F>
-    void List(std::string_view key, std::vector<R>& records, F visit) {
-        const json& value = Get(key);
-        TPath path = Child(path_, key);
-        if (!value.is_array()) Refuse(path, "expected an array");
-        records.clear();
-        records.reserve(value.size());
-        for (size_t i = 0; i < value.size(); ++i)
-            records.push_back(ReadRecord<R>(value[i], ItemOf(path, i), visit));
+    void Nested(std::string_view key, R&, F) {
+        if (!Get(key).is_object()) Refuse(Child(path_, key), "expected an object");
+    }
+    template <class R, class F>
+    void List(std::string_view key, std::vector<R>&, F) {
+        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
     }
     template <class R, size_t N, class F>
-    void Rows(std::string_view key, std::array<R, N>& rows, F visit) {
-        const json& value = Get(key);
-        TPath path = Child(path_, key);
-        if (!value.is_array()) Refuse(path, "expected an array");
-        if (value.size() != N)
-            Refuse(path, "expected exactly " + std::to_string(N) + " rows, found " +
-                             std::to_string(value.size()));
-        for (size_t i = 0; i < N; ++i)
-            rows[i] = ReadRecord<R>(value[i], ItemOf(path, i), visit);
+    void Rows(std::string_view key, std::array<R, N>&, F) {
+        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
     }
-    // An element list whose content was read while it streamed past; here it only has to be there.
     void ListPresent(std::string_view key) {
         if (!Get(key).is_object()) Refuse(Child(path_, key), "expected an object");
     }
@@ -440,59 +444,287 @@ class TObjectReader {
         const json& value = Get(key);
         if (!value.is_string()) Refuse(Child(path_, key), "expected a string");
         const auto& utf8 = value.get_ref<const std::string&>();
-        if (auto cp1251 = Utf8ToCp1251(utf8)) return std::move(*cp1251);
-        Refuse(Child(path_, key), UnstorableReason(utf8));
-    }
-
-    template <class R, class F>
-    static R ReadRecord(const json& value, const TPath& path, F visit) {
-        if (!value.is_object()) Refuse(path, "expected an object");
-        R record{};
-        TObjectReader reader(value, path);
-        visit(reader, record);
-        reader.Finish();
-        return record;
+        auto cp1251 = Utf8ToCp1251(utf8);
+        if (!cp1251) Refuse(Child(path_, key), UnstorableReason(utf8));
+        if (cp1251->size() > maxText_)
+            Refuse(Child(path_, key), "longer than a rule-set file can hold (" +
+                                          std::to_string(cp1251->size()) + " characters, at most " +
+                                          std::to_string(maxText_) + ")");
+        return std::move(*cp1251);
     }
 
     const json& object_;
     const TPath& path_;
+    size_t maxText_;
     std::array<std::string_view, 32> asked_{};  // more keys than any object of ours has
     size_t found_ = 0;
+};
+
+template <class R, class F>
+R ReadRecord(const json& value, const TPath& path, size_t maxText, F visit) {
+    R record{};
+    TObjectReader reader(value, path, maxText);
+    visit(reader, record);
+    reader.Finish();
+    return record;
+}
+
+// ---- the shape of the document -----------------------------------------------------------------
+// What each object of the document may hold: its keys, with the type of each value and, for an
+// object or an array of objects, the shape of those. It is made from the same descriptions of the
+// records as the reading, so the parser can refuse an unknown key, a key given twice or a value of
+// the wrong type as soon as it meets it, before anything of it is kept.
+
+enum class TValueType { Bool, Integer, Text, Object, Array, Other };
+
+std::string_view Expected(TValueType type) {
+    switch (type) {
+        case TValueType::Bool:
+            return "expected true or false";
+        case TValueType::Integer:
+            return "expected an integer";
+        case TValueType::Text:
+            return "expected a string";
+        case TValueType::Object:
+            return "expected an object";
+        default:
+            return "expected an array";
+    }
+}
+
+struct TShape;
+
+struct TField {
+    std::string_view Key;
+    TValueType Type;
+    const TShape* Inner = nullptr;  // the shape of an object, or of each object of an array
+    size_t Rows = 0;                // an array of exactly this many rows; 0 for a list
+};
+
+struct TShape {
+    std::vector<TField> Fields;
+
+    const TField* Find(std::string_view key) const {
+        for (const TField& field : Fields)
+            if (field.Key == key) return &field;
+        return nullptr;
+    }
+    size_t IndexOf(const TField& field) const {
+        return static_cast<size_t>(&field - Fields.data());
+    }
+};
+
+// Shapes live as long as the program; they are made once.
+TShape& NewShape() {
+    static std::deque<TShape> shapes;
+    return shapes.emplace_back();
+}
+
+class TShapeBuilder {
+  public:
+    explicit TShapeBuilder(TShape& shape) : shape_(shape) {}
+
+    template <class T>
+    void Bool(std::string_view key, T&) {
+        Add(key, TValueType::Bool);
+    }
+    template <class T>
+    void Int32(std::string_view key, T&) {
+        Add(key, TValueType::Integer);
+    }
+    template <class T>
+    void UInt32(std::string_view key, T&) {
+        Add(key, TValueType::Integer);
+    }
+    template <class T>
+    void Byte(std::string_view key, T&) {
+        Add(key, TValueType::Integer);
+    }
+    template <class T>
+    void Word(std::string_view key, T&) {
+        Add(key, TValueType::Integer);
+    }
+    template <class T>
+    void Text(std::string_view key, T&) {
+        Add(key, TValueType::Text);
+    }
+    template <class T>
+    void Version(std::string_view key, T&) {
+        Add(key, TValueType::Text);
+    }
+    template <class T>
+    void ShortText(std::string_view key, T&, size_t) {
+        Add(key, TValueType::Text);
+    }
+    template <class R, class F>
+    void Record(std::string_view key, R& record, F visit) {
+        Add(key, TValueType::Object, Of(record, visit));
+    }
+    template <class R, class F>
+    void Nested(std::string_view key, R& record, F visit) {
+        Add(key, TValueType::Object, Of(record, visit));
+    }
+    template <class R, class F>
+    void List(std::string_view key, std::vector<R>&, F visit) {
+        R record{};
+        Add(key, TValueType::Array, Of(record, visit));
+    }
+    template <class R, size_t N, class F>
+    void Rows(std::string_view key, std::array<R, N>& rows, F visit) {
+        Add(key, TValueType::Array, Of(rows[0], visit), N);
+    }
+
+    template <class R, class F>
+    static const TShape* Of(R& record, F visit) {
+        TShape& shape = NewShape();
+        TShapeBuilder builder(shape);
+        visit(builder, record);
+        return &shape;
+    }
+    void Add(std::string_view key, TValueType type, const TShape* inner = nullptr,
+             size_t rows = 0) {
+        shape_.Fields.push_back({key, type, inner, rows});
+    }
+
+  private:
+    TShape& shape_;
+};
+
+// ---- records read while they stream past ------------------------------------------------------
+
+// Takes the records of one array of an element (or of the critical-fault table) as each one's
+// object closes: the record at that index, from its object at that place.
+using TRecordTaker = std::function<void(const json&, const TPath&, size_t)>;
+
+// Finds the array of records of an element that a key names and makes its taker.
+class TArrayFinder {
+  public:
+    TArrayFinder(std::string_view key, size_t maxText) : key_(key), maxText_(maxText) {}
+
+    template <class... T>
+    void Bool(T&&...) {}
+    template <class... T>
+    void Int32(T&&...) {}
+    template <class... T>
+    void UInt32(T&&...) {}
+    template <class... T>
+    void Byte(T&&...) {}
+    template <class... T>
+    void Word(T&&...) {}
+    template <class... T>
+    void Text(T&&...) {}
+    template <class... T>
+    void Version(T&&...) {}
+    template <class... T>
+    void ShortText(T&&...) {}
+    template <class... T>
+    void Record(T&&...) {}
+    template <class... T>
+    void Nested(T&&...) {}
+
+    template <class R, class F>
+    void List(std::string_view key, std::vector<R>& records, F visit) {
+        if (key != key_) return;
+        records.clear();
+        taker_ = [&records, visit, max = maxText_](const json& object, const TPath& path, size_t) {
+            records.push_back(ReadRecord<R>(object, path, max, visit));
+        };
+    }
+    template <class R, size_t N, class F>
+    void Rows(std::string_view key, std::array<R, N>& rows, F visit) {
+        if (key != key_) return;
+        // Rows past the last are only counted: the whole array is refused when it closes.
+        taker_ = [&rows, visit, max = maxText_](const json& object, const TPath& path, size_t i) {
+            if (i < N) rows[i] = ReadRecord<R>(object, path, max, visit);
+        };
+    }
+
+    TRecordTaker Take() { return std::move(taker_); }
+
+  private:
+    std::string_view key_;
+    size_t maxText_;
+    TRecordTaker taker_;
+};
+
+// What the parser needs of a record it fills while the document streams past: an element of one
+// of the twelve lists, or the critical-fault table.
+struct TTargetKind {
+    TRecordTaker (*Taker)(void* target, std::string_view key, size_t maxText);
+    // Reads the record's other fields when its object closes.
+    void (*Finish)(TRuleSet& rs, void* target, const json& object, const TPath& path,
+                   size_t maxText);
+};
+
+template <class E>
+TRecordTaker TakerOf(void* target, std::string_view key, size_t maxText) {
+    TArrayFinder finder(key, maxText);
+    VisitElement(finder, *static_cast<E*>(target));
+    return finder.Take();
+}
+
+template <class E>
+void ReadFields(void* target, const json& object, const TPath& path, size_t maxText) {
+    TObjectReader reader(object, path, maxText);
+    VisitElement(reader, *static_cast<E*>(target));
+    reader.Finish();
+}
+
+constexpr TTargetKind kFaultTableTarget = {
+    &TakerOf<TCritFaultTable>,
+    [](TRuleSet&, void* target, const json& object, const TPath& path, size_t maxText) {
+        ReadFields<TCritFaultTable>(target, object, path, maxText);
+    },
 };
 
 // ---- the twelve lists, in the order of the file ------------------------------------------------
 
 template <auto List>
 struct TListOps {
+    using TList = std::remove_reference_t<decltype(std::declval<TRuleSet&>().*List)>;
+    using TElement = std::remove_pointer_t<decltype(std::declval<TList&>().AddNew())>;
+
     static void Export(TExporter& exporter, const TRuleSet& rs, std::string_view key) {
         exporter.Elements(key, rs.*List);
     }
-    static void ReadElement(TRuleSet& rs, const json& object, const TPath& path) {
-        auto& list = rs.*List;
-        auto* element = list.AddNew();
-        TObjectReader reader(object, path);
-        VisitElement(reader, *element);
-        reader.Finish();
-        list.Reindex();  // the code just read replaced the one AddNew gave
+    // A new element, given its fields when its object closes.
+    static void* Begin(TRuleSet& rs) { return (rs.*List).AddNew(); }
+    static void Finish(TRuleSet& rs, void* element, const json& object, const TPath& path,
+                       size_t maxText) {
+        ReadFields<TElement>(element, object, path, maxText);
+        (rs.*List).Reindex();  // the code just read replaced the one AddNew gave
     }
     static void ReadHead(TRuleSet& rs, const json& object, const TPath& path) {
-        TObjectReader reader(object, path);
+        TObjectReader reader(object, path, MaxStoredText);
         reader.Int32("LastCode", (rs.*List).LastCode);
         reader.ArrayPresent("Elements");
         reader.Finish();
     }
+    static const TShape* Shape() {
+        TElement proto;
+        TShape& shape = NewShape();
+        TShapeBuilder builder(shape);
+        builder.Add("LastCode", TValueType::Integer);
+        builder.Add("Elements", TValueType::Array,
+                    TShapeBuilder::Of(proto, [](auto& v, auto& e) { VisitElement(v, e); }));
+        return &shape;
+    }
+    static constexpr TTargetKind kTarget = {&TakerOf<TElement>, &Finish};
 };
 
 struct TListKind {
     std::string_view Name;
     void (*Export)(TExporter&, const TRuleSet&, std::string_view);
-    void (*ReadElement)(TRuleSet&, const json&, const TPath&);
+    void* (*Begin)(TRuleSet&);
     void (*ReadHead)(TRuleSet&, const json&, const TPath&);
+    const TShape* (*Shape)();
+    const TTargetKind* Target;
 };
 
 template <auto List>
 constexpr TListKind Kind(std::string_view name) {
-    return {name, &TListOps<List>::Export, &TListOps<List>::ReadElement, &TListOps<List>::ReadHead};
+    using Ops = TListOps<List>;
+    return {name, &Ops::Export, &Ops::Begin, &Ops::ReadHead, &Ops::Shape, &Ops::kTarget};
 }
 
 constexpr std::array<TListKind, 12> kListKinds = {
@@ -510,30 +742,56 @@ int FindListKind(std::string_view name) {
     return -1;
 }
 
-// Receives the parser's events and builds the rule set. Everything is gathered into a JSON value,
-// except that each element of the twelve lists is turned into its element as soon as its object
-// closes and then dropped: a huge set never sits in memory as a JSON tree.
+// The shape of the whole document: the general data and the twelve lists.
+const TShape& DocumentShape() {
+    static const TShape* shape = [] {
+        TRuleSet proto;
+        TShape& root = NewShape();
+        TShapeBuilder builder(root);
+        VisitHeader(builder, proto);
+        for (const TListKind& kind : kListKinds)
+            builder.Add(kind.Name, TValueType::Object, kind.Shape());
+        return &root;
+    }();
+    return *shape;
+}
+
+// Receives the parser's events and builds the rule set as they come. Each object is checked key
+// by key against its shape; an element is created when its object opens, the records of its
+// arrays (changes, attacks, rows, ...) are made as each one's object closes, and its other fields
+// are read when it closes. What is kept of the JSON at any time is the general data and the plain
+// fields of the one element being read: memory follows the rule set being built, not the text.
 class TImportHandler {
   public:
-    explicit TImportHandler(TRuleSet& rs) : rs_(rs) {}
+    TImportHandler(TRuleSet& rs, size_t maxText) : rs_(rs), maxText_(maxText) {}
 
-    bool null() { return Put(json(nullptr)); }
-    bool boolean(bool value) { return Put(json(value)); }
-    bool number_integer(json::number_integer_t value) { return Put(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Put(json(value)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Put(json(value)); }
-    bool string(std::string& value) { return Put(json(std::move(value))); }
-    bool binary(json::binary_t&) { return Put(json(nullptr)); }  // JSON text has no binary values
+    bool null() { return Put(json(nullptr), TValueType::Other); }
+    bool boolean(bool value) { return Put(json(value), TValueType::Bool); }
+    bool number_integer(json::number_integer_t value) {
+        return Put(json(value), TValueType::Integer);
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return Put(json(value), TValueType::Integer);
+    }
+    bool number_float(json::number_float_t value, const std::string&) {
+        return Put(json(value), TValueType::Other);
+    }
+    bool string(std::string& value) { return Put(json(std::move(value)), TValueType::Text); }
+    bool binary(json::binary_t&) { return Put(json(nullptr), TValueType::Other); }
 
-    bool start_object(std::size_t) { return Open(json::object()); }
-    bool start_array(std::size_t) { return Open(json::array()); }
+    bool start_object(std::size_t) { return Open(TValueType::Object); }
+    bool start_array(std::size_t) { return Open(TValueType::Array); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
 
     bool key(std::string& key) {
         TFrame& frame = frames_.back();
         frame.Key = std::move(key);
-        if (frame.Value->contains(frame.Key)) RefuseHere("duplicate key");
+        frame.KeyField = frame.Shape->Find(frame.Key);
+        if (!frame.KeyField) RefuseHere("unknown key");
+        const uint64_t bit = uint64_t{1} << frame.Shape->IndexOf(*frame.KeyField);
+        if (frame.Seen & bit) RefuseHere("duplicate key");
+        frame.Seen |= bit;
         return true;
     }
 
@@ -546,104 +804,194 @@ class TImportHandler {
     }
 
   private:
-    enum class TRole { Plain, Root, List, Elements, Element };
-    struct TFrame {
-        json* Value;
-        TRole Role;
-        int ListKind;
-        std::string Key;   // the current key of an object
-        size_t Count = 0;  // the items an array received so far
+    enum class TRole {
+        Root,        // the document
+        ListHead,    // one of the twelve lists: LastCode and Elements
+        Elements,    // the array of a list's elements
+        Element,     // an element of a list, or the critical-fault table
+        Records,     // an array of records of an element, taken as they close
+        RecordItem,  // a record in such an array
+        Record,      // a small record of an element (a race's skills, a spell's region)
     };
-    static constexpr size_t kMaxDepth = 64;
+    struct TFrame {
+        TRole Role;
+        const TShape* Shape = nullptr;     // of an object
+        const TField* Field = nullptr;     // of an array
+        json Value;                        // an object's plain fields, kept until it closes
+        std::string Key;                   // the current key of an object ...
+        const TField* KeyField = nullptr;  // ... and its field
+        uint64_t Seen = 0;                 // the keys met, by their index in the shape
+        size_t Count = 0;                  // the items an array had so far
+        int ListKind = -1;
+        void* Target = nullptr;  // the element (or table) an Element frame fills
+        const TTargetKind* TargetKind = nullptr;
+        TRecordTaker Taker;  // of a Records frame
+        bool IsArray() const { return !Shape; }
+    };
+    static constexpr size_t kMaxDepth = 16;  // deeper than any document of ours
 
-    bool Put(json value) {
-        Place(std::move(value));
+    // A plain value: it must have the type its key asks for.
+    bool Put(json value, TValueType type) {
+        if (frames_.empty()) throw TJsonImportError("", "expected a JSON object at the top");
+        TFrame& frame = frames_.back();
+        if (frame.IsArray()) {
+            ++frame.Count;
+            RefuseHere("expected an object");
+        }
+        if (type != frame.KeyField->Type) RefuseHere(std::string(Expected(frame.KeyField->Type)));
+        frame.Value[frame.Key] = std::move(value);
         return true;
     }
 
-    json* Place(json value) {
-        if (frames_.empty()) {
-            if (!value.is_object()) throw TJsonImportError("", "expected a JSON object at the top");
-            root_ = std::move(value);
-            return &root_;
-        }
-        TFrame& frame = frames_.back();
-        if (frame.Value->is_object()) return &((*frame.Value)[frame.Key] = std::move(value));
-        if (frame.Role == TRole::Elements && !value.is_object()) RefuseHere("expected an object");
-        ++frame.Count;
-        auto& array = frame.Value->get_ref<json::array_t&>();
-        array.push_back(std::move(value));
-        return &array.back();
-    }
-
-    bool Open(json empty) {
+    bool Open(TValueType type) {
         if (frames_.size() >= kMaxDepth) RefuseHere("nested too deeply");
-        TRole role = TRole::Plain;
-        int listKind = -1;
+        TFrame frame;
         if (frames_.empty()) {
-            role = TRole::Root;
+            if (type != TValueType::Object)
+                throw TJsonImportError("", "expected a JSON object at the top");
+            frame.Role = TRole::Root;
+            frame.Shape = &DocumentShape();
         } else {
-            const TFrame& parent = frames_.back();
-            if (parent.Role == TRole::Root && empty.is_object()) {
-                listKind = FindListKind(parent.Key);
-                if (listKind >= 0) role = TRole::List;
-            } else if (parent.Role == TRole::List && parent.Key == "Elements" && empty.is_array()) {
-                role = TRole::Elements;
-                listKind = parent.ListKind;
-            } else if (parent.Role == TRole::Elements) {
-                role = TRole::Element;
-                listKind = parent.ListKind;
+            TFrame& parent = frames_.back();
+            if (parent.IsArray()) {
+                ++parent.Count;
+                if (type != TValueType::Object) RefuseHere("expected an object");
+                frame.Shape = parent.Field->Inner;
+                frame.ListKind = parent.ListKind;
+                if (parent.Role == TRole::Elements) {
+                    const TListKind& kind = kListKinds[static_cast<size_t>(parent.ListKind)];
+                    frame.Role = TRole::Element;
+                    frame.Target = kind.Begin(rs_);
+                    frame.TargetKind = kind.Target;
+                } else {
+                    frame.Role = TRole::RecordItem;
+                }
+            } else {
+                const TField& field = *parent.KeyField;
+                if (type != field.Type) RefuseHere(std::string(Expected(field.Type)));
+                if (type == TValueType::Object) {
+                    frame.Shape = field.Inner;
+                    if (parent.Role != TRole::Root) {
+                        frame.Role = TRole::Record;
+                    } else if (int list = FindListKind(parent.Key); list >= 0) {
+                        frame.Role = TRole::ListHead;
+                        frame.ListKind = list;
+                    } else {  // the critical-fault table
+                        frame.Role = TRole::Element;
+                        frame.Target = &rs_.CritFaultTable;
+                        frame.TargetKind = &kFaultTableTarget;
+                    }
+                } else {
+                    frame.Field = &field;
+                    frame.ListKind = parent.ListKind;
+                    if (parent.Role == TRole::ListHead) {
+                        frame.Role = TRole::Elements;
+                    } else {
+                        frame.Role = TRole::Records;
+                        frame.Taker = parent.TargetKind->Taker(parent.Target, parent.Key, maxText_);
+                    }
+                }
             }
         }
-        json* value = Place(std::move(empty));
-        frames_.push_back({value, role, listKind, {}, 0});
+        if (!frame.IsArray()) frame.Value = json::object();
+        frames_.push_back(std::move(frame));
         return true;
     }
 
     bool Close() {
         TFrame frame = std::move(frames_.back());
         frames_.pop_back();
-        if (frame.Role == TRole::Element) {
-            TFrame& elements = frames_.back();
-            const TListKind& kind = kListKinds[static_cast<size_t>(frame.ListKind)];
-            TPath root;
-            TPath list = Child(root, kind.Name);
-            TPath array = Child(list, "Elements");
-            kind.ReadElement(rs_, *frame.Value, ItemOf(array, elements.Count - 1));
-            elements.Value->get_ref<json::array_t&>().pop_back();
-        } else if (frame.Role == TRole::List) {
-            const TListKind& kind = kListKinds[static_cast<size_t>(frame.ListKind)];
-            TPath root;
-            kind.ReadHead(rs_, *frame.Value, Child(root, kind.Name));
-        } else if (frame.Role == TRole::Root) {
-            TPath root;
-            TObjectReader reader(root_, root);
-            VisitHeader(reader, rs_);
-            for (const auto& kind : kListKinds)
-                reader.ListPresent(kind.Name);
-            reader.Finish();
+        switch (frame.Role) {
+            case TRole::Root:
+                WithPath([&](const TPath& path) { ReadHeader(frame.Value, path); });
+                break;
+            case TRole::ListHead:
+                WithPath([&](const TPath& path) {
+                    kListKinds[static_cast<size_t>(frame.ListKind)].ReadHead(rs_, frame.Value,
+                                                                             path);
+                });
+                Placeholder(json::object());
+                break;
+            case TRole::Element:
+                WithPath([&](const TPath& path) {
+                    frame.TargetKind->Finish(rs_, frame.Target, frame.Value, path, maxText_);
+                });
+                if (frames_.back().Role == TRole::Root) Placeholder(json::object());
+                break;
+            case TRole::Elements:
+                Placeholder(json::array());
+                break;
+            case TRole::Records:
+                if (frame.Field->Rows != 0 && frame.Count != frame.Field->Rows) {
+                    WithPath([&](const TPath& path) {
+                        Refuse(path, "expected exactly " + std::to_string(frame.Field->Rows) +
+                                         " rows, found " + std::to_string(frame.Count));
+                    });
+                }
+                Placeholder(json::array());
+                break;
+            case TRole::RecordItem: {
+                const TFrame& records = frames_.back();
+                WithPath([&](const TPath& path) {
+                    records.Taker(frame.Value, path, records.Count - 1);
+                });
+                break;
+            }
+            case TRole::Record:
+                frames_.back().Value[frames_.back().Key] = std::move(frame.Value);
+                break;
         }
         return true;
     }
 
-    // Refuses the value being read at the parser's current place.
-    [[noreturn]] void RefuseHere(std::string reason) const {
-        std::string path;
-        for (size_t i = 0; i < frames_.size(); ++i) {
-            const TFrame& frame = frames_[i];
-            if (frame.Value->is_object()) {
-                if (!path.empty()) path += '.';
-                path += frame.Key;
-            } else {
-                bool innermost = i + 1 == frames_.size();
-                path += "[" + std::to_string(innermost ? frame.Count : frame.Count - 1) + "]";
-            }
+    // Stands in the parent object for a value that was read as it streamed past, so that the
+    // parent's reading finds its key.
+    void Placeholder(json empty) {
+        TFrame& parent = frames_.back();
+        parent.Value[parent.Key] = std::move(empty);
+    }
+
+    void ReadHeader(const json& header, const TPath& path) {
+        TObjectReader reader(header, path, maxText_);
+        VisitHeader(reader, rs_);
+        for (const auto& kind : kListKinds)
+            reader.ListPresent(kind.Name);
+        reader.Finish();
+        // A file of an old version has no place for these: they would come back as 0.
+        if (VersionNumber(rs_.Version) > 100) return;
+        const std::pair<std::string_view, int32_t> later[] = {
+            {"CritSkill", rs_.CritSkill},     {"DodgeSkill", rs_.DodgeSkill},
+            {"NaturalHand", rs_.NaturalHand}, {"NaturalFoot", rs_.NaturalFoot},
+            {"NaturalHead", rs_.NaturalHead},
+        };
+        for (const auto& [key, value] : later) {
+            if (value != 0)
+                Refuse(Child(path, key), "must be 0: a file whose Version is 100 or below (" +
+                                             Cp1251ToUtf8(rs_.Version) + ") does not keep it");
         }
-        throw TJsonImportError(path, std::move(reason));
+    }
+
+    // The place of the innermost open value: each object by its current key, each array by the
+    // index of its current item.
+    template <class F>
+    void WithPath(F use) const {
+        std::array<TPath, kMaxDepth + 1> chain{};
+        size_t last = 0;
+        for (const TFrame& frame : frames_) {
+            chain[last + 1] = frame.IsArray() ? ItemOf(chain[last], frame.Count - 1)
+                                              : Child(chain[last], frame.Key);
+            ++last;
+        }
+        use(chain[last]);
+    }
+
+    [[noreturn]] void RefuseHere(std::string reason) const {
+        WithPath([&](const TPath& path) { Refuse(path, std::move(reason)); });
+        throw TJsonImportError("", "");  // not reached
     }
 
     TRuleSet& rs_;
-    json root_;
+    size_t maxText_;
     std::vector<TFrame> frames_;
 };
 
@@ -671,9 +1019,13 @@ std::string ExportRuleSet(const TRuleSet& ruleSet) {
     return text.Take();
 }
 
-std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText) {
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText) {
+    // The parser takes a NUL byte for the end of the text and would not see what follows it; a
+    // JSON text has none anywhere (inside a string it is written \u0000).
+    if (auto nul = jsonText.find('\0'); nul != std::string_view::npos)
+        throw TJsonImportError("", "a NUL byte is not JSON (byte " + std::to_string(nul + 1) + ")");
     auto ruleSet = std::make_unique<TRuleSet>();
-    TImportHandler handler(*ruleSet);
+    TImportHandler handler(*ruleSet, maxText);
     json::sax_parse(jsonText, &handler);
     return ruleSet;
 }

@@ -32,5 +32,9 @@ std::string ExportRuleSet(const TRuleSet& ruleSet);
 
 // Builds a rule set from JSON text; raises TJsonImportError on the first fault. Every field of
 // the rule set must be present, with its type and within its range; keys the rule set does not
-// have are refused too, so nothing in the text is silently lost.
-std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json);
+// have, or has once, are refused as they are met, so nothing in the text is silently lost. What
+// the file would not give back as it is given is refused too: a text longer than maxText bytes (by
+// default the most the file holds), one ending in U+0000, an empty text whose field reads back as
+// a default that is not empty, the later references of the general data in a set whose Version is
+// 100 or below, and anything after the JSON value.
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json, size_t maxText = MaxStoredText);

@@ -1,6 +1,6 @@
 // Imports arbitrary bytes as the JSON form of a rule set. Anything but a refusal naming its cause
 // is a finding; what imports must export, import again to the same rule set and save to a file
-// that loads.
+// that loads back as the same rule set.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -42,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRuleSet loaded;
     if (!loaded.LoadFromBytes(bytes))
         Finding("an imported rule set saves to a file that does not load");
+    // Import accepts only what the file gives back unchanged.
+    if (ExportRuleSet(loaded) != exported) Finding("an imported rule set reads back changed");
     return 0;
 }

@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a rule-set file. Whatever loads must save, load again and save to the
-// same bytes, and so must its JSON form once imported; its validation must give the same messages
+// same bytes, and so must its JSON form once imported (but for Boolean bytes other than 0 and 1,
+// which the JSON form gives as true); its validation must give the same messages
 // when run a second time, but for the line that counts the references the first run repaired.
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,40 @@ namespace {
     std::abort();
 }
 
-bool SameLine(const TStringItem& a, const TStringItem& b) {
-    return a.Text == b.Text && a.Value == b.Value && a.Anchor == b.Anchor;
+bool SameLine(const TMessageLine& a, const TMessageLine& b) {
+    return a.Text == b.Text && a.Anchor == b.Anchor;
+}
+
+// The same set with every Boolean field stored as 0 or 1, as the JSON form gives them back.
+std::string WithPlainBooleans(std::string_view bytes) {
+    TRuleSet rs;
+    rs.LoadFromBytes(bytes);
+    auto plain = [](TBoolByte& value) { value = TBoolByte(static_cast<bool>(value)); };
+    plain(rs.CritFaultTable.Standard);
+    auto heads = [&](auto& list) {
+        for (auto& element : list)
+            plain(element.Standard);
+    };
+    heads(rs.Classes);
+    heads(rs.Races);
+    heads(rs.Perks);
+    heads(rs.SkillGroups);
+    heads(rs.Skills);
+    heads(rs.Weapons);
+    heads(rs.Armors);
+    heads(rs.Items);
+    heads(rs.CritTables);
+    heads(rs.Spells);
+    for (TAttribute& a : rs.Attributes) {
+        plain(a.Standard);
+        plain(a.Fixed);
+        plain(a.StartOnly);
+    }
+    for (TTrait& t : rs.Traits) {
+        plain(t.Standard);
+        plain(t.Fixed);
+    }
+    return rs.SaveToBytes();
 }
 
 }  // namespace
@@ -33,14 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again.LoadFromBytes(first)) Finding("a saved rule set does not load");
     if (again.SaveToBytes() != first) Finding("saving a loaded rule set again changes its bytes");
     try {
-        if (ImportRuleSet(ExportRuleSet(ruleSet))->SaveToBytes() != first)
+        if (ImportRuleSet(ExportRuleSet(ruleSet))->SaveToBytes() != WithPlainBooleans(first))
             Finding("export and import change the file bytes");
     } catch (const TJsonImportError& e) {
         __builtin_printf("%s\n", e.what());
         Finding("the JSON form of a loaded rule set does not import");
     }
 
-    TStringList before, after;
+    TMessageList before, after;
     bool firstResult = Validate(ruleSet, &before);
     bool secondResult = Validate(ruleSet, &after);
     if (firstResult != secondResult) Finding("a second validation gives another result");

@@ -9,8 +9,8 @@ class TAttribute : public TAtom {
   public:
     TAttribute() : TAtom(TDefaultsFollow{}) { TAttribute::SetDefaults(); }
 
-    bool Fixed = false;
-    bool StartOnly = false;
+    TBoolByte Fixed;
+    TBoolByte StartOnly;
     uint8_t Group = agSecondary;
     TText Ident;
     TText Formula;

@@ -9,7 +9,7 @@ class TTrait : public TAtom {
   public:
     TTrait() : TAtom(TDefaultsFollow{}) { TTrait::SetDefaults(); }
 
-    bool Fixed = false;
+    TBoolByte Fixed;
     uint8_t Group = tgCharacter;
 
     void SetDefaults() override;

@@ -80,8 +80,8 @@ bool NeedsRepair(const TRuleSet& rs) {
 
 }  // namespace
 
-TStringList BookMessages(TRuleSet& ruleSet) {
-    TStringList messages;
+TMessageList BookMessages(TRuleSet& ruleSet) {
+    TMessageList messages;
     if (!NeedsRepair(ruleSet)) {
         Validate(ruleSet, &messages);  // its reference check finds nothing to change
         return messages;
@@ -367,7 +367,7 @@ const std::array<const std::string*, 11>& AttackColumns() {
 
 class TBookWriter {
   public:
-    TBookWriter(const TRuleSet& rs, const TStringList& messages, const TBookSink& sink)
+    TBookWriter(const TRuleSet& rs, const TMessageList& messages, const TBookSink& sink)
         : rs_(rs), messages_(messages), out_(sink) {}
 
     void Write() {
@@ -795,8 +795,8 @@ class TBookWriter {
 
     int64_t Faults() const {
         int64_t faults = 0;
-        for (const TStringItem& line : messages_)
-            if (line.Anchor.Check != 0) ++faults;
+        for (int32_t i = 0; i < messages_.Count(); ++i)
+            if (messages_.Anchor(i).Check != 0) ++faults;
         return faults;
     }
 
@@ -922,7 +922,7 @@ class TBookWriter {
         Raw("</h2>\n<ol class=\"messages\">\n");
         const bool bad = Faults() > 0;
         for (int32_t i = 0; i < messages_.Count(); ++i) {
-            const TStringItem& line = messages_[i];
+            const TMessageLine line = messages_[i];
             const bool last = i == messages_.Count() - 1;
             Raw(line.Anchor.Check != 0 ? "<li class=\"fault\">"
                 : last ? (bad ? "<li class=\"summary bad\">" : "<li class=\"summary\">")
@@ -1416,7 +1416,7 @@ class TBookWriter {
     }
 
     const TRuleSet& rs_;
-    const TStringList& messages_;
+    const TMessageList& messages_;
     TOutput out_;
     std::vector<TConstRef> refs_;  // the references of the element being written
     std::array<std::optional<TLinks>, RuleListCount> links_;
@@ -1433,7 +1433,7 @@ class TBookWriter {
 
 }  // namespace
 
-void WriteRuleBook(const TRuleSet& ruleSet, const TStringList& messages, const TBookSink& sink) {
+void WriteRuleBook(const TRuleSet& ruleSet, const TMessageList& messages, const TBookSink& sink) {
     TBookWriter(ruleSet, messages, sink).Write();
 }
 

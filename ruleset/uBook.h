@@ -19,10 +19,10 @@ using TBookSink = std::function<void(std::string_view utf8)>;
 // The validation's messages for a set, with the set left exactly as it is: the validation runs on
 // the set itself only when its reference check has nothing to repair there, and on a copy when
 // it has.
-TStringList BookMessages(TRuleSet& ruleSet);
+TMessageList BookMessages(TRuleSet& ruleSet);
 
 // Writes the book of a set with the given validation messages.
-void WriteRuleBook(const TRuleSet& ruleSet, const TStringList& messages, const TBookSink& sink);
+void WriteRuleBook(const TRuleSet& ruleSet, const TMessageList& messages, const TBookSink& sink);
 // The whole page of a set, its messages taken from BookMessages.
 std::string RuleBook(TRuleSet& ruleSet);
 

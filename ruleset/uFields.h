@@ -317,8 +317,8 @@ constexpr auto AssignOf() -> void (*)(void*, const void*) {
 template <class T>
 void WriteLeaf(const void* value, TValueWriter& writer) {
     const T& v = *static_cast<const T*>(value);
-    if constexpr (std::same_as<T, bool>)
-        writer.Bool(v);
+    if constexpr (std::same_as<T, TBoolByte>)
+        writer.Bool(static_cast<bool>(v));
     else if constexpr (std::integral<T>)
         writer.Int(static_cast<int64_t>(v));
     else
@@ -342,7 +342,9 @@ class TFieldCollector {
   public:
     explicit TFieldCollector(TFieldList& out) : out_(out) {}
 
-    void Bool(std::string_view key, const bool& v) { Leaf(key, v); }
+    // A Boolean field is seen in place, as the byte it keeps (compared and written by its truth
+    // value, copied with its byte).
+    void Bool(std::string_view key, const TBoolByte& v) { Leaf(key, v); }
     void Int32(std::string_view key, const int32_t& v) { Leaf(key, v); }
     void UInt32(std::string_view key, const uint32_t& v) { Leaf(key, v); }
     void Byte(std::string_view key, const uint8_t& v) { Leaf(key, v); }

@@ -10,6 +10,7 @@
 #include "uAttributeType.h"
 #include "uClassType.h"
 #include "uCritTabType.h"
+#include "uFiles.h"
 #include "uItemType.h"
 #include "uPerkType.h"
 #include "uRaceType.h"
@@ -58,46 +59,21 @@ class TRuleSet {
     TCritTableList CritTables;
     TSpellList Spells;
 
-    // Reads a rule-set file over the current values. False when there is no such file or it is
-    // not a complete rule-set file; raises TFileError when the file exists but cannot be read.
+    // Reads a rule-set file over the current values. False when there is no such file, when it is
+    // no regular file (a folder, a pipe, a device) or not a complete rule-set file; raises
+    // TFileError when the file is there but cannot be read.
     bool LoadFromFile(const std::string& fileName);
-    // Writes the rule set to a file atomically: a failed save leaves any previous file as it was
-    // and raises TFileError naming the file and the reason.
-    void SaveToFile(const std::string& fileName);
+    // Writes the rule set to a file as WriteFileAtomically does (atomically where it can) and says
+    // how; a failed save raises TFileError naming the file and the reason and leaves FileName,
+    // Modified and Unnamed as they were.
+    TSaveMode SaveToFile(const std::string& fileName);
 
     // The same without the file system: parse the bytes of a file / build them.
-    bool LoadFromBytes(std::string_view bytes);
+    // With exact texts, an empty text stays empty where a file's reading gives its default: a
+    // copy made through the bytes is then the same set (the editor's copies, recovery files).
+    bool LoadFromBytes(std::string_view bytes, bool exactTexts = false);
     std::string SaveToBytes() const;
 
     // Total number of elements in the twelve lists.
     int64_t ElementCount() const;
-};
-
-// Reads a whole file into memory; raises TFileError when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& fileName);
-// Replaces a file by the given bytes through a synced temporary file in the same folder;
-// raises TFileError and leaves the old file untouched on any failure.
-void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
-
-// A file replaced piece by piece: the bytes go to a temporary file in the same folder, which
-// Commit syncs and renames over the file. Dropped without Commit, or after any failure (raised as
-// TFileError), the temporary file is removed and the old file stays as it was.
-class TAtomicFile {
-  public:
-    explicit TAtomicFile(const std::string& fileName);
-    ~TAtomicFile();
-    TAtomicFile(const TAtomicFile&) = delete;
-    TAtomicFile& operator=(const TAtomicFile&) = delete;
-
-    void Write(std::string_view bytes);
-    void Commit();
-
-  private:
-    [[noreturn]] void FailAndRemove(const char* what, int error);
-
-    std::string fileName_;
-    std::string target_;
-    std::string folder_;
-    std::string tmpPath_;
-    int fd_ = -1;
 };

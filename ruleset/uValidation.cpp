@@ -1,6 +1,8 @@
 #include "uValidation.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "uFormula.h"
@@ -86,11 +88,88 @@ int32_t MessagePerkFolder(const TPerk& perk) {
     return PerkFolder(perk);
 }
 
-// One run of the element checks over a rule set whose references are already repaired.
+// A message as the list keeps it: a fixed head that many lines share and a tail of its own.
+struct TMessage {
+    TMessage(const std::string& head, std::string_view tail = {}) : Head(head), Tail(tail) {}
+    std::string_view Head;
+    std::string_view Tail;
+};
+
+// What the reference check does with one reference: keeps it, clears it or removes its row; a
+// dead reference counts when the check reports it (a cleared one only when it named something).
+enum class TRefFix { Keep, Clear, RemoveRow };
+
+template <class Ref>
+TRefFix JudgeReference(const TRuleSet& ruleSet, const Ref& ref, int64_t& count) {
+    if (ref.Repair == TRefRepair::None) return TRefFix::Keep;
+    const bool exists =
+        WithList(ruleSet, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
+    if (exists) return TRefFix::Keep;
+    // A row that stands for its reference (a class's allowance, a spell's demand) is removed
+    // and counted when it names nothing, whatever its code, 0 included.
+    if (ref.Repair == TRefRepair::RemoveRow) {
+        ++count;
+        return TRefFix::RemoveRow;
+    }
+    if (*ref.Code != 0) ++count;
+    return TRefFix::Clear;
+}
+
+// The references the reference check would clear or remove, found without changing the set, so
+// the element checks can see the set as the check would leave it.
+struct TDeadReferences {
+    std::unordered_set<const int32_t*> Cleared;
+    std::unordered_set<const int32_t*> Removed;  // the codes of rows the check would remove
+};
+
+// The list an element belongs to, for the problem marks.
+RuleList ListOf(const TAttribute&) {
+    return rlAttributes;
+}
+RuleList ListOf(const TClass&) {
+    return rlClasses;
+}
+RuleList ListOf(const TRace&) {
+    return rlRaces;
+}
+RuleList ListOf(const TPerk&) {
+    return rlPerks;
+}
+RuleList ListOf(const TTrait&) {
+    return rlTraits;
+}
+RuleList ListOf(const TSkillGroup&) {
+    return rlSkillGroups;
+}
+RuleList ListOf(const TSkill&) {
+    return rlSkills;
+}
+RuleList ListOf(const TWeapon&) {
+    return rlWeapons;
+}
+RuleList ListOf(const TArmor&) {
+    return rlArmors;
+}
+RuleList ListOf(const TItem&) {
+    return rlItems;
+}
+RuleList ListOf(const TCritTable&) {
+    return rlCritTables;
+}
+RuleList ListOf(const TSpell&) {
+    return rlSpells;
+}
+
+// One run of the element checks over a rule set whose references are repaired, or, given the dead
+// references, as if they were: a dead reference reads as none and a row the check would remove is
+// passed over.
 class TValidator {
   public:
-    TValidator(const TRuleSet& ruleSet, TStringList* list)
-        : rs_(ruleSet), list_(list), t_(Texts()), names_(ruleSet) {}
+    TValidator(const TRuleSet& ruleSet, TMessageList* list, const TDeadReferences* dead = nullptr,
+               TProblemCount* marks = nullptr)
+        : rs_(ruleSet), list_(list), dead_(dead), marks_(marks), t_(Texts()), names_(ruleSet) {}
+
+    int64_t Faults() const { return faults_; }
 
     void Run() {
         CheckGeneral();
@@ -122,31 +201,53 @@ class TValidator {
     }
 
   private:
+    // A reference as the check would leave it: 0 when it would be cleared.
+    int32_t Live(const int32_t& code) const {
+        return dead_ && !dead_->Cleared.empty() && dead_->Cleared.contains(&code) ? 0 : code;
+    }
+    bool Removed(const int32_t& code) const {
+        return dead_ && !dead_->Removed.empty() && dead_->Removed.contains(&code);
+    }
+
     void General(std::string_view message, int32_t check) {
+        ++faults_;
+        if (marks_) marks_->General = true;
         AddMessage(list_, t_.general, message, check, rkGeneral, 0, 0);
+        placeOf_ = nullptr;
     }
 
-    // A message about an element: its place is the kind's group name and the element's name.
-    void Element(int32_t kind, const TAtom& element, std::string_view message, int32_t check,
+    // A message about an element: its place is the kind's group name and the element's name,
+    // given to the list once for all the messages about that element in a row.
+    template <class E>
+    void Element(int32_t kind, const E& element, const TMessage& message, int32_t check,
                  int32_t node, int32_t subNode) {
-        place_.assign(KindGroupNames(kind));
-        place_ += '/';
-        place_ += element.Name;
-        AddMessage(list_, place_, message, check, kind, node, subNode);
+        ++faults_;
+        if (marks_ && markedLast_ != &element) {
+            marks_->Elements.emplace_back(ListOf(element), element.Code);
+            markedLast_ = &element;
+        }
+        if (!list_) return;
+        if (placeOf_ != &element) {
+            place_.assign(KindGroupNames(kind));
+            place_ += '/';
+            place_ += element.Name;
+            list_->BeginPlace(place_);
+            if (place_.capacity() > 4096) std::string().swap(place_);  // the list has its copy
+            placeOf_ = &element;
+        }
+        list_->AddAtPlace(message.Head, message.Tail, TAnchor{check, kind, node, subNode});
     }
 
-    // Message texts are composed in one reused buffer: head + inner + ")" ...
-    std::string_view Bracketed(const std::string& head, std::string_view inner) {
-        text_.assign(head);
-        text_ += inner;
+    // Tails are composed in one reused buffer: inner + ")" ...
+    TMessage Bracketed(const std::string& head, std::string_view inner) {
+        text_.assign(inner);
         text_ += ')';
-        return text_;
+        return {head, text_};
     }
-    // ... and head + a number.
-    std::string_view Numbered(const std::string& head, int64_t number) {
-        text_.assign(head);
-        text_ += std::to_string(number);
-        return text_;
+    // ... and a number.
+    TMessage Numbered(const std::string& head, int64_t number) {
+        text_ = std::to_string(number);
+        return {head, text_};
     }
 
     FormulaClass Classify(std::string_view formula) {
@@ -158,25 +259,29 @@ class TValidator {
             General(t_.noLevelName, 1);
         else if (!IsLettersOnly(rs_.LevelName))
             General(t_.badLevelName, 2);
-        if (rs_.ArmorSkill == 0) General(t_.noArmorSkill, 3);
-        if (rs_.CritSkill == 0) General(t_.noCritSkill, 53);
-        if (rs_.DodgeSkill == 0) General(t_.noDodgeSkill, 54);
-        if (rs_.NaturalHead == 0) General(t_.noNaturalHead, 50);
-        if (rs_.NaturalHand == 0) General(t_.noNaturalHand, 51);
-        if (rs_.NaturalFoot == 0) General(t_.noNaturalFoot, 52);
+        if (Live(rs_.ArmorSkill) == 0) General(t_.noArmorSkill, 3);
+        if (Live(rs_.CritSkill) == 0) General(t_.noCritSkill, 53);
+        if (Live(rs_.DodgeSkill) == 0) General(t_.noDodgeSkill, 54);
+        if (Live(rs_.NaturalHead) == 0) General(t_.noNaturalHead, 50);
+        if (Live(rs_.NaturalHand) == 0) General(t_.noNaturalHand, 51);
+        if (Live(rs_.NaturalFoot) == 0) General(t_.noNaturalFoot, 52);
         if (rs_.Races.Count() == 0) General(t_.noRace, 6);
         if (rs_.Classes.Count() == 0) General(t_.noClass, 7);
         if (IsBlank(rs_.CritFaultTable.Name)) General(t_.noFaultTableName, 5);
         for (int32_t row = 1; row <= CritRowCount; ++row) {
-            if (rs_.CritFaultTable.Events[static_cast<size_t>(row - 1)].Flags == 0)
-                AddMessage(list_, t_.faultTable, Numbered(t_.noEventContent, row), 101, rkGeneral,
-                           0, 0);
+            if (rs_.CritFaultTable.Events[static_cast<size_t>(row - 1)].Flags == 0) {
+                ++faults_;
+                if (marks_) marks_->General = true;
+                AddMessage(list_, t_.faultTable, t_.noEventContent + std::to_string(row), 101,
+                           rkGeneral, 0, 0);
+                placeOf_ = nullptr;
+            }
         }
     }
 
     void CheckAttribute(const TAttribute& a) {
         const int32_t node = a.Group + 1;
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkAttribute, a, message, check, node, a.Code);
         };
         if (IsBlank(a.Name)) report(t_.noName, 8);
@@ -189,8 +294,8 @@ class TValidator {
         if (hasIdent && f == fcValid) report(t_.nonConstantWithIdent, 13);
         if (a.Group != agPrimary) return;
         if (f == fcValid) report(t_.nonConstantPrimary, 104);
-        CheckBound(a.Min, report, t_.noMin, t_.minNotStartOnly, t_.minNotConstant);
-        CheckBound(a.Max, report, t_.noMax, t_.maxNotStartOnly, t_.maxNotConstant);
+        CheckBound(Live(a.Min), report, t_.noMin, t_.minNotStartOnly, t_.minNotConstant);
+        CheckBound(Live(a.Max), report, t_.noMax, t_.maxNotStartOnly, t_.maxNotConstant);
     }
 
     // The attribute that bounds a primary attribute: chosen, start-only, constant.
@@ -214,7 +319,7 @@ class TValidator {
             const TCritHitEvent& e = c.Events[static_cast<size_t>(row - 1)];
             if (e.Flags == 0)
                 Element(rkCritTable, c, Numbered(t_.noEventContent, row), 120, c.Code, 0);
-            if ((e.Flags & chLoseAttr) != 0 && e.Attr == 0)
+            if ((e.Flags & chLoseAttr) != 0 && Live(e.Attr) == 0)
                 Element(rkCritTable, c, Numbered(t_.noLostAttribute, row), 121, c.Code, 0);
         }
     }
@@ -227,13 +332,13 @@ class TValidator {
             ++number;
             bool named = c.Kind == ckAttributeChange || c.Kind == ckSkillChange ||
                          c.Kind == ckPropertyChange;
-            if (named && c.Object == 0)
+            if (named && Live(c.Object) == 0)
                 Element(rkPerk, p, Numbered(t_.noChangeObject, number), 130, folder, p.Code);
         }
     }
 
     void CheckSkill(const TSkill& s) {
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkSkill, s, message, check, s.SkillGroup, s.Code);
         };
         if (IsBlank(s.Name)) report(t_.noName, 8);
@@ -246,14 +351,14 @@ class TValidator {
     void CheckWeapon(const TWeapon& w) {
         if (IsBlank(w.Name)) Element(rkWeapon, w, t_.noName, 8, w.Code, 0);
         for (const TWeaponAttack& attack : w.Attacks) {
-            if (attack.Skill == 0) Element(rkWeapon, w, t_.noAttackSkill, 180, w.Code, 0);
-            if (attack.CritTable == 0 && attack.Kind != akBlock)
+            if (Live(attack.Skill) == 0) Element(rkWeapon, w, t_.noAttackSkill, 180, w.Code, 0);
+            if (Live(attack.CritTable) == 0 && attack.Kind != akBlock)
                 Element(rkWeapon, w, t_.noAttackCritTable, 181, w.Code, 0);
         }
     }
 
     void CheckSpell(const TSpell& s) {
-        auto report = [&](std::string_view message, int32_t check) {
+        auto report = [&](const TMessage& message, int32_t check) {
             Element(rkSpell, s, message, check, s.Code, 0);
         };
         if (IsBlank(s.Name)) report(t_.noName, 8);
@@ -267,41 +372,44 @@ class TValidator {
             if (radius == fcInvalid) report(Bracketed(t_.badRadius, s.Region.Radius), 10);
             if (radius == fcUnknownNames) report(Bracketed(t_.unknownInRadius, unknown_), 11);
         }
-        if ((s.Components & scMaterial) != 0 && s.Material == 0) report(t_.noMaterial, 212);
+        if ((s.Components & scMaterial) != 0 && Live(s.Material) == 0) report(t_.noMaterial, 212);
         for (const TSpellDemand& d : s.Demands)
-            if (d.Skill == 0) report(t_.noDemandSkill, 212);
+            if (!Removed(d.Skill) && Live(d.Skill) == 0) report(t_.noDemandSkill, 212);
     }
 
     const TRuleSet& rs_;
-    TStringList* list_;
+    TMessageList* list_;
+    const TDeadReferences* dead_;
+    TProblemCount* marks_;
+    int64_t faults_ = 0;
+    const TAtom* markedLast_ = nullptr;  // the element last marked
     const TTexts& t_;
     TFormulaNames names_;
-    std::string unknown_;  // reused by every classification
-    std::string place_;    // reused by every element message
-    std::string text_;     // reused by every composed message
+    std::string unknown_;             // reused by every classification
+    std::string place_;               // the place of an element, while it is composed
+    const TAtom* placeOf_ = nullptr;  // the element whose place the list's last line has
+    std::string text_;                // reused by every composed message
 };
 
 }  // namespace
 
-void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
+void CheckReferences(TRuleSet& ruleSet, TMessageList* messages) {
     const TTexts& t = Texts();
     AddMessage(messages, t.rules, t.checkingReferences, 0, 0, 0, 0);
 
     int64_t count = 0;
-    // A single reference that names nothing is cleared; only a non-zero one counts. A row that
-    // stands for its reference (a class's allowance, a spell's demand) is removed and counted
-    // when it names nothing, whatever its code, 0 included; the other rows keep their order.
+    // A single reference that names nothing is cleared; a row that stands for its reference is
+    // removed, the other rows keep their order.
     ForEachReferenceInSet(ruleSet, [&](RuleList, int32_t, const TRef& ref) {
-        if (ref.Repair == TRefRepair::None) return TRefAction::Keep;
-        const bool exists =
-            WithList(ruleSet, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
-        if (exists) return TRefAction::Keep;
-        if (ref.Repair == TRefRepair::RemoveRow) {
-            ++count;
-            return TRefAction::RemoveRow;
+        switch (JudgeReference(ruleSet, ref, count)) {
+            case TRefFix::RemoveRow:
+                return TRefAction::RemoveRow;
+            case TRefFix::Clear:
+                *ref.Code = 0;
+                break;
+            case TRefFix::Keep:
+                break;
         }
-        if (*ref.Code != 0) ++count;
-        *ref.Code = 0;
         return TRefAction::Keep;
     });
 
@@ -311,9 +419,9 @@ void CheckReferences(TRuleSet& ruleSet, TStringList* messages) {
     }
 }
 
-bool Validate(TRuleSet& ruleSet, TStringList* messages) {
-    TStringList own;
-    TStringList* list = messages ? messages : &own;
+bool Validate(TRuleSet& ruleSet, TMessageList* messages) {
+    TMessageList own;
+    TMessageList* list = messages ? messages : &own;
     list->Clear();
 
     CheckReferences(ruleSet, list);
@@ -331,4 +439,34 @@ bool Validate(TRuleSet& ruleSet, TStringList* messages) {
     }
     AddMessage(list, t.rules, t.success, 0, 0, 0, 0);
     return true;
+}
+
+TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements) {
+    TProblemCount result;
+    TDeadReferences dead;
+    ForEachReferenceInSet(ruleSet, [&](RuleList list, int32_t index, const TConstRef& ref) {
+        const int64_t before = result.DeadReferences;
+        switch (JudgeReference(ruleSet, ref, result.DeadReferences)) {
+            case TRefFix::RemoveRow:
+                dead.Removed.insert(ref.Code);
+                break;
+            case TRefFix::Clear:
+                dead.Cleared.insert(ref.Code);
+                break;
+            case TRefFix::Keep:
+                break;
+        }
+        if (!listElements || result.DeadReferences == before) return;
+        if (list == rlGeneral)
+            result.General = true;
+        else
+            result.Elements.emplace_back(list, ElementAt(ruleSet, list, index)->Code);
+    });
+    TValidator validator(ruleSet, nullptr, &dead, listElements ? &result : nullptr);
+    validator.Run();
+    result.Faults = validator.Faults();
+    std::sort(result.Elements.begin(), result.Elements.end());
+    result.Elements.erase(std::unique(result.Elements.begin(), result.Elements.end()),
+                          result.Elements.end());
+    return result;
 }

@@ -1,12 +1,32 @@
 // The reference check and the validation of a whole rule set.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "uUtils.h"
 
 class TRuleSet;
+// The lists of a rule set, as uReferences.h numbers them.
+enum RuleList : int32_t;
 
 // Clears or removes every reference to an element that does not exist and reports the count.
-void CheckReferences(TRuleSet& ruleSet, TStringList* messages);
+void CheckReferences(TRuleSet& ruleSet, TMessageList* messages);
 // Runs the reference check and every check of the rule set; true when no fault was found.
 // The list (when given) is emptied and filled with one line per message.
-bool Validate(TRuleSet& ruleSet, TStringList* messages);
+bool Validate(TRuleSet& ruleSet, TMessageList* messages);
+
+// What a validation would find, found without changing the set (not a byte of it): the references
+// the reference check would clear or remove, as it counts them, and the faults the element checks
+// would then report.
+struct TProblemCount {
+    int64_t DeadReferences = 0;
+    int64_t Faults = 0;
+    int64_t Total() const { return DeadReferences + Faults; }
+    // When asked for: whether the general data (the critical-fault table included) has a problem,
+    // and the elements that have one, as (list, code), sorted, each once.
+    bool General = false;
+    std::vector<std::pair<RuleList, int32_t>> Elements;
+};
+TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements = false);

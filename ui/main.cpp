@@ -8,6 +8,7 @@
 #include "uApplication.h"
 #include "uDesktop.h"
 #include "uMainForm.h"
+#include "uRecovery.h"
 
 namespace {
 
@@ -19,6 +20,20 @@ int AnswerInText(int argc, char** argv) {
     DeclareCommandLine(parser);
     parser.process(app);
     return 0;
+}
+
+// Hooks of the crash tests, which run the program itself: YART_AUTOSAVE_MS shortens the pauses of
+// the recovery writer, YART_TEST_SET_NAME renames the set in one step as a user would.
+void ApplyTestHooks(TRuleEditForm& form) {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("YART_AUTOSAVE_MS", &ok);
+    if (auto* recovery = form.findChild<TRecovery*>(); recovery && ok && ms > 0)
+        recovery->SetIntervals(ms, ms);
+    if (qEnvironmentVariableIsSet("YART_TEST_SET_NAME")) {
+        TRuleChange step(form.Document(), QStringLiteral("имя набора"));
+        step.General().Name = W(qEnvironmentVariable("YART_TEST_SET_NAME").toStdString());
+        step.Commit();
+    }
 }
 
 }  // namespace
@@ -38,9 +53,11 @@ int main(int argc, char** argv) {
     }
 
     SetEditorSettings(UserSettings());
+    SetRecoveryFolder(DefaultRecoveryFolder());
     int result = 0;
     {
         const auto mainForm = StartEditor(files.value(0));
+        ApplyTestHooks(*mainForm);
         result = QApplication::exec();
     }
     SetEditorSettings(nullptr);  // written out while the application still exists

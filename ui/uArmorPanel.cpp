@@ -5,7 +5,7 @@
 TArmorPanel::TArmorPanel(QWidget* parent)
     : TGearPanel(QStringLiteral("ceAdvBox9"), QStringLiteral("ceArmor"), parent) {}
 
-void TArmorPanel::ShowElement(TAtom& element) {
+void TArmorPanel::ShowElement(const TAtom& element) {
     const auto& armor = static_cast<const TArmor&>(element);
     ShowGear(armor.Perk, armor.Price, armor.Weight);
 }

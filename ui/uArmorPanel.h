@@ -9,6 +9,6 @@ class TArmorPanel : public TGearPanel {
   public:
     explicit TArmorPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 };

@@ -81,8 +81,8 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
         connect(combo, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
 }
 
-void TAttrPanel::ShowElement(TAtom& element) {
-    auto& attr = static_cast<TAttribute&>(element);
+void TAttrPanel::ShowElement(const TAtom& element) {
+    const auto& attr = static_cast<const TAttribute&>(element);
     ceAttrAbsMin->setText(QString::number(attr.AbsMin));
     ceAttrIdent->setText(ToQt(attr.Ident));
     ceAttrFormula->setText(ToQt(attr.Formula));

@@ -15,7 +15,7 @@ class TAttrPanel : public TKindPanel {
   public:
     explicit TAttrPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
   private:

@@ -1,8 +1,9 @@
 #include "uClassPanel.h"
 
-#include "uData.h"
+#include <QScopedValueRollback>
 
 #include "uClassType.h"
+#include "uData.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
 
@@ -11,13 +12,13 @@ TClassPanel::TClassPanel(QWidget* parent)
                       QStringLiteral("ceClassPerk"), QStringLiteral("ceClassSkills"),
                       pgClassFeature, parent) {}
 
-void TClassPanel::ShowElement(TAtom& element) {
+void TClassPanel::ShowElement(const TAtom& element) {
     const auto& cls = static_cast<const TClass&>(element);
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     ShowPerk(cls.Perk);
     QVector<QString> numbers;
-    numbers.reserve(RuleSet().SkillGroups.Count());
-    for (const TSkillGroup& group : RuleSet().SkillGroups) {
+    numbers.reserve(RuleDocument().Set().SkillGroups.Count());
+    for (const TSkillGroup& group : RuleDocument().Set().SkillGroups) {
         const int32_t available = cls.AvailableIn(group.Code);
         numbers.append(available != 0 ? QString::number(available) : QString());
     }

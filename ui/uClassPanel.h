@@ -8,6 +8,6 @@ class TClassPanel : public TAllowancePanel {
   public:
     explicit TClassPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 };

@@ -6,7 +6,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uDesktop.h"
 #include "uKernel.h"
 #include "uMainForm.h"
@@ -61,9 +60,9 @@ void TCreateForm::sbOKClick() {
         BuildStandardKernel(*ruleSet);
         ruleSet->BaseVersion = W("ядро 2.01");
     }
-    ReplaceRuleSet(std::move(ruleSet));
-    mainForm_->BuildTree(RuleSet());
-    mainForm_->SetSaveEnabled(RuleSet().Modified);
+    // The document takes the new set with an empty history; the tree follows it.
+    mainForm_->Document().Replace(std::move(ruleSet));
+    mainForm_->SetSaveEnabled(mainForm_->Document().Modified());
     // The caption names the new set, so the file it shows is the one a save would ask for.
     mainForm_->UpdateCaption();
     close();

@@ -28,7 +28,7 @@ QString RowNumber(int row) {
 // The name of the attribute a hit row takes a point from, or nothing.
 std::string LostAttrName(const TCritHitEvent& event) {
     if (!(event.Flags & chLoseAttr) || event.Attr == 0) return {};
-    const TAttribute* attr = RuleSet().Attributes.FindByCode(event.Attr);
+    const TAttribute* attr = RuleDocument().Set().Attributes.FindByCode(event.Attr);
     return attr ? attr->Name.Str() : std::string();
 }
 
@@ -142,15 +142,15 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     });
 }
 
-TCritTable* TCritTabPanel::HitTable() const {
+const TCritTable* TCritTabPanel::HitTable() const {
     if (fault_ || !table_) return nullptr;
-    TCritTable* current = RuleSet().CritTables.FindByCode(tableCode_);
+    const TCritTable* current = RuleDocument().Set().CritTables.FindByCode(tableCode_);
     return current == table_ ? current : nullptr;
 }
 
-TCritFaultTable* TCritTabPanel::FaultTable() const {
+const TCritFaultTable* TCritTabPanel::FaultTable() const {
     if (!fault_ || !table_) return nullptr;
-    TCritFaultTable* current = &RuleSet().CritFaultTable;
+    const TCritFaultTable* current = &RuleDocument().Set().CritFaultTable;
     return current == table_ ? current : nullptr;
 }
 
@@ -164,9 +164,9 @@ void TCritTabPanel::ShowAttrChoice(bool visible) {
     ceCritAttr->setVisible(visible);
 }
 
-void TCritTabPanel::ShowElement(TAtom& element) {
-    auto* hit = dynamic_cast<TCritTable*>(&element);
-    auto* faultTable = dynamic_cast<TCritFaultTable*>(&element);
+void TCritTabPanel::ShowElement(const TAtom& element) {
+    const auto* hit = dynamic_cast<const TCritTable*>(&element);
+    const auto* faultTable = dynamic_cast<const TCritFaultTable*>(&element);
     if (!hit && !faultTable) return;
     QScopedValueRollback<bool> guard(filling_, true);
     table_ = &element;
@@ -174,7 +174,7 @@ void TCritTabPanel::ShowElement(TAtom& element) {
     fault_ = faultTable != nullptr;
 
     if (hit)
-        FillComboFrom(ceCritAttr, RuleSet().Attributes,
+        FillComboFrom(ceCritAttr, RuleDocument().Set().Attributes,
                       [](const TAttribute& attr) { return attr.Group == agPrimary; });
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
@@ -183,6 +183,16 @@ void TCritTabPanel::ShowElement(TAtom& element) {
     ceCritEventsClick();
     pCritHit->setVisible(hit != nullptr);
     pCritFault->setVisible(!hit);
+}
+
+void TCritTabPanel::ShowAgain(const TAtom& element) {
+    const int row = CurrentRow();
+    ShowElement(element);
+    {
+        QScopedValueRollback<bool> guard(filling_, true);
+        ceCritEvents->setCurrentCell(row, 1);
+    }
+    ceCritEventsClick();
 }
 
 void TCritTabPanel::StoreElement(TAtom& /*element*/) {}
@@ -223,7 +233,8 @@ void TCritTabPanel::ceCritEventsClick() {
 void TCritTabPanel::StoreCritRow() {
     if (filling_) return;
     int row = CurrentRow();
-    if (TCritTable* hit = HitTable()) {
+    const QString what = QStringLiteral("изменение «%1»");
+    if (const TCritTable* hit = HitTable()) {
         // The whole row is copied and written back, so its text survives.
         TCritHitEvent event = hit->Events[size_t(row)];
         auto flags = static_cast<uint16_t>(event.Flags & ~HitFlagMask);
@@ -232,14 +243,18 @@ void TCritTabPanel::StoreCritRow() {
         event.Flags = flags;
         // An attribute the choice cannot show stays until the user picks one.
         event.Attr = (flags & chLoseAttr) ? SelectedCode(ceCritAttr, event.Attr) : 0;
-        hit->Events[size_t(row)] = event;
-    } else if (TCritFaultTable* faultTable = FaultTable()) {
+        EditAtOnce(liCritTables, hit, tableCode_, what, 0, [&](TAtom& table) {
+            static_cast<TCritTable&>(table).Events[size_t(row)] = event;
+        });
+    } else if (const TCritFaultTable* faultTable = FaultTable()) {
         TCritFaultEvent event = faultTable->Events[size_t(row)];
         auto flags = static_cast<uint8_t>(event.Flags & ~FaultFlagMask);
         for (size_t bit = 0; bit < ceCf.size(); ++bit)
             if (ceCf[bit]->isChecked()) flags = uint8_t(flags | (1u << bit));
         event.Flags = flags;
-        faultTable->Events[size_t(row)] = event;
+        EditAtOnce(liCritFault, faultTable, tableCode_, what, 0, [&](TAtom& table) {
+            static_cast<TCritFaultTable&>(table).Events[size_t(row)] = event;
+        });
     } else {
         return;
     }

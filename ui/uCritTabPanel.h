@@ -21,14 +21,15 @@ class TCritTabPanel : public TKindPanel {
   public:
     explicit TCritTabPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     // A table's own fields are all common ones; the rows are written at every edit.
     void StoreElement(TAtom& element) override;
 
   private:
     // The shown table while it still belongs to the current rule set, else nothing.
-    TCritTable* HitTable() const;
-    TCritFaultTable* FaultTable() const;
+    const TCritTable* HitTable() const;
+    const TCritFaultTable* FaultTable() const;
     // The current row of the grid, 0..19 (row 1 when the grid has none).
     int CurrentRow() const;
     void ceCritEventsClick();
@@ -44,9 +45,7 @@ class TCritTabPanel : public TKindPanel {
     QLabel* lbCritAttr;
     QComboBox* ceCritAttr;
 
-    TAtom* table_ = nullptr;
+    const TAtom* table_ = nullptr;
     int32_t tableCode_ = 0;
     bool fault_ = false;
-    // Set while the controls are being filled, so filling is never taken for a user edit.
-    bool filling_ = false;
 };

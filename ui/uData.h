@@ -1,11 +1,15 @@
-// The editor's one current rule set.
+// The editor's one document and its rule set.
 #pragma once
 
 #include <memory>
 
-#include "uRuleSetType.h"
+#include "uRuleDocument.h"
 
-// The current rule set; created with its defaults and not modified at start-up.
+// The document: the current rule set, its file state and its history. Created with a new,
+// unmodified set at first use; it lives until the program ends.
+TRuleDocument& RuleDocument();
+// The current rule set, to read. The editor changes it only through steps of the document; the
+// set may be changed directly only where no history is kept (a test making its fixture).
 TRuleSet& RuleSet();
-// Makes a new rule set the current one, destroying the old one.
+// Makes a new rule set the current one (RuleDocument().Replace), destroying the old one.
 void ReplaceRuleSet(std::unique_ptr<TRuleSet> ruleSet);

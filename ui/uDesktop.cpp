@@ -16,6 +16,7 @@
 
 #include "uApplication.h"
 #include "uMainForm.h"
+#include "uRecovery.h"
 
 namespace {
 
@@ -53,7 +54,17 @@ std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName) {
     auto form = std::make_unique<TRuleEditForm>();
     form->CreateSecondaryWindows();
     form->show();
-    if (!fileName.isEmpty()) form->Desktop()->OpenNamed(fileName);
+    bool recovered = false;
+    if (!RecoveryFolder().isEmpty()) {
+        auto* recovery = new TRecovery(form->Document(), RecoveryFolder(), form.get());
+        recovered = recovery->OfferRecovery(form->Dialogs(), form.get());
+        if (recovered) {
+            form->UpdateCaption();
+            form->SetSaveEnabled(true);
+        }
+    }
+    // A recovered set stays the one shown; the file named on the command line waits.
+    if (!recovered && !fileName.isEmpty()) form->Desktop()->OpenNamed(fileName);
     return form;
 }
 

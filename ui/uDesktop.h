@@ -18,7 +18,8 @@ class TRuleEditForm;
 void CloseOnEscape(QWidget* window);
 
 // The start of the editor after its application exists: the windows in their order, the main
-// window shown, then the file of the command line (if any) opened.
+// window shown, then (where a recovery folder is set) the offer of sets left by editors that
+// ended without saving, then the file of the command line (if any, and none was recovered).
 std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName);
 
 class TDesktop : public QObject {

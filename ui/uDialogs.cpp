@@ -8,6 +8,7 @@ namespace {
 
 const QString kOpenFilter = QStringLiteral("Наборы правил ЯРТ (*.rules);;Все файлы (*)");
 const QString kSaveFilter = QStringLiteral("Наборы правил ЯРТ (*.rules)");
+const QString kBookFilter = QStringLiteral("Книга правил (*.html)");
 
 QMessageBox::StandardButton Run(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                 const QString& text, QMessageBox::StandardButtons buttons,
@@ -33,6 +34,21 @@ void RussianLabels(QFileDialog& dialog) {
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
 }
 
+// The save dialog for one kind of file; it asks before overwriting an existing file.
+QString SaveDialog(QWidget* parent, const QString& title, const QString& preset,
+                   const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, title);
+    RussianLabels(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
+    dialog.selectFile(preset);  // the overwrite question is on by default
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
 }  // namespace
 
 TDialogs::Answer TStdDialogs::Confirm(QWidget* parent, const QString& text) {
@@ -50,6 +66,11 @@ TDialogs::Answer TStdDialogs::Confirm(QWidget* parent, const QString& text) {
 bool TStdDialogs::AskWarning(QWidget* parent, const QString& text) {
     return Run(parent, QMessageBox::Warning, QStringLiteral("Предупреждение"), text,
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TStdDialogs::Ask(QWidget* parent, const QString& text) {
+    return Run(parent, QMessageBox::Question, QStringLiteral("Подтверждение"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void TStdDialogs::Error(QWidget* parent, const QString& text) {
@@ -75,14 +96,10 @@ QString TStdDialogs::OpenFileName(QWidget* parent) {
 }
 
 QString TStdDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& preset) {
-    QFileDialog dialog(parent, title);
-    RussianLabels(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(kSaveFilter);
-    dialog.setDefaultSuffix(QStringLiteral("rules"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
-    dialog.selectFile(preset);  // the overwrite question is on by default
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return SaveDialog(parent, title, preset, kSaveFilter, QStringLiteral("rules"));
+}
+
+QString TStdDialogs::SaveBookName(QWidget* parent, const QString& preset) {
+    return SaveDialog(parent, QStringLiteral("Сохранить как книгу правил"), preset, kBookFilter,
+                      QStringLiteral("html"));
 }

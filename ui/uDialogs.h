@@ -16,6 +16,8 @@ class TDialogs {
     virtual Answer Confirm(QWidget* parent, const QString& text) = 0;
     // Warning box with Yes and No (the delete question); true for Yes.
     virtual bool AskWarning(QWidget* parent, const QString& text) = 0;
+    // Question box with Yes and No, Yes the default (an offer); true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& text) = 0;
     // Error box with the single button Cancel (refusals, failed load or save).
     virtual void Error(QWidget* parent, const QString& text) = 0;
     // Warning box with the single button OK (the replaced stamp).
@@ -24,6 +26,9 @@ class TDialogs {
     virtual QString OpenFileName(QWidget* parent) = 0;
     // The save dialog with its title and the preset file name; an empty text when cancelled.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& preset) = 0;
+    // The save dialog of the rule book (an HTML page) with the preset file name; an empty text
+    // when cancelled.
+    virtual QString SaveBookName(QWidget* parent, const QString& preset) = 0;
 };
 
 // Message boxes and file dialogs of the desktop.
@@ -31,8 +36,10 @@ class TStdDialogs : public TDialogs {
   public:
     Answer Confirm(QWidget* parent, const QString& text) override;
     bool AskWarning(QWidget* parent, const QString& text) override;
+    bool Ask(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
     QString OpenFileName(QWidget* parent) override;
     QString SaveFileName(QWidget* parent, const QString& title, const QString& preset) override;
+    QString SaveBookName(QWidget* parent, const QString& preset) override;
 };

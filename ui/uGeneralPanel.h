@@ -44,7 +44,7 @@ class TGeneralAdvPanel : public TKindPanel {
     explicit TGeneralAdvPanel(QWidget* parent = nullptr);
 
     // The general data belongs to no element; the rule-set operations below carry it.
-    void ShowElement(TAtom&) override {}
+    void ShowElement(const TAtom&) override {}
     void StoreElement(TAtom&) override {}
 
     void ShowRuleSet(const TRuleSet& ruleSet);

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include "uItemType.h"
 #include "uPanelUtils.h"
@@ -49,7 +50,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
 }
 
 void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     FillPerkChoice(perk_, pgItem);
     SelectCode(perk_, perk);
     price_->setText(QString::number(price));
@@ -65,7 +66,7 @@ void TGearPanel::StoreGear(int32_t& perk, int32_t& price, int32_t& weight) const
 TItemPanel::TItemPanel(QWidget* parent)
     : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), parent) {}
 
-void TItemPanel::ShowElement(TAtom& element) {
+void TItemPanel::ShowElement(const TAtom& element) {
     const auto& item = static_cast<const TItem&>(element);
     ShowGear(item.Perk, item.Price, item.Weight);
 }

@@ -26,7 +26,6 @@ class TGearPanel : public TKindPanel {
     QComboBox* perk_;
     QLineEdit* price_;
     QLineEdit* weight_;
-    bool filling_ = false;
 };
 
 class TItemPanel : public TGearPanel {
@@ -34,6 +33,6 @@ class TItemPanel : public TGearPanel {
   public:
     explicit TItemPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 };

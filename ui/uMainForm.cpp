@@ -13,10 +13,12 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -25,15 +27,19 @@
 #include <vector>
 
 #include "uAboutForm.h"
+#include "uBookExport.h"
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
+#include "uProblemCount.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"
 #include "uValidateForm.h"
+#include "uValidation.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -60,79 +66,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Редактор правил ЯРТ");
 
-// Caption of the common box by element kind; kinds without an entry have an empty text.
-QString ElementCaption(int32_t kind) {
-    switch (kind) {
-        case rkAttribute:
-            return QStringLiteral("Характеристика");
-        case rkTrait:
-            return QStringLiteral("Свойство");
-        case rkCritTable:
-            return QStringLiteral("Таблица критических событий");
-        case rkSkill:
-            return QStringLiteral("Группа умений");
-        case rkRace:
-            return QStringLiteral("Раса");
-        case rkClass:
-            return QStringLiteral("Класс");
-        case rkWeapon:
-            return QStringLiteral("Оружие");
-        case rkItem:
-            return QStringLiteral("Предмет");
-        case rkSpell:
-            return QStringLiteral("Заклинание");
-        case rkGeneral:
-            return QStringLiteral("Общие данные набора правил");
-        default:
-            return QString();
-    }
-}
-
-// Caption of the common box for an element inside folder `folder` of a kind with folders.
-QString GroupCaption(int32_t kind, int32_t folder) {
-    static const QStringList attributes = {
-        QStringLiteral(" Первичная характеристика "), QStringLiteral(" Вторичная характеристика "),
-        QStringLiteral(" Системная характеристика "), QStringLiteral(" Действие ")};
-    static const QStringList traits = {QStringLiteral(" Свойство персонажа "),
-                                       QStringLiteral(" Свойство предмета ")};
-    static const QStringList perks = {QStringLiteral(" Расовая особенность "),
-                                      QStringLiteral(" Классовая особеность "),
-                                      QStringLiteral(" Особенность персонажа "),
-                                      QStringLiteral(" Приз I "),
-                                      QStringLiteral(" Приз II "),
-                                      QStringLiteral(" Приз III "),
-                                      QStringLiteral(" Приз IV "),
-                                      QStringLiteral(" Приз V "),
-                                      QStringLiteral(" Особенность предмета ")};
-    static const QStringList armors = {
-        QStringLiteral(" Броня рук "),           QStringLiteral(" Броня ног "),
-        QStringLiteral(" Броня головы "),        QStringLiteral(" Легкая броня торса "),
-        QStringLiteral(" Средняя броня торса "), QStringLiteral(" Тяжелая броня торса ")};
-    const QStringList* table = nullptr;
-    switch (kind) {
-        case rkAttribute:
-            table = &attributes;
-            break;
-        case rkTrait:
-            table = &traits;
-            break;
-        case rkPerk:
-            table = &perks;
-            break;
-        case rkArmor:
-            table = &armors;
-            break;
-        default:
-            return QString();
-    }
-    if (folder < 1 || folder > table->size()) return QString();
-    return table->at(folder - 1);
-}
-
-bool HasFolders(int32_t kind) {
-    return kind == rkAttribute || kind == rkTrait || kind == rkPerk || kind == rkArmor;
-}
-
 // A window title shows "[*]" as the modified placeholder; a doubled one stands for itself.
 QString TitleText(QString text) {
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
@@ -148,7 +81,10 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 }  // namespace
 
 TRuleEditForm::TRuleEditForm(QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::make_unique<TStdDialogs>()) {
+    : QMainWindow(parent),
+      doc_(RuleDocument()),
+      dialogs_(std::make_unique<TStdDialogs>()),
+      bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
 
@@ -161,10 +97,15 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
 
     // The tree is a view over a model of the rule set, so it stays quick and small with a
     // million elements.
-    model_ = new TRuleTreeModel(this);
+    model_ = new TRuleTreeModel(doc_, this);
     model_->SetIcons(
         ResourceIcon(QStringLiteral(":/icons/tree0.png"), QStringLiteral(":/icons/tree1.png")),
         ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png")));
+    problems_ = new TProblemCounter(doc_, this);
+    model_->SetProblemMarks(
+        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+    connect(problems_, &TProblemCounter::Counted, this, &TRuleEditForm::ShowProblemCount);
+    ShowProblemCount(-1);
     tree_ = new QTreeView(central);
     tree_->setObjectName(QStringLiteral("Tree"));
     tree_->setModel(model_);
@@ -184,24 +125,125 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
-    layout->addWidget(tree_, 1);
+    // The find box sits above the tree.
+    auto* left = new QWidget(central);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    findPanel_ = new TFindPanel(doc_, left);
+    leftLayout->addWidget(findPanel_);
+    leftLayout->addWidget(tree_, 1);
+    layout->addWidget(left, 1);
 
     auto* right = new QWidget(central);
     panelArea_ = right;
     BuildPanels(right);
     layout->addWidget(right, 0);
     setCentralWidget(central);
+    BuildNavigation();
+
+    // Edits typed into the panels become a step after a pause in typing.
+    idleCommit_ = new QTimer(this);
+    idleCommit_->setSingleShot(true);
+    idleCommit_->setInterval(800);
+    connect(idleCommit_, &QTimer::timeout, this, &TRuleEditForm::IdleCommit);
+    // Undo and redo in the panels' own fields reach their typing first: see UndoKey.
+    for (QWidget* field : right->findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
+            field->installEventFilter(this);
 
     ApplyScreenSize();
     UpdateCaption();
     AskBeforeOpen = false;
     SignAnimated = false;
-    BuildTree(RuleSet());
+    ConnectDocument();
+    BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
 }
 
 TRuleEditForm::~TRuleEditForm() {
+    doc_.SetCommitter(nullptr);  // the document outlives the window
     if (animSign_) animSign_->setMovie(nullptr);
+}
+
+void TRuleEditForm::ConnectDocument() {
+    doc_.SetCommitter([this] { CommitNode(tree_->currentIndex(), true); });
+    connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { BuildTree(doc_.Set()); });
+    connect(&doc_, &TRuleDocument::ModifiedChanged, this, [this](bool modified) {
+        UpdateCaption();
+        sbSave_->setEnabled(modified);
+    });
+    connect(&doc_, &TRuleDocument::ElementInserted, this, [this](TElementRef ref) {
+        if (!model_->Inserted(ref)) RebuildTree();
+    });
+    connect(&doc_, &TRuleDocument::ElementAboutToBeRemoved, this, [this](TElementRef ref) {
+        if (const TAtom* element = doc_.Element(ref)) removedCode_ = element->Code;
+        const QModelIndex node = model_->NodeOf(ref);
+        if (!node.isValid()) return;
+        LeaveNode(node);
+        model_->Remove(node);
+    });
+    connect(&doc_, &TRuleDocument::ElementRemoved, this, [this](TElementRef ref) {
+        if (!model_->Removed(ref, removedCode_)) RebuildTree();
+    });
+    connect(&doc_, &TRuleDocument::ElementChanged, this, [this](TElementRef ref, QObject* origin) {
+        if (!model_->Changed(ref)) {
+            RebuildTree();
+            return;
+        }
+        if (!OwnOrigin(origin) && shownElement_ &&
+            doc_.RefOf(shownList_, shownElement_, shownCode_) == ref)
+            reshow_ = true;
+    });
+    connect(&doc_, &TRuleDocument::GeneralChanged, this, [this](QObject* origin) {
+        if (!OwnOrigin(origin) && CurrentKind == rkGeneral &&
+            tree_->currentIndex() == QModelIndex(CurrentKindNode))
+            reshow_ = true;
+    });
+    connect(&doc_, &TRuleDocument::StepRevisited, this, [this](TElementRef focus) {
+        // After an undo or a redo the element of the step is selected and shown as it is now.
+        const QModelIndex node = model_->NodeOf(focus);
+        if (!node.isValid()) return;
+        reshow_ = false;
+        if (node == tree_->currentIndex())
+            TreeChange(node);
+        else
+            SelectNode(node);
+    });
+    connect(&doc_, &TRuleDocument::Changed, this, [this] {
+        if (!reshow_) return;
+        reshow_ = false;
+        const QModelIndex node = tree_->currentIndex();
+        if (node.isValid()) TreeChange(node);
+    });
+    QUndoStack& history = doc_.History();
+    connect(&history, &QUndoStack::canUndoChanged, this, &TRuleEditForm::UpdateHistoryButtons);
+    connect(&history, &QUndoStack::canRedoChanged, this, &TRuleEditForm::UpdateHistoryButtons);
+    connect(&history, &QUndoStack::undoTextChanged, this, &TRuleEditForm::UpdateHistoryButtons);
+    connect(&history, &QUndoStack::redoTextChanged, this, &TRuleEditForm::UpdateHistoryButtons);
+    connect(&history, &QUndoStack::indexChanged, this, &TRuleEditForm::UpdateHistoryButtons);
+    UpdateHistoryButtons();
+}
+
+bool TRuleEditForm::OwnOrigin(const QObject* origin) const {
+    if (origin == this) return true;
+    for (const TKindPanel* panel : advBoxes_)
+        if (origin == panel) return true;
+    return false;
+}
+
+void TRuleEditForm::UpdateHistoryButtons() {
+    const QUndoStack& history = doc_.History();
+    undo_->setEnabled(history.canUndo());
+    redo_->setEnabled(history.canRedo());
+    undo_->setToolTip(history.canUndo() ? QStringLiteral("Отменить: ") + history.undoText()
+                                        : QStringLiteral("Отменить"));
+    redo_->setToolTip(history.canRedo() ? QStringLiteral("Повторить: ") + history.redoText()
+                                        : QStringLiteral("Повторить"));
+}
+
+void TRuleEditForm::SetIdleCommitDelay(int milliseconds) {
+    idleCommit_->setInterval(milliseconds);
 }
 
 void TRuleEditForm::BuildToolBar() {
@@ -232,14 +274,55 @@ void TRuleEditForm::BuildToolBar() {
                      &TRuleEditForm::sbSaveClick);
     button("sbSaveAs", QStringLiteral("Сохранить набор правил под новым именем"), "saveas",
            &TRuleEditForm::sbSaveAsClick);
+    button("sbBook", QStringLiteral("Сохранить как книгу правил"), "book",
+           &TRuleEditForm::sbBookClick);
     bar->addSeparator();
     button("sbAdd", QStringLiteral("Добавить новый элемент правил"), "add",
            &TRuleEditForm::sbAddClick);
     button("sbDelete", QStringLiteral("Удалить текущий элемент правил"), "delete",
            &TRuleEditForm::sbDeleteClick);
+    // Undo and redo: a button each and the keys Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y; the hint names
+    // the step.
+    auto history = [&](const char* name, const QString& hint, const char* icon,
+                       const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(
+            QIcon(QStringLiteral(":/icons/%1.png").arg(QString::fromLatin1(icon))), hint, this);
+        action->setShortcuts(keys);
+        action->setToolTip(hint);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(action);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+        return action;
+    };
+    undo_ = history("sbUndo", QStringLiteral("Отменить"), "undo", {QKeySequence::Undo},
+                    &TRuleEditForm::sbUndoClick);
+    redo_ = history(
+        "sbRedo", QStringLiteral("Повторить"), "redo",
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        &TRuleEditForm::sbRedoClick);
+    history("sbDuplicate", QStringLiteral("Создать копию текущего элемента правил (Ctrl+D)"),
+            "duplicate", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TRuleEditForm::sbDuplicateClick);
+    history("sbWhereUsed", QStringLiteral("Где используется текущий элемент (Ctrl+U)"), "whereused",
+            {QKeySequence(Qt::CTRL | Qt::Key_U)}, &TRuleEditForm::sbWhereUsedClick);
     bar->addSeparator();
     button("sbValidate", QStringLiteral("Проверить корректность набора правил"), "validate",
            &TRuleEditForm::sbValidateClick);
+    // The live count of the set's problems; a click opens the validation window.
+    lbProblems_ = new QToolButton(bar);
+    lbProblems_->setObjectName(QStringLiteral("lbProblems"));
+    lbProblems_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    lbProblems_->setAutoRaise(true);
+    lbProblems_->setFocusPolicy(Qt::NoFocus);
+    lbProblems_->setToolTip(
+        QStringLiteral("Ошибки набора правил, найденные после последнего "
+                       "изменения. Щелчок открывает окно проверки"));
+    connect(lbProblems_, &QToolButton::clicked, this, &TRuleEditForm::sbValidateClick);
+    bar->addWidget(lbProblems_);
 
     // Everything after the spacer stays at the right edge.
     auto* spacer = new QWidget(bar);
@@ -451,11 +534,12 @@ QModelIndex TRuleEditForm::ChildWithValue(const QModelIndex& parent, int32_t val
 
 // ---- caption and modified mark -------------------------------------------------------------
 
+// The caption follows the modified mark: it changes when the set becomes modified (the first edit
+// after a save or an open) or saved, so it shows the file name that was current then.
 void TRuleEditForm::UpdateCaption() {
-    const TRuleSet& rs = RuleSet();
-    QString name = QFile::decodeName(QByteArray::fromStdString(rs.FileName));
+    QString name = QFile::decodeName(QByteArray::fromStdString(doc_.FileName()));
     setWindowTitle(TitleText(kTitle + QStringLiteral(" [") +
-                             (rs.Modified ? QStringLiteral("*") : QString()) + name +
+                             (doc_.Modified() ? QStringLiteral("*") : QString()) + name +
                              QStringLiteral("]")));
 }
 
@@ -465,13 +549,8 @@ void TRuleEditForm::SetSaveEnabled(bool enabled) {
 
 void TRuleEditForm::ceWasModified() {
     if (Loading) return;
-    TRuleSet& rs = RuleSet();
-    if (!rs.Modified) {
-        rs.Modified = true;
-        UpdateCaption();
-    }
-    rs.Modified = true;
-    sbSave_->setEnabled(true);
+    doc_.MarkPending();
+    idleCommit_->start();
 }
 
 // ---- the tree --------------------------------------------------------------------------------
@@ -479,6 +558,7 @@ void TRuleEditForm::ceWasModified() {
 void TRuleEditForm::BuildTree(const TRuleSet& ruleSet) {
     // Nothing is stored: the model reset clears the selection without reporting it.
     shownNode_ = QPersistentModelIndex();
+    shownElement_ = nullptr;
     model_->Build(ruleSet);
     const QModelIndex general = model_->index(0, 0);
     CurrentKindNode = general;
@@ -488,15 +568,40 @@ void TRuleEditForm::BuildTree(const TRuleSet& ruleSet) {
     tree_->setCurrentIndex(general);
 }
 
+void TRuleEditForm::RebuildTree() {
+    const QModelIndex current = tree_->currentIndex();
+    const TElementRef ref = model_->RefOf(current);
+    const TAtom* element = doc_.Element(ref);
+    const int32_t code = element ? element->Code : 0;
+    const bool general =
+        current.isValid() && current == QModelIndex(CurrentKindNode) && CurrentKind == rkGeneral;
+    BuildTree(doc_.Set());
+    if (general || !element) return;
+    SelectNode(model_->NodeOf(doc_.RefOf(ref.List, element, code)));
+}
+
 void TRuleEditForm::SelectNode(const QModelIndex& node) {
     if (!node.isValid()) return;
     tree_->setCurrentIndex(node);
     tree_->scrollTo(node);
 }
 
+void TRuleEditForm::LeaveNode(const QModelIndex& node) {
+    QModelIndex current = tree_->currentIndex();
+    while (current.isValid() && current != node)
+        current = current.parent();
+    if (!current.isValid()) return;
+    // The next sibling, else the one before, else the root of the kind; the panels of the node
+    // that goes are not stored.
+    QModelIndex next = node.sibling(node.row() + 1, 0);
+    if (!next.isValid())
+        next = node.row() > 0 ? node.sibling(node.row() - 1, 0) : model_->RootOf(node);
+    QScopedValueRollback<bool> skip(skipStore_, true);
+    SelectNode(next);
+}
+
 void TRuleEditForm::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (previous.isValid() && !skipStore_) StoreNode(previous);
-    skipStore_ = false;
+    if (previous.isValid() && !skipStore_) CommitNode(previous, true);
     if (current.isValid()) TreeChange(current);
 }
 
@@ -508,17 +613,12 @@ TAtom* TRuleEditForm::FindElement(const QModelIndex& node) const {
     return model_->Element(node);
 }
 
-QString TRuleEditForm::FolderCaption() const {
-    return GroupCaption(CurrentKind, CurrentGroup);
-}
-
 void TRuleEditForm::ShowRootFields() {
-    Loading = true;
+    QScopedValueRollback<bool> loading(Loading, true);
     ceStandart_->setChecked(false);
     ceName_->clear();
     ceDescription_->clear();
     ceCode_->setText(QString::number(CurrentKind));
-    Loading = false;
 }
 
 void TRuleEditForm::TreeChange(const QModelIndex& node) {
@@ -531,14 +631,22 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
                 if (!edit->hasFocus()) edit->setCursorPosition(0);
         }
     } fromStart{panelArea_};
+    // What is shown from here on is the set as it is: nothing typed waits to be stored.
+    idleCommit_->stop();
+    doc_.ClearPending();
+    model_->ClearNodeText();
+    const TAtom* shownBefore = shownElement_;
     shownNode_ = QPersistentModelIndex();
+    shownElement_ = nullptr;
     const QModelIndex root = model_->RootOf(node);
     const QModelIndex second = model_->SecondLevelOf(node);
     if (root != CurrentKindNode) {
         CurrentKindNode = root;
         CurrentKind = NodeValue(root);
     }
-    baseBox1_->setTitle(QStringLiteral(" ") + ElementCaption(CurrentKind) + QStringLiteral(" "));
+    const TKindInfo* kind = KindInfo(CurrentKind);
+    baseBox1_->setTitle(QStringLiteral(" ") + (kind ? kind->ElementCaption : QString()) +
+                        QStringLiteral(" "));
     if (second != CurrentGroupNode) {
         CurrentGroupNode = second;
         CurrentGroup = NodeValue(second);
@@ -550,12 +658,11 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
             ShowPanels(0, 0, true);
             return;
         }
-        Loading = true;
-        baseBox2_->ShowRuleSet(RuleSet());
-        advBox12_->ShowRuleSet(RuleSet());
+        QScopedValueRollback<bool> loading(Loading, true);
+        baseBox2_->ShowRuleSet(doc_.Set());
+        advBox12_->ShowRuleSet(doc_.Set());
         ShowPanels(2, 12, true);
         baseBox2_->LockBaseVersion();
-        Loading = false;
         return;
     }
     if (IsFolderNode(node)) {
@@ -567,66 +674,58 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     ceEnterCode_->setVisible(CurrentKind == rkAttribute);
     ceCode_->setVisible(CurrentKind != rkAttribute);
 
-    TAtom* element = FindElement(node);
+    const TElementRef ref = model_->RefOf(node);
+    const TAtom* element = doc_.Element(ref);
     if (!element) return;  // the panels stay as they were; nothing is stored for this node
 
-    Loading = true;
-    switch (CurrentKind) {
-        case rkAttribute:
-            ShowElement(*element, node, 1, FolderCaption());
-            break;
-        case rkTrait:
-            ShowElement(*element, node, 0, FolderCaption());
-            break;
-        case rkCritTable:
-            ShowElement(*element, node, 3, QString());
-            break;
-        case rkPerk:
-            ShowElement(*element, node, 4, FolderCaption());
-            break;
-        case rkSkill:
-            if (node == CurrentGroupNode)
-                ShowElement(*element, node, 0, QString());
-            else
-                ShowElement(*element, node, 5, QStringLiteral(" Умение "));
-            break;
-        case rkArmor:
-            ShowElement(*element, node, 9, FolderCaption());
-            break;
-        default:  // races 6, classes 7, weapons 8, items 10, spells 11: the box of the kind's
-                  // number
-            ShowElement(*element, node, CurrentKind, QString());
-            break;
-    }
-    Loading = false;
+    // The kind box of the element: skill groups and properties have none; elements in folders
+    // take the caption of their folder, skills one of their own.
+    int box = kind ? kind->Box : 0;
+    QString caption;
+    if (ref.List == liSkillGroups) box = 0;
+    if (ref.List == liSkills) caption = QStringLiteral(" Умение ");
+    if (HasFolders(CurrentKind)) caption = FolderElementCaption(CurrentKind, CurrentGroup);
+
+    QScopedValueRollback<bool> loading(Loading, true);
+    shownList_ = ref.List;
+    shownElement_ = element;
+    shownCode_ = element->Code;
+    shownBox_ = box;
+    ShowElement(*element, node, box, caption, element == shownBefore);
 }
 
-void TRuleEditForm::ShowElement(TAtom& element, const QModelIndex& node, int adv,
-                                const QString& caption) {
+void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, int adv,
+                                const QString& caption, bool again) {
     if (!caption.isEmpty()) baseBox1_->setTitle(caption);
     ceStandart_->setChecked(element.Standard);
     ceName_->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
     SetMemoText(ceDescription_, element.Description);
-    bool isFaultTable = &element == &RuleSet().CritFaultTable;
+    bool isFaultTable = shownList_ == liCritFault;
     ceCode_->setText(isFaultTable ? QString() : QString::number(element.Code));
 
     fixedUsable_ = false;
-    if (CurrentKind == rkAttribute) {
-        auto& attr = static_cast<TAttribute&>(element);
+    if (shownList_ == liAttributes) {
+        const auto& attr = static_cast<const TAttribute&>(element);
         ceFixed_->setChecked(attr.Fixed);
         fixedUsable_ = true;
         ceEnterCode_->setText(QString::number(attr.Code));
         ceCode_->setVisible(attr.Fixed);
         ceEnterCode_->setVisible(!attr.Fixed);
-    } else if (CurrentKind == rkTrait) {
-        ceFixed_->setChecked(static_cast<TTrait&>(element).Fixed);
+    } else if (shownList_ == liTraits) {
+        ceFixed_->setChecked(IsFixed(shownList_, element));
         fixedUsable_ = true;
     } else {
         ceFixed_->setChecked(isFaultTable);
     }
 
-    if (adv != 0) advBoxes_[static_cast<size_t>(adv)]->ShowElement(element);
+    if (adv != 0) {
+        TKindPanel* box = advBoxes_[static_cast<size_t>(adv)];
+        if (again)
+            box->ShowAgain(element);
+        else
+            box->ShowElement(element);
+    }
     shownNode_ = node;
     ShowPanels(1, adv, MasterEdition || !element.Standard);
 }
@@ -687,81 +786,96 @@ void TRuleEditForm::SetPanelEditable(QWidget* box, bool editable) {
     }
 }
 
-// ---- store -----------------------------------------------------------------------------------
+// ---- commit: the panels' edits become a step ---------------------------------------------------
 
 void TRuleEditForm::TreeChanging() {
-    StoreNode(tree_->currentIndex());
+    doc_.Flush();
 }
 
-void TRuleEditForm::StoreGeneral() {
-    TRuleSet& rs = RuleSet();
+void TRuleEditForm::CommitNode(const QModelIndex& node, bool leaving) {
+    if (!doc_.Pending()) return;
+    idleCommit_->stop();
+    bool waiting = false;
+    if (node.isValid() && node == QModelIndex(CurrentKindNode)) {
+        if (CurrentKind == rkGeneral) waiting = CommitGeneral(leaving);
+    } else if (node.isValid() && node == QModelIndex(shownNode_) && shownElement_) {
+        const TElementRef ref = doc_.RefOf(shownList_, shownElement_, shownCode_);
+        if (ref.IsValid()) waiting = CommitElement(ref, leaving);
+    }
+    if (!waiting) doc_.ClearPending();
+}
+
+bool TRuleEditForm::CommitGeneral(bool leaving) {
+    TRuleChange change(doc_, QStringLiteral("изменение общих данных"), this);
+    TRuleSet& rs = change.General();
+    const uint32_t stamp = rs.Stamp;
     baseBox2_->StoreRuleSet(rs);
     advBox12_->StoreRuleSet(rs);
+    bool waiting = false, replaced = false;
     if (!MasterEdition && rs.Stamp < 1000) {
-        rs.Stamp = NewStamp();
-        bool wasLoading = Loading;
-        Loading = true;
-        baseBox2_->ShowStamp(rs.Stamp);
-        Loading = wasLoading;
-        Dialogs().Warning(this, QStringLiteral(" ") + QString::number(rs.Stamp));
+        if (leaving) {
+            rs.Stamp = NewStamp();
+            replaced = true;
+        } else {
+            rs.Stamp = stamp;  // a stamp still being typed is judged when the panel is left
+            waiting = true;
+        }
     }
+    change.Commit();
+    if (replaced) {
+        {
+            QScopedValueRollback<bool> loading(Loading, true);
+            baseBox2_->ShowStamp(doc_.Set().Stamp);
+        }
+        Dialogs().Warning(this, QStringLiteral(" ") + QString::number(doc_.Set().Stamp));
+    }
+    return waiting;
 }
 
-void TRuleEditForm::StoreNode(const QModelIndex& node) {
-    if (!node.isValid()) return;
-    if (node == CurrentKindNode) {
-        if (CurrentKind == rkGeneral) StoreGeneral();
+bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
+    TRuleChange change(doc_, QString(), this);
+    TAtom& element = change.Edit(ref);
+    element.Standard = ceStandart_->isChecked();
+    element.Name = FromQt(ceName_->text());
+    element.Description = MemoText(ceDescription_, shownDescription_);
+    shownDescription_ = element.Description;
+
+    bool waiting = false;
+    if (ref.List == liAttributes) {
+        auto& attr = static_cast<TAttribute&>(element);
+        attr.Fixed = ceFixed_->isChecked();
+        if (!attr.Fixed) {
+            // A new code is taken only when it is positive and no other attribute has it, and
+            // only once the user is done with it: typing it does not walk LastCode through every
+            // prefix.
+            const int32_t code = ReadInt(ceEnterCode_->text());
+            if (code != attr.Code && !leaving)
+                waiting = true;
+            else if (code != attr.Code && code > 0 && !doc_.Set().Attributes.Exists(code))
+                change.SetCode(ref, code);
+        }
+    } else if (ref.List == liTraits) {
+        static_cast<TTrait&>(element).Fixed = ceFixed_->isChecked();
+    }
+    if (shownBox_ > 0 && shownBox_ < 12)
+        advBoxes_[static_cast<size_t>(shownBox_)]->StoreElement(element);
+    change.SetText(QStringLiteral("изменение «%1»").arg(ToQt(element.Name)));
+    if (change.Commit()) shownCode_ = element.Code;
+    model_->ClearNodeText();  // the node shows the stored name from now on
+    return waiting;
+}
+
+void TRuleEditForm::IdleCommit() {
+    if (!doc_.Pending()) return;
+    // Not while a cell is being edited or a list is open: the user is still at it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inCell = focus && focus->parentWidget() &&
+                        qobject_cast<QAbstractItemView*>(focus->parentWidget()->parentWidget());
+    if (inCell || QApplication::activePopupWidget()) {
+        idleCommit_->start();
         return;
     }
-    if (IsFolderNode(node)) return;
-    if (node != shownNode_) return;  // the panels do not show this node's element
-    TAtom* element = FindElement(node);
-    if (!element) return;
-
-    element->Standard = ceStandart_->isChecked();
-    element->Name = FromQt(ceName_->text());
-    model_->ClearNodeText();  // the node shows the stored name from now on
-    element->Description = MemoText(ceDescription_, shownDescription_);
-    shownDescription_ = element->Description;
-
-    int adv = 0;
-    switch (CurrentKind) {
-        case rkAttribute: {
-            auto& attr = static_cast<TAttribute&>(*element);
-            attr.Fixed = ceFixed_->isChecked();
-            if (!attr.Fixed) {
-                // A new code is taken only when it is positive and no other attribute has it.
-                int32_t code = ReadInt(ceEnterCode_->text());
-                TAttributeList& list = RuleSet().Attributes;
-                if (code != attr.Code && code > 0 && !list.Exists(code)) {
-                    list.SetCode(&attr, code);
-                    if (code > list.LastCode) list.LastCode = code;
-                    model_->SetValue(node, code);
-                }
-            }
-            adv = 1;
-            break;
-        }
-        case rkTrait:
-            static_cast<TTrait&>(*element).Fixed = ceFixed_->isChecked();
-            break;
-        case rkCritTable:
-            adv = 3;
-            break;
-        case rkPerk:
-            adv = 4;
-            break;
-        case rkSkill:
-            adv = node == CurrentGroupNode ? 0 : 5;
-            break;
-        case rkArmor:
-            adv = 9;
-            break;
-        default:
-            adv = CurrentKind;
-            break;
-    }
-    if (adv > 0 && adv < 12) advBoxes_[static_cast<size_t>(adv)]->StoreElement(*element);
+    CommitNode(tree_->currentIndex(), false);
 }
 
 void TRuleEditForm::ceNameChange() {
@@ -771,15 +885,44 @@ void TRuleEditForm::ceNameChange() {
     if (!Loading) model_->SetNodeText(node, ceName_->text());
 }
 
+// ---- undo and redo -----------------------------------------------------------------------------
+
+void TRuleEditForm::sbUndoClick() {
+    doc_.Undo();
+}
+
+void TRuleEditForm::sbRedoClick() {
+    doc_.Redo();
+}
+
+// The keys of undo and redo in a field of the panels: the field's own typing is undone first, as
+// a text field does; a field with nothing of its own to undo lets the keys reach the history.
+bool TRuleEditForm::UndoKey(const QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo) ||
+                      key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    if (!undo && !redo) return false;
+    bool own = false;
+    if (auto* edit = qobject_cast<const QLineEdit*>(watched))
+        own = !edit->isReadOnly() && (undo ? edit->isUndoAvailable() : edit->isRedoAvailable());
+    else if (auto* memo = qobject_cast<const QPlainTextEdit*>(watched))
+        own = !memo->isReadOnly() &&
+              (undo ? memo->document()->isUndoAvailable() : memo->document()->isRedoAvailable());
+    if (own) return false;
+    event->ignore();
+    return true;
+}
+
 // ---- file commands ---------------------------------------------------------------------------
 
 bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
     TreeChanging();
-    TRuleSet& rs = RuleSet();
-    if (!force && !rs.Modified) return true;
+    if (!force && !doc_.Modified()) return true;
     if (ask) {
-        QString text =
-            QStringLiteral("Сохранить набор правил \"") + ToQt(rs.Name) + QStringLiteral("\"?");
+        QString text = QStringLiteral("Сохранить набор правил \"") + ToQt(doc_.Set().Name) +
+                       QStringLiteral("\"?");
         switch (Dialogs().Confirm(this, text)) {
             case TDialogs::Cancel:
                 return false;
@@ -790,23 +933,29 @@ bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
                 break;
         }
     }
-    std::string target = rs.FileName;
-    if (saveAs || rs.Unnamed) {
+    std::string target = doc_.FileName();
+    if (saveAs || doc_.Unnamed()) {
         QString chosen = Dialogs().SaveFileName(
             this, saveAs ? QStringLiteral("Сохранить как") : QStringLiteral("Сохранить"),
-            QFile::decodeName(QByteArray::fromStdString(rs.FileName)));
+            QFile::decodeName(QByteArray::fromStdString(doc_.FileName())));
         if (chosen.isEmpty()) return false;
         target = QFile::encodeName(chosen).toStdString();
     }
+    TSaveMode saved = TSaveMode::Atomic;
     try {
-        rs.SaveToFile(target);
+        saved = doc_.Save(target);
     } catch (const std::exception& error) {
         // The previous file, the caption and the flags stay as they were.
         Dialogs().Error(this, QString::fromUtf8(error.what()));
         return false;
     }
+    if (saved == TSaveMode::InPlace)
+        Dialogs().Warning(this, QStringLiteral("Файл ") + QFile::decodeName(target.c_str()) +
+                                    QStringLiteral(" сохранён поверх прежнего, не атомарно: в его "
+                                                   "папке нельзя создать временный файл. Сбой во "
+                                                   "время такого сохранения повредил бы файл."));
     UpdateCaption();
-    sbSave_->setEnabled(rs.Modified);
+    sbSave_->setEnabled(doc_.Modified());
     AskBeforeOpen = true;
     emit FileUsed(QFile::decodeName(QByteArray::fromStdString(target)));
     return true;
@@ -818,6 +967,10 @@ void TRuleEditForm::sbSaveClick() {
 
 void TRuleEditForm::sbSaveAsClick() {
     SaveIfNeeded(true, false, true);
+}
+
+void TRuleEditForm::sbBookClick() {
+    bookExport_->Run();
 }
 
 void TRuleEditForm::sbLoadClick() {
@@ -837,7 +990,9 @@ void TRuleEditForm::OpenFile(const QString& fileName) {
     try {
         ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
     } catch (const TFileError& error) {
-        ioError = QString::fromUtf8(error.what());
+        // The name as the user chose it, with the reason in Russian.
+        ioError = QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
+                  QStringLiteral(": ") + QString::fromUtf8(error.Reason());
     } catch (const std::exception&) {
         ok = false;
     }
@@ -852,13 +1007,11 @@ void TRuleEditForm::OpenFile(const QString& fileName) {
                                                        "поврежден! Загрузка невозможна"));
         return;
     }
-    ReplaceRuleSet(std::move(loaded));
-    TRuleSet& rs = RuleSet();
-    rs.Version = std::string(FormatVersion);
-    if (!MasterEdition && rs.Stamp < 1000) rs.Stamp = NewStamp();
-    BuildTree(rs);
+    loaded->Version = std::string(FormatVersion);
+    if (!MasterEdition && loaded->Stamp < 1000) loaded->Stamp = NewStamp();
+    doc_.Replace(std::move(loaded));  // the tree is built anew for it
     QGuiApplication::restoreOverrideCursor();
-    sbSave_->setEnabled(rs.Modified);
+    sbSave_->setEnabled(doc_.Modified());
     AskBeforeOpen = true;
     UpdateCaption();
     emit FileUsed(fileName);
@@ -874,13 +1027,22 @@ void TRuleEditForm::sbNewClick() {
 void TRuleEditForm::sbValidateClick() {
     TreeChanging();
     TValidateForm* form = ValidateForm();
-    form->RunValidation();
+    TMessageList messages;
+    doc_.Validate(&messages, this);
+    form->ShowMessages(std::move(messages));
     // The reference check may have cleared references of the element on show: show it anew, so
-    // leaving it does not write the old values back.
+    // the panels show what the set holds.
     const QModelIndex node = tree_->currentIndex();
     if (node.isValid()) TreeChange(node);
     form->show();
     form->raise();
+}
+
+void TRuleEditForm::ShowProblemCount(int64_t count) {
+    lbProblems_->setText(count < 0 ? QStringLiteral("Ошибок: …") : TProblemCounter::Text(count));
+    lbProblems_->setStyleSheet(count > 0 ? QStringLiteral("color: #b00000; font-weight: bold;")
+                                         : QStringLiteral("color: #2e7d32;"));
+    if (count >= 0) model_->RefreshMarks();
 }
 
 void TRuleEditForm::sbAboutClick() {
@@ -914,6 +1076,7 @@ void TRuleEditForm::AnimSignClick() {
 }
 
 bool TRuleEditForm::eventFilter(QObject* watched, QEvent* event) {
+    if (FollowClick(watched, event)) return true;
     if (watched == tree_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool plain =
@@ -929,208 +1092,83 @@ bool TRuleEditForm::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
+    if (UndoKey(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- add and delete --------------------------------------------------------------------------
 
 void TRuleEditForm::sbAddClick() {
-    TRuleSet& rs = RuleSet();
     if (CurrentKind == rkGeneral || !CurrentKindNode.isValid()) return;
     if (HasFolders(CurrentKind) && !CurrentGroupNode.isValid()) return;
-
-    QModelIndex parent = CurrentKindNode;
-    TAtom* element = nullptr;
-    bool folderNode = false;
-    ceWasModified();
-    switch (CurrentKind) {
-        case rkAttribute: {
-            TAttribute* a = rs.Attributes.AddNew();
-            a->Group = static_cast<uint8_t>(CurrentGroup - 1);
-            element = a;
-            parent = CurrentGroupNode;
-            break;
-        }
-        case rkTrait: {
-            TTrait* t = rs.Traits.AddNew();
-            t->Group = static_cast<uint8_t>(CurrentGroup);
-            element = t;
-            parent = CurrentGroupNode;
-            break;
-        }
-        case rkCritTable:
-            element = rs.CritTables.AddNew();
-            break;
-        case rkPerk: {
-            TPerk* p = rs.Perks.AddNew();
-            if (CurrentGroup <= 3) {
-                p->Group = static_cast<uint8_t>(CurrentGroup);
-            } else if (CurrentGroup <= 8) {
-                p->Group = pgPrize;
-                p->PrizeLevel = CurrentGroup - 3;
-            } else {
-                p->Group = pgItem;
-            }
-            element = p;
-            parent = CurrentGroupNode;
-            break;
-        }
-        case rkSkill:
-            if (CurrentGroupNode.isValid()) {
-                TSkill* s = rs.Skills.AddNew();
-                s->SkillGroup = CurrentGroup;
-                element = s;
-                parent = CurrentGroupNode;
-            } else {
-                element = rs.SkillGroups.AddNew();
-                folderNode = true;
-            }
-            break;
-        case rkRace:
-            element = rs.Races.AddNew();
-            break;
-        case rkClass:
-            element = rs.Classes.AddNew();
-            break;
-        case rkWeapon:
-            element = rs.Weapons.AddNew();
-            break;
-        case rkArmor: {
-            TArmor* a = rs.Armors.AddNew();
-            a->Group = static_cast<uint8_t>(ArmorGroupOfFolder(CurrentGroup));
-            element = a;
-            parent = CurrentGroupNode;
-            break;
-        }
-        case rkItem:
-            element = rs.Items.AddNew();
-            break;
-        case rkSpell:
-            element = rs.Spells.AddNew();
-            break;
-        default:
-            return;
-    }
-    SelectNode(model_->Append(parent, *element, folderNode));
+    const TKindInfo* kind = KindInfo(CurrentKind);
+    if (!kind) return;
+    // The node left is stored first, so the steps come in the order the user made them.
+    doc_.Flush();
+    TListId list = kind->List;
+    const int32_t group = CurrentGroup;
+    // Under "Умения": a skill in the selected skill group, or a skill group under the root.
+    if (CurrentKind == rkSkill && !CurrentGroupNode.isValid()) list = liSkillGroups;
+    const TElementRef added = doc_.Add(
+        list,
+        [&](TAtom& element) {
+            if (list == liSkills)
+                static_cast<TSkill&>(element).SkillGroup = group;
+            else
+                PlaceInFolder(list, element, group);
+        },
+        this);
+    SelectNode(model_->NodeOf(added));
 }
-
-namespace {
-
-// Deletes exactly this element of the list. Deleting by code takes the first element of that
-// code, so a later element that shares its code with an earlier one first gets a code no element
-// has.
-template <class T>
-void DeleteElement(TAtomList<T>& list, TAtom* element) {
-    if (!element) return;
-    int32_t code = element->Code;
-    if (list.FindByCode(code) != element) {
-        code = std::numeric_limits<int32_t>::min();
-        while (list.Exists(code))
-            ++code;
-        list.SetCode(static_cast<T*>(element), code);
-    }
-    list.DeleteByCode(code);
-}
-
-}  // namespace
 
 void TRuleEditForm::sbDeleteClick() {
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
     if (!folder && ceStandart_->isChecked() && !MasterEdition) return;
-    if (!Dialogs().AskWarning(this, QStringLiteral("Вы действительно хотите удалить ") +
-                                        node.data().toString() + QStringLiteral("?")))
+    // A skill group goes with the skills listed under it, in one step.
+    auto goneWith = [&](TElementRef ref) {
+        std::vector<TElementRef> gone;
+        for (int row = 0; ref.List == liSkillGroups && row < model_->rowCount(node); ++row)
+            gone.push_back(model_->RefOf(model_->index(row, 0, node)));
+        gone.push_back(ref);
+        return gone;
+    };
+    // The references to what goes are counted on the set as the user sees it.
+    std::vector<TUsage> references;
+    std::vector<TElementRef> targets;
+    if (!folder && model_->RefOf(node).List < kListCount) doc_.Flush();
+    if (!AskDelete(node, folder ? std::vector<TElementRef>{} : goneWith(model_->RefOf(node)),
+                   references, targets))
         return;
 
-    QModelIndex next = node.sibling(node.row() + 1, 0);
-    if (!next.isValid())
-        next = node.row() > 0 ? node.sibling(node.row() - 1, 0) : QModelIndex(CurrentKindNode);
-
-    auto refuse = [&](const QString& text) { Dialogs().Error(this, text); };
-    TRuleSet& rs = RuleSet();
-    TAtom* element = FindElement(node);
-    switch (CurrentKind) {
-        case rkAttribute:
-            if (folder) return refuse(QStringLiteral("Группы характеристик не удаляются."));
-            if (ceFixed_->isChecked())
-                return refuse(QStringLiteral("Нельзя! Характеристика фиксирована."));
-            break;
-        case rkTrait:
-            if (folder) return refuse(QStringLiteral("Группы свойств не удаляются."));
-            if (ceFixed_->isChecked())
-                return refuse(QStringLiteral("Нельзя! Свойство фиксировано."));
-            break;
-        case rkCritTable:
-            if (element == &rs.CritFaultTable)
-                return refuse(QStringLiteral("Нельзя! Таблица фиксирована."));
-            break;
-        case rkPerk:
-            if (folder) return refuse(QStringLiteral("Группы призов и особенностей не удаляются."));
-            break;
-        case rkArmor:
-            if (folder) return refuse(QStringLiteral("Группы брони не удаляются."));
-            break;
-        default:
-            break;
+    const TKindInfo* kind = KindInfo(CurrentKind);
+    TElementRef ref = model_->RefOf(node);
+    // Folders, fixed attributes and properties (as the panel shows them now) and the
+    // critical-fault table stay.
+    QString refusal;
+    if (folder)
+        refusal = kind ? kind->FolderRefusal : QString();
+    else if ((fixedUsable_ && ceFixed_->isChecked()) || ref.List == liCritFault)
+        refusal = kind ? kind->FixedRefusal : QString();
+    if (!refusal.isEmpty()) {
+        Dialogs().Error(this, refusal);
+        return;
     }
+    if (!ref.IsValid()) return;
 
-    // The skills listed under a skill group go with it.
-    std::vector<TAtom*> skills;
-    bool skillGroup = CurrentKind == rkSkill && node == CurrentGroupNode;
-    if (skillGroup)
-        for (int row = 0; row < model_->rowCount(node); ++row)
-            skills.push_back(FindElement(model_->index(row, 0, node)));
-    int32_t kind = CurrentKind;
-    ceWasModified();
-    // Move away first without storing the panels into the element that is about to go.
-    skipStore_ = true;
-    SelectNode(next);
-    skipStore_ = false;
-    switch (kind) {
-        case rkAttribute:
-            DeleteElement(rs.Attributes, element);
-            break;
-        case rkTrait:
-            DeleteElement(rs.Traits, element);
-            break;
-        case rkCritTable:
-            DeleteElement(rs.CritTables, element);
-            break;
-        case rkPerk:
-            DeleteElement(rs.Perks, element);
-            break;
-        case rkSkill:
-            if (skillGroup) {
-                for (TAtom* skill : skills)
-                    DeleteElement(rs.Skills, skill);
-                DeleteElement(rs.SkillGroups, element);
-            } else {
-                DeleteElement(rs.Skills, element);
-            }
-            break;
-        case rkRace:
-            DeleteElement(rs.Races, element);
-            break;
-        case rkClass:
-            DeleteElement(rs.Classes, element);
-            break;
-        case rkWeapon:
-            DeleteElement(rs.Weapons, element);
-            break;
-        case rkArmor:
-            DeleteElement(rs.Armors, element);
-            break;
-        case rkItem:
-            DeleteElement(rs.Items, element);
-            break;
-        case rkSpell:
-            DeleteElement(rs.Spells, element);
-            break;
-        default:
-            break;
-    }
-    model_->Remove(node);
+    // What was typed into the element goes into the history first: undoing the delete gives it
+    // back with those edits.
+    doc_.Flush();
+    ref = model_->RefOf(node);
+    const QString text = QStringLiteral("удаление «%1»").arg(node.data().toString());
+    std::vector<TElementRef> gone = goneWith(ref);
+    // The code fields that name what goes are cleared in the same step, so one undo gives back
+    // both; formulas stay as they are.
+    doc_.Remove(std::move(gone), text, this, [&](TRuleChange& step) {
+        for (const TUsage& usage : references)
+            ClearUsage(step, doc_.Set(), usage, targets);
+    });
 }
 
 #include "uMainForm.moc"

@@ -1,5 +1,8 @@
 // The main window of the editor: the tool bar, the rule tree, the common panel and the kind panel,
-// the file commands with the save prompt, and adding and deleting elements.
+// the file commands with the save prompt, adding and deleting elements, and undo and redo. It
+// shows the editor's document and follows its signals; what the user types into the panels
+// becomes a step of the document when the selection moves, before save, validate, delete and
+// undo, and after a short pause in typing.
 #pragma once
 
 #include <QMainWindow>
@@ -9,22 +12,29 @@
 #include <string>
 
 #include "uDialogs.h"
+#include "uNavigation.h"
+#include "uRuleDocument.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMovie;
+class QAction;
 class QPlainTextEdit;
+class QTimer;
 class QToolButton;
 class QTreeView;
 class QGroupBox;
 class TAboutForm;
 class TAtom;
+class TBookExport;
 class TCreateForm;
 class TDesktop;
+class TFindPanel;
 class TGeneralAdvPanel;
 class TGeneralBox;
 class TKindPanel;
+class TProblemCounter;
 class TRuleTreeModel;
 class TRuleSet;
 class TValidateForm;
@@ -45,19 +55,29 @@ class TRuleEditForm : public QMainWindow {
     TCreateForm* CreateForm();
     // Keys, recent files, file drops and the remembered window place.
     TDesktop* Desktop() const { return desktop_; }
+    // The live count of the set's problems behind the tool bar's counter and the tree's marks.
+    TProblemCounter* Problems() const { return problems_; }
+    // The command that writes the rule book of the set.
+    TBookExport& BookExport() { return *bookExport_; }
 
     // The seam of every message box and file dialog.
     TDialogs& Dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<TDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
+    // The document the window shows.
+    TRuleDocument& Document() const { return doc_; }
+
     // Rebuilds the rule tree for the rule set and selects "Общие данные".
     void BuildTree(const TRuleSet& ruleSet);
     // Stores the shown panel and saves when needed; false when the caller must not go on.
     bool SaveIfNeeded(bool force, bool ask, bool saveAs);
-    // The modified mark; no effect while a panel is being filled.
+    // An edit in the panels: the modified mark, and a step after the pause in typing; no effect
+    // while a panel is being filled.
     void ceWasModified();
-    // Stores the panels into the element of the node that is selected.
+    // Makes what the panels hold of the selected node a step of the document.
     void TreeChanging();
+    // The pause in typing after which the panels' edits become a step (milliseconds).
+    void SetIdleCommitDelay(int milliseconds);
     // Selects a node as the user would: the old node is stored and the new one shown.
     void SelectNode(const QModelIndex& node);
     // Opens a rule-set file (the Open command after its dialog and save prompt).
@@ -83,6 +103,8 @@ class TRuleEditForm : public QMainWindow {
     int32_t CurrentKind = 0;
     QPersistentModelIndex CurrentGroupNode;
     int32_t CurrentGroup = 0;
+    // Set while the panels are filled from an element (QScopedValueRollback, as the kind boxes
+    // do with their own flag): no change is reported then.
     bool Loading = false;
 
     // The window's size and least size at a screen resolution (logical pixels per inch).
@@ -90,6 +112,13 @@ class TRuleEditForm : public QMainWindow {
 
     // The integer value every tree node carries.
     static int32_t NodeValue(const QModelIndex& node);
+
+    // Finding and moving about: the find box, the panel "Где используется", and jumping to an
+    // element (the place left is remembered for Back).
+    TFindPanel* FindPanel() const { return findPanel_; }
+    TWhereUsedPanel* WhereUsedPanel() const { return whereUsed_; }
+    void GoTo(TElementRef ref);
+    void GoBack();
 
   signals:
     // A rule-set file was opened or saved.
@@ -100,8 +129,13 @@ class TRuleEditForm : public QMainWindow {
     void sbLoadClick();
     void sbSaveClick();
     void sbSaveAsClick();
+    void sbBookClick();
     void sbAddClick();
     void sbDeleteClick();
+    void sbDuplicateClick();
+    void sbWhereUsedClick();
+    void sbUndoClick();
+    void sbRedoClick();
     void sbValidateClick();
     void sbAboutClick();
     void sbExitClick();
@@ -115,22 +149,52 @@ class TRuleEditForm : public QMainWindow {
     void BuildToolBar();
     void BuildPanels(QWidget* right);
     void ApplyScreenSize();
+    void ConnectDocument();
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void TreeChange(const QModelIndex& node);
-    void StoreNode(const QModelIndex& node);
+    // Makes the panels' edits of a node a step; leaving: the selection moves on (or a command
+    // needs the set as the user sees it), so the code and the stamp typed are taken too.
+    void CommitNode(const QModelIndex& node, bool leaving);
+    // Each true when something typed waits for the leaving commit.
+    bool CommitElement(TElementRef ref, bool leaving);
+    bool CommitGeneral(bool leaving);
+    void IdleCommit();
     void ShowRootFields();
-    void ShowElement(TAtom& element, const QModelIndex& node, int adv, const QString& caption);
+    // again: the element on show is shown anew, its sub-editors staying where they were.
+    void ShowElement(const TAtom& element, const QModelIndex& node, int adv, const QString& caption,
+                     bool again);
     TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
-    QString FolderCaption() const;
-    void StoreGeneral();
     void ceNameChange();
+    // Builds the tree anew, keeping the selected element selected.
+    void RebuildTree();
+    // The selection leaves a node that is about to go (and whatever is inside it).
+    void LeaveNode(const QModelIndex& node);
+    void UpdateHistoryButtons();
+    void ShowProblemCount(int64_t count);
+    // Whether a change came from this window or its panels (which show it already).
+    bool OwnOrigin(const QObject* origin) const;
+    bool UndoKey(const QObject* watched, QEvent* event);
+    // The find box, the panel "Где используется", Back, and Ctrl+click on a drop-down list of
+    // elements that follows it to the element.
+    void BuildNavigation();
+    bool FollowClick(QObject* watched, QEvent* event);
+    // Asks before a delete; true to go on. references receives the references that the delete
+    // leaves naming nothing, and targets the elements they name, to clear in the same step.
+    bool AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
+                   std::vector<TUsage>& references, std::vector<TElementRef>& targets);
 
+    TRuleDocument& doc_;
     std::unique_ptr<TDialogs> dialogs_;
     QTreeView* tree_ = nullptr;
     QWidget* panelArea_ = nullptr;  // everything right of the tree
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
+    QAction* undo_ = nullptr;
+    QToolButton* lbProblems_ = nullptr;
+    TProblemCounter* problems_ = nullptr;
+    QAction* redo_ = nullptr;
+    QTimer* idleCommit_ = nullptr;
     TSignLabel* animSign_ = nullptr;
     QMovie* sign_ = nullptr;
 
@@ -151,14 +215,27 @@ class TRuleEditForm : public QMainWindow {
     QLabel* pStd_ = nullptr;
     bool fixedUsable_ = false;  // ceFixed accepts input for attributes and properties
 
-    // The node whose element the panels show; none for roots, folders and unknown codes.
+    // The node whose element the panels show, and that element (compared by address only):
+    // none for roots, folders and unknown codes.
     QPersistentModelIndex shownNode_;
+    TListId shownList_ = liNone;
+    const TAtom* shownElement_ = nullptr;
+    int32_t shownCode_ = 0;
+    int shownBox_ = 0;
     // The description as it was shown, so an untouched text keeps its bytes.
     std::string shownDescription_;
     bool skipStore_ = false;
+    // A change the panels did not make touched what they show: shown again once the step is in.
+    bool reshow_ = false;
+    int32_t removedCode_ = 0;
 
     TAboutForm* aboutForm_ = nullptr;
     TValidateForm* validateForm_ = nullptr;
     TCreateForm* createForm_ = nullptr;
     TDesktop* desktop_ = nullptr;
+    std::unique_ptr<TBookExport> bookExport_;
+
+    TFindPanel* findPanel_ = nullptr;
+    TWhereUsedPanel* whereUsed_ = nullptr;
+    TBackHistory back_;
 };

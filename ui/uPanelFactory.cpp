@@ -32,7 +32,7 @@ class TPlainPanel : public TKindPanel {
             layout->addWidget(label);
         }
     }
-    void ShowElement(TAtom&) override {}
+    void ShowElement(const TAtom&) override {}
     void StoreElement(TAtom&) override {}
 };
 

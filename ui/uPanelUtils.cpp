@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -227,7 +229,16 @@ void TChoiceModels::Apply(int source, TEntryRefill& refill) {
     combo_->setCurrentIndex(-1);
 }
 
+void SetElementList(QComboBox* combo, const void* list) {
+    combo->setProperty("elementList", QVariant::fromValue(reinterpret_cast<quintptr>(list)));
+}
+
+const void* ElementListOf(const QComboBox* combo) {
+    return reinterpret_cast<const void*>(combo->property("elementList").value<quintptr>());
+}
+
 void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEntry) {
+    SetElementList(combo, nullptr);
     TEntryRefill refill(ComboEntries(combo));
     if (!zeroEntry.isEmpty()) refill.AddText(0, zeroEntry);
     refill.AddAll(list);
@@ -236,7 +247,8 @@ void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEnt
 
 void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
     FillComboFrom(
-        combo, RuleSet().Perks, [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
+        combo, RuleDocument().Set().Perks,
+        [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
         QStringLiteral("(отсутствует)"));
 }
 
@@ -428,6 +440,13 @@ void TStringGrid::ApplyColumnRule() {
 void TStringGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     ApplyColumnRule();
+}
+
+bool ReselectRow(QListWidget* list, int row, bool& filling) {
+    if (row <= 0 || row >= list->count()) return false;
+    QScopedValueRollback<bool> guard(filling, true);
+    list->setCurrentRow(row);
+    return true;
 }
 
 bool TCp1251Validator::Representable(const QString& text) {

@@ -85,6 +85,10 @@ class TEntryRefill {
 void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEntry = QString());
 // The entries a combo box shows when it was filled here, else nothing; a refill starts from them.
 const TEntries* ComboEntries(const QComboBox* combo);
+// The element list a combo box was filled from (its address), so that a click can follow an entry
+// to its element; nothing when its entries name no element list.
+void SetElementList(QComboBox* combo, const void* list);
+const void* ElementListOf(const QComboBox* combo);
 // Gives the box the refill's entries as FillCombo does.
 void ApplyEntries(QComboBox* combo, TEntryRefill& refill);
 // Fills a combo box straight from an element list (no string list in between, so an unchanged
@@ -94,6 +98,7 @@ template <class List, class Filter>
 void FillComboFrom(QComboBox* combo, const List& list, Filter take,
                    const QString& zeroEntry = QString()) {
     TEntryRefill refill(ComboEntries(combo));
+    SetElementList(combo, &list);
     if (!zeroEntry.isEmpty()) refill.AddText(0, zeroEntry);
     for (const auto& element : list)
         if (take(element)) refill.Add(element.Code, element.Name);
@@ -192,19 +197,10 @@ class TStringGrid : public QTableView {
     bool quarter_ = true;
 };
 
-// Sets a panel's filling flag for its lifetime and restores the old value after, so controls
-// filled from an element report no edit and write nothing back.
-class TFillGuard {
-  public:
-    explicit TFillGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TFillGuard() { flag_ = old_; }
-    TFillGuard(const TFillGuard&) = delete;
-    TFillGuard& operator=(const TFillGuard&) = delete;
-
-  private:
-    bool& flag_;
-    bool old_;
-};
+class QListWidget;
+// Makes a row of a list filled anew its current row again, reporting nothing (filling is the
+// panel's flag); false when the list has no such row or it is the first, where a show starts.
+bool ReselectRow(QListWidget* list, int row, bool& filling);
 
 // Refuses any text holding a character that Windows-1251 cannot represent, so it is turned away
 // where it is typed or pasted instead of being changed on save.

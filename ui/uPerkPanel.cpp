@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,6 +16,9 @@
 #include "uPanelUtils.h"
 
 namespace {
+
+// The controls of the change editor, for the steps they make.
+enum TChangeField { cfKind = 1, cfObject, cfDelta };
 
 QString SignedNumber(int32_t value) {
     return (value >= 1 ? QStringLiteral("+") : QString()) + QString::number(value);
@@ -132,7 +136,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
 }
 
 QString TPerkPanel::ChangeCaption(const PerkChange& change) {
-    const TRuleSet& set = RuleSet();
+    const TRuleSet& set = RuleDocument().Set();
     const QString unknown = QStringLiteral("(неизвестно)");
     switch (change.Kind) {
         case ckAttributeChange:
@@ -154,14 +158,14 @@ QString TPerkPanel::ChangeCaption(const PerkChange& change) {
     }
 }
 
-TPerk* TPerkPanel::EditedPerk() const {
-    if (!perk_ || RuleSet().Perks.FindByCode(perkCode_) != perk_) return nullptr;
+const TPerk* TPerkPanel::EditedPerk() const {
+    if (!perk_ || RuleDocument().Set().Perks.FindByCode(perkCode_) != perk_) return nullptr;
     return perk_;
 }
 
-void TPerkPanel::ShowElement(TAtom& element) {
-    auto& perk = static_cast<TPerk&>(element);
-    TFillGuard guard(filling_);
+void TPerkPanel::ShowElement(const TAtom& element) {
+    const auto& perk = static_cast<const TPerk&>(element);
+    QScopedValueRollback<bool> guard(filling_, true);
     perk_ = &perk;
     perkCode_ = perk.Code;
 
@@ -177,13 +181,19 @@ void TPerkPanel::ShowElement(TAtom& element) {
     ShowChange(changeList_->currentRow());
 }
 
+void TPerkPanel::ShowAgain(const TAtom& element) {
+    const int row = changeList_->currentRow();
+    ShowElement(element);
+    if (ReselectRow(changeList_, row, filling_)) ShowChange(row);
+}
+
 void TPerkPanel::StoreElement(TAtom& element) {
     auto& perk = static_cast<TPerk&>(element);
     if (perk.Group == pgPrize) StoreInt(count_, perk.Count);
 }
 
 void TPerkPanel::ShowChange(int row) {
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     const TPerk* perk = EditedPerk();
     if (!perk || !perk->IsChangeIndex(row)) {
         changeBox_->hide();
@@ -215,8 +225,8 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 }
 
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
-    TFillGuard guard(filling_);
-    const TRuleSet& set = RuleSet();
+    QScopedValueRollback<bool> guard(filling_, true);
+    const TRuleSet& set = RuleDocument().Set();
     // An item feature may grant any property, every other perk only a character's.
     const TPerk* perk = EditedPerk();
     const bool anyProperty = perk && perk->Group == pgItem;
@@ -245,23 +255,23 @@ void TPerkPanel::FillChangeObjects(uint8_t kind) {
     objectModels_->Apply(source, refill);
 }
 
-void TPerkPanel::WriteChange(int row, const PerkChange& change) {
-    TPerk* perk = EditedPerk();
-    perk->SetChange(row, change);
+void TPerkPanel::WriteChange(int row, const PerkChange& change, int field) {
+    EditAtOnce(liPerks, perk_, perkCode_, QStringLiteral("изменение «%1»"), MergeKey(field, row),
+               [&](TAtom& perk) { static_cast<TPerk&>(perk).SetChange(row, change); });
     if (QListWidgetItem* line = changeList_->item(row)) line->setText(ChangeCaption(change));
 }
 
 void TPerkPanel::KindClicked(uint8_t kind) {
     if (filling_) return;
     const int row = changeList_->currentRow();
-    TPerk* perk = EditedPerk();
+    const TPerk* perk = EditedPerk();
     if (!perk || !perk->IsChangeIndex(row)) return;
     PerkChange change = perk->GetChange(row);
     if (change.Kind != kind) {
         change.Kind = kind;
         change.Object = 1;
-        WriteChange(row, change);
-        TFillGuard guard(filling_);
+        WriteChange(row, change, cfKind);
+        QScopedValueRollback<bool> guard(filling_, true);
         FillChangeObjects(kind);
         SelectCode(objectChoice_, 1);
         ShowKindControls(kind);
@@ -271,30 +281,35 @@ void TPerkPanel::KindClicked(uint8_t kind) {
 
 void TPerkPanel::ObjectChosen() {
     const int row = changeList_->currentRow();
-    TPerk* perk = EditedPerk();
+    const TPerk* perk = EditedPerk();
     if (!perk || !perk->IsChangeIndex(row)) return;
     PerkChange change = perk->GetChange(row);
     change.Object = SelectedCode(objectChoice_, 0);
-    WriteChange(row, change);
+    WriteChange(row, change, cfObject);
     emit Modified();
 }
 
 void TPerkPanel::DeltaEdited() {
     const int row = changeList_->currentRow();
-    TPerk* perk = EditedPerk();
+    const TPerk* perk = EditedPerk();
     if (!perk || !perk->IsChangeIndex(row)) return;
     PerkChange change = perk->GetChange(row);
     change.Delta = ReadInt(delta_->text());
-    WriteChange(row, change);
+    WriteChange(row, change, cfDelta);
     emit Modified();
 }
 
 void TPerkPanel::AddClicked() {
-    TPerk* perk = EditedPerk();
+    const TPerk* perk = EditedPerk();
     if (!perk) return;
-    const int32_t index = perk->AddChange(ckAttributeChange, 1, 0);
+    int32_t index = -1;
+    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("добавление изменения в «%1»"), 0,
+               [&](TAtom& edited) {
+                   index = static_cast<TPerk&>(edited).AddChange(ckAttributeChange, 1, 0);
+               });
+    if (index < 0) return;
     {
-        TFillGuard guard(filling_);
+        QScopedValueRollback<bool> guard(filling_, true);
         changeList_->addItem(ChangeCaption(perk->GetChange(index)));
         changeList_->setCurrentRow(index);
     }
@@ -303,12 +318,13 @@ void TPerkPanel::AddClicked() {
 }
 
 void TPerkPanel::DeleteClicked() {
-    TPerk* perk = EditedPerk();
+    const TPerk* perk = EditedPerk();
     if (!perk) return;
     const int row = changeList_->currentRow();
     if (perk->IsChangeIndex(row)) {
-        perk->DeleteChange(row);
-        TFillGuard guard(filling_);
+        EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
+                   [&](TAtom& edited) { static_cast<TPerk&>(edited).DeleteChange(row); });
+        QScopedValueRollback<bool> guard(filling_, true);
         delete changeList_->takeItem(row);
         // The line that took the deleted one's place, or the new last line.
         changeList_->setCurrentRow(std::min(row, changeList_->count() - 1));

@@ -20,7 +20,8 @@ class TPerkPanel : public TKindPanel {
   public:
     explicit TPerkPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
     // The line of the change list that stands for one change, with the names of the current set.
@@ -29,13 +30,15 @@ class TPerkPanel : public TKindPanel {
   private:
     // The perk on show, as long as the current rule set still holds it under its code; the
     // change editor writes into nothing else.
-    TPerk* EditedPerk() const;
+    const TPerk* EditedPerk() const;
     // Shows the change of a line of the list in the parameter box (the change-list click).
     void ShowChange(int row);
     void FillChangeObjects(uint8_t kind);
     void ShowKindControls(uint8_t kind);
     void CheckKind(uint8_t kind);
-    void WriteChange(int row, const PerkChange& change);
+    // Writes a change into the perk as a step of the document; field tells which control made it,
+    // so typing into one control is one step.
+    void WriteChange(int row, const PerkChange& change, int field);
 
     void KindClicked(uint8_t kind);
     void ObjectChosen();
@@ -56,8 +59,6 @@ class TPerkPanel : public TKindPanel {
     QLabel* countLabel_;
     QLineEdit* count_;
 
-    TPerk* perk_ = nullptr;
+    const TPerk* perk_ = nullptr;
     int32_t perkCode_ = 0;
-    // Set while controls are filled from the perk: nothing is then written or reported.
-    bool filling_ = false;
 };

@@ -59,10 +59,15 @@ class TElementChoiceModel : public QAbstractListModel {
     void Fill(L TRuleSet::*list, Keep keep) {
         beginResetModel();
         entries_.clear();
-        for (const auto& element : RuleSet().*list)
+        for (const auto& element : RuleDocument().Set().*list)
             if (keep(element)) entries_.push_back({&element, element.Code});
+        const void* chosen = &(RuleDocument().Set().*list);
+        list_ = liNone;
+        ForEachList(RuleDocument().Set(), [&](TListId id, const auto& l) {
+            if (static_cast<const void*>(&l) == chosen) list_ = id;
+        });
         name_ = [list](int32_t code, const void* element) -> const TText* {
-            const auto* found = LiveElement(RuleSet().*list, code, element);
+            const auto* found = LiveElement(RuleDocument().Set().*list, code, element);
             return found ? &found->Name : nullptr;
         };
         endResetModel();
@@ -71,6 +76,9 @@ class TElementChoiceModel : public QAbstractListModel {
     void FillAll(L TRuleSet::*list) {
         Fill(list, [](const auto&) { return true; });
     }
+
+    // The list the entries come from; none before the first fill.
+    TListId List() const { return list_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -89,6 +97,7 @@ class TElementChoiceModel : public QAbstractListModel {
     std::vector<TEntry> entries_;
     std::function<const TText*(int32_t, const void*)> name_;
     QString zeroEntry_;
+    TListId list_ = liNone;
 };
 
 // Makes a combo box a drop-down list on the given model that stays quick with many entries.

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "uData.h"
@@ -51,7 +52,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
 }
 
 void TAllowancePanel::ShowPerk(int32_t perk) {
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     FillPerkChoice(perk_, perkGroup_);
     SelectCode(perk_, perk);
 }
@@ -61,9 +62,9 @@ void TAllowancePanel::StorePerk(int32_t& perk) const {
 }
 
 void TAllowancePanel::FillGrid(QVector<QString> numbers) {
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     gridEdited_ = false;
-    const TSkillGroupList& groups = RuleSet().SkillGroups;
+    const TSkillGroupList& groups = RuleDocument().Set().SkillGroups;
     TEntryRefill rows(grid_->Rows());
     for (const TSkillGroup& group : groups)
         rows.Add(group.Code, group.Name);
@@ -76,15 +77,15 @@ TRacePanel::TRacePanel(QWidget* parent)
                       QStringLiteral("ceRacePerk"), QStringLiteral("ceRaceSkills"), pgRacial,
                       parent) {}
 
-void TRacePanel::ShowElement(TAtom& element) {
+void TRacePanel::ShowElement(const TAtom& element) {
     const auto& race = static_cast<const TRace&>(element);
-    TFillGuard guard(filling_);
+    QScopedValueRollback<bool> guard(filling_, true);
     ShowPerk(race.Perk);
     // The one group the race permits shows its number and is the current row.
     QVector<QString> numbers;
-    numbers.reserve(RuleSet().SkillGroups.Count());
+    numbers.reserve(RuleDocument().Set().SkillGroups.Count());
     int current = -1;
-    for (const TSkillGroup& group : RuleSet().SkillGroups) {
+    for (const TSkillGroup& group : RuleDocument().Set().SkillGroups) {
         const bool permitted = group.Code == race.Skills.SkillGroup;
         if (permitted) current = int(numbers.size());
         numbers.append(permitted ? QString::number(race.Skills.Available) : QString());

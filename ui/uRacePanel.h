@@ -31,7 +31,6 @@ class TAllowancePanel : public TKindPanel {
     QComboBox* perk_;
     TStringGrid* grid_;
     uint8_t perkGroup_;
-    bool filling_ = false;
     // A cell of the grid was edited since the element was shown; until then the stored
     // allowances are kept as they are, whatever the grid can show of them.
     bool gridEdited_ = false;
@@ -42,6 +41,6 @@ class TRacePanel : public TAllowancePanel {
   public:
     explicit TRacePanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 };

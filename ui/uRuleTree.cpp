@@ -1,27 +1,22 @@
 #include "uRuleTree.h"
 
+#include <QColor>
+#include <algorithm>
 #include <unordered_map>
 
-#include "uData.h"
 #include "uQtUtils.h"
 
 namespace {
 
-// The element of a list that a node stands for.
-template <class T>
-TAtom* FindElement(const TAtomList<T>& list, int32_t code, const TAtom* element) {
-    return LiveElement(list, code, element);
-}
-
 // Kinds whose second level holds folders or skill groups (drawn with the folder picture).
 bool FolderKind(int32_t kind) {
-    return kind == rkAttribute || kind == rkTrait || kind == rkPerk || kind == rkSkill ||
-           kind == rkArmor;
+    return HasFolders(kind) || kind == rkSkill;
 }
 
 }  // namespace
 
-TRuleTreeModel::TRuleTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+TRuleTreeModel::TRuleTreeModel(const TRuleDocument& document, QObject* parent)
+    : QAbstractItemModel(parent), doc_(document) {
     containers_.emplace_back();
 }
 
@@ -56,75 +51,39 @@ void TRuleTreeModel::Build(const TRuleSet& ruleSet) {
     nodeText_.clear();
     nodes_.reserve(static_cast<size_t>(ruleSet.ElementCount()) + 64);
 
-    auto root = [&](const char16_t* caption, int32_t kind) {
-        return AddNode(-1, nullptr, kind, true, QString::fromUtf16(caption));
-    };
-    auto folders = [&](int32_t parent, std::initializer_list<const char16_t*> captions) {
-        std::vector<int32_t> ids;
-        int32_t value = 0;
-        for (const char16_t* caption : captions)
-            ids.push_back(AddNode(parent, nullptr, ++value, true, QString::fromUtf16(caption)));
-        return ids;
-    };
-    // Element nodes go straight into their folder (1-based; elements of no folder get no node).
-    auto intoFolders = [&](const auto& list, const std::vector<int32_t>& ids, auto folderOf) {
-        for (const auto& element : list) {
-            int32_t f = folderOf(element);
-            if (f >= 1 && f <= static_cast<int32_t>(ids.size()))
-                AddNode(ids[static_cast<size_t>(f - 1)], &element, element.Code, false);
+    for (const TKindInfo& kind : Kinds()) {
+        const int32_t root = AddNode(-1, nullptr, kind.Kind, true, kind.Root);
+        if (kind.List == liGeneral) continue;
+        if (kind.Kind == rkCritTable) AddNode(root, &ruleSet.CritFaultTable, 0, false);
+        if (kind.Kind == rkSkill) {
+            // Skills go under the first skill group of their code.
+            std::unordered_map<int32_t, int32_t> groupNodes;
+            groupNodes.reserve(static_cast<size_t>(ruleSet.SkillGroups.Count()));
+            for (const TSkillGroup& g : ruleSet.SkillGroups)
+                groupNodes.emplace(g.Code, AddNode(root, &g, g.Code, true));
+            for (const TSkill& s : ruleSet.Skills)
+                if (auto it = groupNodes.find(s.SkillGroup); it != groupNodes.end())
+                    AddNode(it->second, &s, s.Code, false);
+            continue;
         }
-    };
-    auto flat = [&](int32_t parent, const auto& list) {
-        for (const auto& element : list)
-            AddNode(parent, &element, element.Code, false);
-    };
-
-    root(u"Общие данные", rkGeneral);
-
-    const int32_t attrs = root(u"Характеристики", rkAttribute);
-    intoFolders(ruleSet.Attributes,
-                folders(attrs, {u"Первичные", u"Вторичные", u"Системные", u"Действия"}),
-                [](const TAttribute& a) { return int32_t{a.Group} + 1; });
-
-    const int32_t traits = root(u"Свойства", rkTrait);
-    intoFolders(ruleSet.Traits, folders(traits, {u"Свойства персонажа", u"Свойства предметов"}),
-                [](const TTrait& t) { return int32_t{t.Group}; });
-
-    const int32_t crits = root(u"Таблицы критических событий", rkCritTable);
-    AddNode(crits, &ruleSet.CritFaultTable, 0, false);
-    flat(crits, ruleSet.CritTables);
-
-    const int32_t perks = root(u"Призы и особенности", rkPerk);
-    intoFolders(ruleSet.Perks,
-                folders(perks, {u"Расовые особенности", u"Классовые особенности",
-                                u"Особенности персонажа", u"Призы I", u"Призы II", u"Призы III",
-                                u"Призы IV", u"Призы V", u"Особенности предметов"}),
-                PerkFolder);
-
-    const int32_t skills = root(u"Умения", rkSkill);
-    {
-        // Skills go under the first skill group of their code.
-        std::unordered_map<int32_t, int32_t> groupNodes;
-        groupNodes.reserve(static_cast<size_t>(ruleSet.SkillGroups.Count()));
-        for (const TSkillGroup& g : ruleSet.SkillGroups)
-            groupNodes.emplace(g.Code, AddNode(skills, &g, g.Code, true));
-        for (const TSkill& s : ruleSet.Skills)
-            if (auto it = groupNodes.find(s.SkillGroup); it != groupNodes.end())
-                AddNode(it->second, &s, s.Code, false);
+        // The folders, then each element straight into its folder (1-based; an element of no
+        // folder gets no node), or under the root for a kind without folders.
+        std::vector<int32_t> folders;
+        int32_t value = 0;
+        for (const QString& caption : kind.Folders)
+            folders.push_back(AddNode(root, nullptr, ++value, true, caption));
+        VisitList(ruleSet, kind.List, [&](const auto& list) {
+            for (const auto& element : list) {
+                if (folders.empty()) {
+                    AddNode(root, &element, element.Code, false);
+                    continue;
+                }
+                const int32_t f = FolderOf(kind.List, element);
+                if (f >= 1 && f <= static_cast<int32_t>(folders.size()))
+                    AddNode(folders[static_cast<size_t>(f - 1)], &element, element.Code, false);
+            }
+        });
     }
-
-    flat(root(u"Расы", rkRace), ruleSet.Races);
-    flat(root(u"Классы", rkClass), ruleSet.Classes);
-    flat(root(u"Оружие", rkWeapon), ruleSet.Weapons);
-
-    const int32_t armors = root(u"Броня", rkArmor);
-    intoFolders(ruleSet.Armors,
-                folders(armors, {u"Броня рук", u"Броня ног", u"Броня головы", u"Легкая броня торса",
-                                 u"Средняя броня торса", u"Тяжелая броня торса"}),
-                [](const TArmor& a) { return ArmorFolderOfGroup(a.Group); });
-
-    flat(root(u"Предметы", rkItem), ruleSet.Items);
-    flat(root(u"Заклинания", rkSpell), ruleSet.Spells);
     endResetModel();
 }
 
@@ -203,8 +162,44 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::UserRole:
             return node.Value;
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole: {
+            if (!marked_) return {};
+            int depth = 0;
+            const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+            bool marked = false;
+            if (node.Parent < 0)
+                marked = kind == rkGeneral && marked_(liGeneral, 0);
+            else if (node.Element)
+                marked = marked_(
+                    ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable),
+                    node.Value);
+            if (!marked) return {};
+            if (role == Qt::ForegroundRole) return QColor(0xb0, 0x00, 0x00);
+            return QStringLiteral("Есть ошибки: их показывает окно проверки (F9)");
+        }
         default:
             return {};
+    }
+}
+
+void TRuleTreeModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marked) {
+    marked_ = std::move(marked);
+}
+
+void TRuleTreeModel::RefreshMarks() {
+    const QList<int> roles{Qt::ForegroundRole, Qt::ToolTipRole};
+    auto refresh = [&](const QModelIndex& parent, size_t rows) {
+        if (rows > 0)
+            emit dataChanged(index(0, 0, parent), index(static_cast<int>(rows) - 1, 0, parent),
+                             roles);
+    };
+    refresh({}, containers_[0].Rows.size());
+    for (size_t id = 0; id < nodes_.size(); ++id) {
+        const TNode& node = nodes_[id];
+        if (node.Children > 0)
+            refresh(IndexOf(static_cast<int32_t>(id)),
+                    containers_[static_cast<size_t>(node.Children)].Rows.size());
     }
 }
 
@@ -220,13 +215,6 @@ Qt::ItemFlags TRuleTreeModel::flags(const QModelIndex& index) const {
 
 int32_t TRuleTreeModel::Value(const QModelIndex& node) {
     return node.isValid() ? node.data(Qt::UserRole).toInt() : 0;
-}
-
-void TRuleTreeModel::SetValue(const QModelIndex& node, int32_t value) {
-    const int32_t id = NodeId(node);
-    if (id < 0) return;
-    nodes_[static_cast<size_t>(id)].Value = value;
-    emit dataChanged(node, node, {Qt::UserRole});
 }
 
 QModelIndex TRuleTreeModel::RootOf(const QModelIndex& node) const {
@@ -254,53 +242,136 @@ QModelIndex TRuleTreeModel::ChildWithValue(const QModelIndex& parent, int32_t va
 }
 
 TAtom* TRuleTreeModel::Element(const QModelIndex& index) const {
-    const int32_t id = NodeId(index);
-    if (id < 0) return nullptr;
-    const TNode& node = nodes_[static_cast<size_t>(id)];
-    if (!node.Element) return nullptr;
-    int depth = 0;
-    const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
-    TRuleSet& rs = RuleSet();
-    switch (kind) {
-        case rkAttribute:
-            return FindElement(rs.Attributes, node.Value, node.Element);
-        case rkTrait:
-            return FindElement(rs.Traits, node.Value, node.Element);
-        case rkCritTable:
-            if (node.Element == &rs.CritFaultTable) return &rs.CritFaultTable;
-            return FindElement(rs.CritTables, node.Value, node.Element);
-        case rkPerk:
-            return FindElement(rs.Perks, node.Value, node.Element);
-        case rkSkill:
-            return depth == 2 ? FindElement(rs.SkillGroups, node.Value, node.Element)
-                              : FindElement(rs.Skills, node.Value, node.Element);
-        case rkRace:
-            return FindElement(rs.Races, node.Value, node.Element);
-        case rkClass:
-            return FindElement(rs.Classes, node.Value, node.Element);
-        case rkWeapon:
-            return FindElement(rs.Weapons, node.Value, node.Element);
-        case rkArmor:
-            return FindElement(rs.Armors, node.Value, node.Element);
-        case rkItem:
-            return FindElement(rs.Items, node.Value, node.Element);
-        case rkSpell:
-            return FindElement(rs.Spells, node.Value, node.Element);
-        default:
-            return nullptr;
-    }
+    return doc_.Element(RefOf(index));
 }
 
-QModelIndex TRuleTreeModel::Append(const QModelIndex& parent, const TAtom& element,
-                                   bool container) {
-    const int32_t parentId = NodeId(parent);
-    const std::vector<int32_t>* rows = ChildrenOf(parent);
-    if (parentId < 0 || !rows) return {};
-    const auto row = static_cast<int>(rows->size());
-    beginInsertRows(parent, row, row);
-    const int32_t id = AddNode(parentId, &element, element.Code, container);
-    endInsertRows();
+TElementRef TRuleTreeModel::RefOf(const QModelIndex& index) const {
+    const int32_t id = NodeId(index);
+    if (id < 0) return {};
+    const TNode& node = nodes_[static_cast<size_t>(id)];
+    if (!node.Element) return {};
+    int depth = 0;
+    const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+    const TListId list = ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable);
+    return doc_.RefOf(list, node.Element, node.Value);
+}
+
+int32_t TRuleTreeModel::RootId(int32_t kind) const {
+    for (int32_t id : containers_[0].Rows)
+        if (nodes_[static_cast<size_t>(id)].Value == kind) return id;
+    return -1;
+}
+
+int32_t TRuleTreeModel::ParentIdOf(TListId list, const TAtom& element) const {
+    const int32_t root = RootId(KindOfList(list));
+    if (root < 0) return -1;
+    const std::vector<int32_t>& rows =
+        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(root)].Children)].Rows;
+    if (list == liSkills) {
+        const int32_t group = static_cast<const TSkill&>(element).SkillGroup;
+        for (int32_t id : rows)
+            if (nodes_[static_cast<size_t>(id)].Value == group) return id;
+        return -1;
+    }
+    const int32_t folder = FolderOf(list, element);
+    if (folder < 0) return root;
+    if (folder < 1 || folder > static_cast<int32_t>(rows.size())) return -1;
+    return rows[static_cast<size_t>(folder - 1)];
+}
+
+int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
+    const int32_t c = parent < 0 ? -1 : nodes_[static_cast<size_t>(parent)].Children;
+    if (c < 0) return -1;
+    for (int32_t id : containers_[static_cast<size_t>(c)].Rows)
+        if (nodes_[static_cast<size_t>(id)].Element == element) return id;
+    return -1;
+}
+
+QModelIndex TRuleTreeModel::NodeOf(TElementRef ref) const {
+    if (ref.List == liGeneral) return IndexOf(RootId(rkGeneral));
+    const TAtom* element = doc_.Element(ref);
+    if (!element) return {};
+    int32_t id = ChildOf(ParentIdOf(ref.List, *element), element);
+    if (id < 0) {
+        // Not where its group says: a node left where the element's group was before. Nodes of
+        // removed elements forget theirs, so only a live node can match.
+        for (size_t n = 0; n < nodes_.size() && id < 0; ++n)
+            if (nodes_[n].Element == element && nodes_[n].Parent >= 0) id = static_cast<int32_t>(n);
+    }
     return IndexOf(id);
+}
+
+bool TRuleTreeModel::SkillsUnderOtherGroup(int32_t code, const TAtom* group) const {
+    bool skills = false;
+    for (const TSkill& skill : doc_.Set().Skills)
+        if (skill.SkillGroup == code) {
+            skills = true;
+            break;
+        }
+    if (!skills) return false;
+    // A group put in finds skills of its code under a twin, or skills of no group yet that it
+    // should now take; a group taken out leaves its code's skills to a twin.
+    if (group) return true;
+    for (const TSkillGroup& other : doc_.Set().SkillGroups)
+        if (other.Code == code) return true;
+    return false;
+}
+
+bool TRuleTreeModel::Inserted(TElementRef ref) {
+    const TAtom* element = doc_.Element(ref);
+    if (!element) return true;
+    if (ref.List == liSkillGroups && SkillsUnderOtherGroup(element->Code, element)) return false;
+    const int32_t parent = ParentIdOf(ref.List, *element);
+    if (parent < 0) return true;  // an element that fits no folder has no node
+    // Its row: the elements before it in its list that are under the same node.
+    int32_t row = ref.List == liCritTables ? 1 : 0;  // the critical-fault table comes first
+    const int32_t folder = FolderOf(ref.List, *element);
+    VisitList(doc_.Set(), ref.List, [&](const auto& list) {
+        for (int32_t i = 0; i < ref.Index; ++i) {
+            const TAtom& before = *list.GetByIndex(i);
+            if (ref.List == liSkills)
+                row += static_cast<const TSkill&>(before).SkillGroup ==
+                       static_cast<const TSkill*>(element)->SkillGroup;
+            else
+                row += folder < 0 || FolderOf(ref.List, before) == folder;
+        }
+    });
+    std::vector<int32_t>& rows =
+        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
+    row = std::min(row, static_cast<int32_t>(rows.size()));
+    beginInsertRows(IndexOf(parent), row, row);
+    const int32_t id = AddNode(parent, element, element->Code, ref.List == liSkillGroups);
+    rows.pop_back();  // AddNode appended it: it goes to its row
+    rows.insert(rows.begin() + row, id);
+    for (size_t i = static_cast<size_t>(row); i < rows.size(); ++i)
+        nodes_[static_cast<size_t>(rows[i])].Row = static_cast<int32_t>(i);
+    endInsertRows();
+    return true;
+}
+
+bool TRuleTreeModel::Changed(TElementRef ref) {
+    const TAtom* element = doc_.Element(ref);
+    if (!element) return true;
+    const QModelIndex node = NodeOf(ref);
+    const int32_t id = NodeId(node);
+    const int32_t parent = ParentIdOf(ref.List, *element);
+    if (id >= 0 && nodes_[static_cast<size_t>(id)].Parent == parent) {
+        TNode& n = nodes_[static_cast<size_t>(id)];
+        if (n.Value != element->Code && ref.List != liCritFault) {
+            if (ref.List == liSkillGroups) return false;  // its skills follow the new code
+            n.Value = element->Code;
+        }
+        emit dataChanged(node, node, {Qt::DisplayRole, Qt::UserRole});
+        return true;
+    }
+    // Another folder now (or none, or one at last): the node moves.
+    if (ref.List == liSkillGroups) return false;
+    if (id >= 0) Remove(node);
+    return Inserted(ref);
+}
+
+bool TRuleTreeModel::Removed(TElementRef ref, int32_t code) {
+    return ref.List != liSkillGroups || !SkillsUnderOtherGroup(code, nullptr);
 }
 
 void TRuleTreeModel::Forget(int32_t id) {

@@ -14,7 +14,10 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "uRuleDocument.h"
 
 class TAtom;
 class TRuleSet;
@@ -22,11 +25,16 @@ class TRuleSet;
 class TRuleTreeModel : public QAbstractItemModel {
     Q_OBJECT
   public:
-    explicit TRuleTreeModel(QObject* parent = nullptr);
+    // The tree of the document's set; it reads the elements there.
+    explicit TRuleTreeModel(const TRuleDocument& document, QObject* parent = nullptr);
 
     // The pictures of folders (roots, sub-group folders, skill groups) and of elements; each with
     // its picture for the selected state.
     void SetIcons(const QIcon& folder, const QIcon& element);
+    // Which elements have problems (liGeneral with code 0 for the general data): their nodes are
+    // drawn in red with a hint. RefreshMarks redraws after the marks changed.
+    void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    void RefreshMarks();
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
     // the folders, and one node per element in list order. Elements whose group matches no folder
@@ -44,8 +52,6 @@ class TRuleTreeModel : public QAbstractItemModel {
 
     // The value of a node; 0 for an invalid index.
     static int32_t Value(const QModelIndex& node);
-    // Gives a node a new value (an attribute that took a new code).
-    void SetValue(const QModelIndex& node, int32_t value);
     // The root on the path to a node, and the node on the second level of that path (invalid for
     // a root).
     QModelIndex RootOf(const QModelIndex& node) const;
@@ -53,13 +59,23 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The first child of parent (of the roots for an invalid parent) whose value is `value`.
     QModelIndex ChildWithValue(const QModelIndex& parent, int32_t value) const;
 
-    // The element of the current rule set a node stands for; none for roots, folders and nodes
+    // The element of the document's set a node stands for; none for roots, folders and nodes
     // whose element no longer exists.
     TAtom* Element(const QModelIndex& node) const;
+    // The place of a node's element in the set; invalid for roots and folders.
+    TElementRef RefOf(const QModelIndex& node) const;
+    // The node of an element of the set; invalid when it has none (a group that fits no folder).
+    QModelIndex NodeOf(TElementRef ref) const;
 
-    // Appends a node for an element as the last child of parent; `container` for a node that can
-    // hold children (a skill group). Returns the new node.
-    QModelIndex Append(const QModelIndex& parent, const TAtom& element, bool container);
+    // Keeping the tree in step with the set, element by element. Each returns false where the
+    // change needs the tree built anew: a skill group put in, taken out or renumbered while
+    // skills or another group share its code.
+    // An element came into its list at this place: its node goes where a build would put it.
+    bool Inserted(TElementRef ref);
+    // An element changed: its node takes its code, and moves when its folder changed.
+    bool Changed(TElementRef ref);
+    // An element left its list from this place (its node was removed before).
+    bool Removed(TElementRef ref, int32_t code);
     // Removes a node with its children.
     void Remove(const QModelIndex& node);
 
@@ -88,11 +104,23 @@ class TRuleTreeModel : public QAbstractItemModel {
     int32_t AddNode(int32_t parent, const TAtom* element, int32_t value, bool container,
                     const QString& caption = QString());
     void Forget(int32_t id);
+    // The root of a kind.
+    int32_t RootId(int32_t kind) const;
+    // The node an element of a list belongs under (a root, a folder or a skill group); -1 when it
+    // has no place in the tree.
+    int32_t ParentIdOf(TListId list, const TAtom& element) const;
+    // The child of a node that stands for the element; -1 when none does.
+    int32_t ChildOf(int32_t parent, const TAtom* element) const;
+    // Whether skills of a code are listed under a skill group other than that one.
+    bool SkillsUnderOtherGroup(int32_t code, const TAtom* group) const;
+
+    const TRuleDocument& doc_;
 
     std::vector<TNode> nodes_;
     std::vector<TContainer> containers_;  // containers_[0] holds the roots
     QIcon folderIcon_;
     QIcon elementIcon_;
+    std::function<bool(TListId, int32_t)> marked_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };

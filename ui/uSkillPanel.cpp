@@ -41,8 +41,8 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
     layout->addStretch(1);
 }
 
-void TSkillPanel::ShowElement(TAtom& element) {
-    auto& skill = static_cast<TSkill&>(element);
+void TSkillPanel::ShowElement(const TAtom& element) {
+    const auto& skill = static_cast<const TSkill&>(element);
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));

@@ -13,7 +13,7 @@ class TSkillPanel : public TKindPanel {
   public:
     explicit TSkillPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
   private:

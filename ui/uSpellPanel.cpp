@@ -216,9 +216,9 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     connect(ceSpellDemands, &TStringGrid::Touched, this, &TSpellPanel::ceWasModified);
 }
 
-TSpell* TSpellPanel::Spell() const {
+const TSpell* TSpellPanel::Spell() const {
     if (!spell_) return nullptr;
-    TSpell* current = RuleSet().Spells.FindByCode(spellCode_);
+    const TSpell* current = RuleDocument().Set().Spells.FindByCode(spellCode_);
     return current == spell_ ? current : nullptr;
 }
 
@@ -243,7 +243,7 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
     TEntryRefill rows(ceSpellDemands->Rows());
     QVector<QString> values;
-    for (const TSkill& skill : RuleSet().Skills) {
+    for (const TSkill& skill : RuleDocument().Set().Skills) {
         if (group != 0 && skill.SkillGroup != group) continue;
         rows.Add(skill.Code, skill.Name);
         values.append(QString::number(spell ? spell->DemandValue(skill.Code) : 0));
@@ -253,14 +253,14 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     ceSpellDemands->SetCurrentRow(0);
 }
 
-void TSpellPanel::ShowElement(TAtom& element) {
-    auto* spell = dynamic_cast<TSpell*>(&element);
+void TSpellPanel::ShowElement(const TAtom& element) {
+    const auto* spell = dynamic_cast<const TSpell*>(&element);
     if (!spell) return;
     QScopedValueRollback<bool> guard(filling_, true);
     spell_ = spell;
     spellCode_ = spell->Code;
     demandsEdited_ = false;
-    const TRuleSet& rules = RuleSet();
+    const TRuleSet& rules = RuleDocument().Set();
 
     // Every skill group, then "(свободный выбор)" carrying 0 as the last entry.
     TEntryRefill groups(ComboEntries(ceSpellSkillGroup));

@@ -19,12 +19,12 @@ class TSpellPanel : public TKindPanel {
   public:
     explicit TSpellPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
   private:
     // The shown spell while it still belongs to the current rule set, else nothing.
-    TSpell* Spell() const;
+    const TSpell* Spell() const;
     // Rebuilds the demand grid for the chosen skill group from the shown spell's demands.
     void ceSpellSkillGroupChange();
     void UpdateVisibility();
@@ -49,11 +49,9 @@ class TSpellPanel : public TKindPanel {
     std::array<QCheckBox*, 3> ceSpellComp{};
     QComboBox* ceSpellMaterial;
 
-    TSpell* spell_ = nullptr;
+    const TSpell* spell_ = nullptr;
     int32_t spellCode_ = 0;
     // Whether the user changed the skill group or a demanded value since the show: only then are
     // the demands rebuilt from the grid at the store.
     bool demandsEdited_ = false;
-    // Set while the controls are being filled, so filling is never taken for a user edit.
-    bool filling_ = false;
 };

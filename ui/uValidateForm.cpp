@@ -1,13 +1,16 @@
 #include "uValidateForm.h"
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "uData.h"
 #include "uDesktop.h"
@@ -25,6 +28,45 @@ constexpr int kNodeRole = Qt::UserRole + 2;
 constexpr int kSubNodeRole = Qt::UserRole + 3;
 
 }  // namespace
+
+// The lines of a message list for the view: a line's text is made when the view asks for it,
+// which it does for the lines it draws.
+class TMessageModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const TMessageList& Messages() const { return messages_; }
+    void Reset(TMessageList messages) {
+        beginResetModel();
+        messages_ = std::move(messages);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : messages_.Count();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= messages_.Count()) return {};
+        const int32_t row = index.row();
+        switch (role) {
+            case Qt::DisplayRole:
+                return ToQt(messages_.Text(row));
+            case kCheckRole:
+                return messages_.Anchor(row).Check;
+            case kKindRole:
+                return messages_.Anchor(row).Kind;
+            case kNodeRole:
+                return messages_.Anchor(row).Node;
+            case kSubNodeRole:
+                return messages_.Anchor(row).SubNode;
+            default:
+                return {};
+        }
+    }
+
+  private:
+    TMessageList messages_;
+};
 
 TValidateForm::TValidateForm(TRuleEditForm* mainForm)
     : QWidget(mainForm, Qt::Window), mainForm_(mainForm) {
@@ -45,16 +87,19 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
 
-    ceErrList = new QListWidget(panel);
+    ceErrList = new QListView(panel);
     ceErrList->setObjectName(QStringLiteral("ceErrList"));
+    messages_ = new TMessageModel(this);
+    ceErrList->setModel(messages_);
     ceErrList->setUniformItemSizes(true);
+    ceErrList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ceErrList->setSelectionMode(QAbstractItemView::SingleSelection);
     QPalette listPalette = ceErrList->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
     listPalette.setColor(QPalette::Text, QColor(128, 0, 0));
     ceErrList->setPalette(listPalette);
     layout->addWidget(ceErrList, 1);
-    connect(ceErrList, &QListWidget::itemDoubleClicked, this, &TValidateForm::ceErrListDblClick);
+    connect(ceErrList, &QListView::doubleClicked, this, &TValidateForm::ceErrListDblClick);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
@@ -95,23 +140,22 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
 }
 
 void TValidateForm::RunValidation() {
-    TStringList messages;
+    messages_->Reset(TMessageList());  // the old lines go before the new ones are made
+    TMessageList messages;
     Validate(RuleSet(), &messages);
-    ShowMessages(messages);
+    ShowMessages(std::move(messages));
 }
 
-void TValidateForm::ShowMessages(const TStringList& messages) {
-    ceErrList->setUpdatesEnabled(false);
-    ceErrList->clear();
-    for (const TStringItem& line : messages) {
-        auto* item = new QListWidgetItem(ToQt(line.Text));
-        item->setData(kCheckRole, line.Anchor.Check);
-        item->setData(kKindRole, line.Anchor.Kind);
-        item->setData(kNodeRole, line.Anchor.Node);
-        item->setData(kSubNodeRole, line.Anchor.SubNode);
-        ceErrList->addItem(item);
-    }
-    ceErrList->setUpdatesEnabled(true);
+void TValidateForm::ShowMessages(TMessageList messages) {
+    messages_->Reset(std::move(messages));
+}
+
+int TValidateForm::LineCount() const {
+    return messages_->rowCount(QModelIndex());
+}
+
+QString TValidateForm::LineText(int row) const {
+    return messages_->index(row, 0).data().toString();
 }
 
 void TValidateForm::SpeedButton1Click() {
@@ -127,12 +171,12 @@ void TValidateForm::SpeedButton3Click() {
 }
 
 void TValidateForm::ceErrListDblClick() {
-    QList<QListWidgetItem*> selected = ceErrList->selectedItems();
-    QListWidgetItem* line = selected.isEmpty() ? ceErrList->item(0) : selected.first();
-    if (!line) return;
-    int32_t kind = line->data(kKindRole).toInt();
-    int32_t node = line->data(kNodeRole).toInt();
-    int32_t subNode = line->data(kSubNodeRole).toInt();
+    const QModelIndexList selected = ceErrList->selectionModel()->selectedIndexes();
+    const QModelIndex line = selected.isEmpty() ? messages_->index(0, 0) : selected.first();
+    if (!line.isValid()) return;
+    int32_t kind = line.data(kKindRole).toInt();
+    int32_t node = line.data(kNodeRole).toInt();
+    int32_t subNode = line.data(kSubNodeRole).toInt();
 
     QModelIndex found = mainForm_->ChildWithValue(QModelIndex(), kind);
     if (!found.isValid()) return;
@@ -148,6 +192,6 @@ void TValidateForm::ceErrListDblClick() {
 }
 
 void TValidateForm::closeEvent(QCloseEvent* event) {
-    ceErrList->clear();  // the lines take their anchors with them
+    messages_->Reset(TMessageList());  // the lines, their anchors and their memory go
     event->accept();
 }

@@ -36,7 +36,7 @@ QString AttackCaption(const TWeaponAttack& attack) {
     if (!attack.Name.empty()) return ToQt(attack.Name);
     std::string caption;
     if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
-    if (const TSkill* skill = RuleSet().Skills.FindByCode(attack.Skill))
+    if (const TSkill* skill = RuleDocument().Set().Skills.FindByCode(attack.Skill))
         caption += " / " + skill->Name.Str();
     if (attack.Hold == 1) caption += W(" (дв. хват)");
     if (caption.empty()) caption = W("(неизвестно)");
@@ -173,17 +173,21 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     connect(sbAddAttack, &QPushButton::clicked, this, &TWeaponPanel::sbAddAttackClick);
     connect(sbDeleteAttack, &QPushButton::clicked, this, &TWeaponPanel::sbDeleteAttackClick);
 
-    // Every attack control writes its own field into the selected attack at once.
-    connect(ceAttackName, &QLineEdit::textChanged, this, [this](const QString& text) {
-        StoreAttack([&](TWeaponAttack& a) { a.SetName(FromQt(text)); });
+    // Every attack control writes its own field into the selected attack at once; each control
+    // is a field of its own for the steps it makes.
+    int field = 0;
+    connect(ceAttackName, &QLineEdit::textChanged, this, [this, f = ++field](const QString& text) {
+        StoreAttack(f, [&](TWeaponAttack& a) { a.SetName(FromQt(text)); });
     });
-    connect(ceAttackHold, &QCheckBox::clicked, this, [this](bool checked) {
-        StoreAttack([&](TWeaponAttack& a) { a.Hold = checked ? 1 : 0; });
+    connect(ceAttackHold, &QCheckBox::clicked, this, [this, f = ++field](bool checked) {
+        StoreAttack(f, [&](TWeaponAttack& a) { a.Hold = checked ? 1 : 0; });
     });
-    const auto number = [this](QLineEdit* edit, int32_t TWeaponAttack::*field, int32_t bound) {
-        connect(edit, &QLineEdit::textChanged, this, [this, field, bound](const QString& text) {
-            StoreAttack([&](TWeaponAttack& a) { a.*field = ReadInt(text, bound); });
-        });
+    const auto number = [this, &field](QLineEdit* edit, int32_t TWeaponAttack::*member,
+                                       int32_t bound) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, member, bound, f = ++field](const QString& text) {
+                    StoreAttack(f, [&](TWeaponAttack& a) { a.*member = ReadInt(text, bound); });
+                });
     };
     constexpr int32_t anySign = std::numeric_limits<int32_t>::min();
     number(ceAttackMinStrength, &TWeaponAttack::MinStrength, 1);
@@ -197,26 +201,27 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     number(ceAttackDmgBonus, &TWeaponAttack::DmgBonus, anySign);
     // A choice box shows no entry for a value it cannot offer; such a value stays in the attack
     // until the user picks an entry, so only a real choice is written.
-    connect(ceAttackKind, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(ceAttackKind, &QComboBox::currentIndexChanged, this, [this, f = ++field](int index) {
         if (index < 0) return;
         auto kind = static_cast<uint8_t>(SelectedCode(ceAttackKind, 0));
-        StoreAttack([&](TWeaponAttack& a) { a.Kind = kind; });
+        StoreAttack(f, [&](TWeaponAttack& a) { a.Kind = kind; });
     });
-    connect(ceAttackSkill, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(ceAttackSkill, &QComboBox::currentIndexChanged, this, [this, f = ++field](int index) {
         if (index < 0) return;
         int32_t code = SelectedCode(ceAttackSkill, 0);
-        StoreAttack([&](TWeaponAttack& a) { a.Skill = code; });
+        StoreAttack(f, [&](TWeaponAttack& a) { a.Skill = code; });
     });
-    connect(ceAttackCritTable, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0) return;
-        int32_t code = SelectedCode(ceAttackCritTable, 0);
-        StoreAttack([&](TWeaponAttack& a) { a.CritTable = code; });
-    });
+    connect(ceAttackCritTable, &QComboBox::currentIndexChanged, this,
+            [this, f = ++field](int index) {
+                if (index < 0) return;
+                int32_t code = SelectedCode(ceAttackCritTable, 0);
+                StoreAttack(f, [&](TWeaponAttack& a) { a.CritTable = code; });
+            });
 }
 
-TWeapon* TWeaponPanel::Weapon() const {
+const TWeapon* TWeaponPanel::Weapon() const {
     if (!weapon_) return nullptr;
-    TWeapon* current = RuleSet().Weapons.FindByCode(weaponCode_);
+    const TWeapon* current = RuleDocument().Set().Weapons.FindByCode(weaponCode_);
     return current == weapon_ ? current : nullptr;
 }
 
@@ -225,7 +230,7 @@ void TWeaponPanel::ceWasModified() {
 }
 
 void TWeaponPanel::FillChoices() {
-    const TRuleSet& rules = RuleSet();
+    const TRuleSet& rules = RuleDocument().Set();
     FillPerkChoice(ceWeaponPerk, pgItem);
 
     TStringList kinds;
@@ -251,8 +256,8 @@ void TWeaponPanel::FillChoices() {
     FillComboFrom(ceAttackCritTable, rules.CritTables, QStringLiteral("(отсутствует)"));
 }
 
-void TWeaponPanel::ShowElement(TAtom& element) {
-    auto* weapon = dynamic_cast<TWeapon*>(&element);
+void TWeaponPanel::ShowElement(const TAtom& element) {
+    const auto* weapon = dynamic_cast<const TWeapon*>(&element);
     if (!weapon) return;
     QScopedValueRollback<bool> guard(filling_, true);
     weapon_ = weapon;
@@ -275,6 +280,12 @@ void TWeaponPanel::ShowElement(TAtom& element) {
     ceAttackBox->show();
 }
 
+void TWeaponPanel::ShowAgain(const TAtom& element) {
+    const int row = ceAttackList->currentRow();
+    ShowElement(element);
+    if (ReselectRow(ceAttackList, row, filling_)) ceAttackListClick();
+}
+
 void TWeaponPanel::StoreElement(TAtom& element) {
     auto* weapon = dynamic_cast<TWeapon*>(&element);
     // Only the weapon these controls show takes their values.
@@ -285,7 +296,7 @@ void TWeaponPanel::StoreElement(TAtom& element) {
 }
 
 void TWeaponPanel::ceAttackListClick() {
-    TWeapon* weapon = Weapon();
+    const TWeapon* weapon = Weapon();
     int index = ceAttackList->currentRow();
     if (!weapon || !weapon->IsAttackIndex(index)) return;
     QScopedValueRollback<bool> guard(filling_, true);
@@ -307,22 +318,27 @@ void TWeaponPanel::ceAttackListClick() {
     ceAttackList->item(index)->setText(AttackCaption(attack));
 }
 
-void TWeaponPanel::StoreAttack(const std::function<void(TWeaponAttack&)>& change) {
+void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack&)>& change) {
     if (filling_) return;
-    TWeapon* weapon = Weapon();
+    const TWeapon* weapon = Weapon();
     int index = ceAttackList->currentRow();
     if (!weapon || !weapon->IsAttackIndex(index)) return;
     TWeaponAttack attack = weapon->GetAttack(index);
     change(attack);
-    weapon->SetAttack(index, attack);
+    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
+               MergeKey(field, index),
+               [&](TAtom& edited) { static_cast<TWeapon&>(edited).SetAttack(index, attack); });
     ceAttackList->item(index)->setText(AttackCaption(attack));
     emit Modified();
 }
 
 void TWeaponPanel::sbAddAttackClick() {
-    TWeapon* weapon = Weapon();
+    const TWeapon* weapon = Weapon();
     if (!weapon) return;
-    int index = weapon->AddAttack();
+    int index = -1;
+    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("добавление атаки в «%1»"), 0,
+               [&](TAtom& edited) { index = static_cast<TWeapon&>(edited).AddAttack(); });
+    if (index < 0) return;
     {
         QScopedValueRollback<bool> guard(filling_, true);
         ceAttackList->addItem(AttackCaption(weapon->GetAttack(index)));
@@ -334,11 +350,12 @@ void TWeaponPanel::sbAddAttackClick() {
 }
 
 void TWeaponPanel::sbDeleteAttackClick() {
-    TWeapon* weapon = Weapon();
+    const TWeapon* weapon = Weapon();
     int index = ceAttackList->currentRow();
     // Nothing selected: nothing is deleted and nothing changed.
     if (!weapon || !weapon->IsAttackIndex(index)) return;
-    weapon->DeleteAttack(index);
+    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
+               [&](TAtom& edited) { static_cast<TWeapon&>(edited).DeleteAttack(index); });
     {
         QScopedValueRollback<bool> guard(filling_, true);
         delete ceAttackList->takeItem(index);

@@ -25,16 +25,18 @@ class TWeaponPanel : public TKindPanel {
   public:
     explicit TWeaponPanel(QWidget* parent = nullptr);
 
-    void ShowElement(TAtom& element) override;
+    void ShowElement(const TAtom& element) override;
+    void ShowAgain(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
   private:
     // The shown weapon while it still belongs to the current rule set, else nothing.
-    TWeapon* Weapon() const;
+    const TWeapon* Weapon() const;
     void FillChoices();
     void ceAttackListClick();
-    // Applies one control's change to the selected attack and writes the record back.
-    void StoreAttack(const std::function<void(TWeaponAttack&)>& change);
+    // Applies one control's change to the selected attack and writes the record back, as a step
+    // of the document; field tells the control, so typing into one is one step.
+    void StoreAttack(int field, const std::function<void(TWeaponAttack&)>& change);
     void sbAddAttackClick();
     void sbDeleteAttackClick();
     void ceWasModified();
@@ -61,8 +63,6 @@ class TWeaponPanel : public TKindPanel {
     QLineEdit* ceAttackDmgDice;
     QLineEdit* ceAttackDmgBonus;
 
-    TWeapon* weapon_ = nullptr;
+    const TWeapon* weapon_ = nullptr;
     int32_t weaponCode_ = 0;
-    // Set while the controls are being filled, so filling is never taken for a user edit.
-    bool filling_ = false;
 };

@@ -120,6 +120,31 @@ void Disc(QPainter& p, QColor light, QColor dark) {
     p.drawEllipse(QRectF(2, 2, 16, 16));
 }
 
+// A turning arrow for undo (its head at the left, pointing back) and, mirrored, for redo: a thick
+// bow from the lower right over the top, ending in a head.
+void TurnArrow(QPainter& p, bool back) {
+    if (!back) {
+        p.translate(20, 0);
+        p.scale(-1, 1);
+    }
+    p.translate(0, 1.2);  // the middle of the arrow on the middle of the picture
+    const QColor dark(20, 70, 160), light(70, 140, 230);
+    QPainterPath bow;
+    bow.moveTo(16.5, 16);
+    bow.cubicTo(18.5, 9, 14, 4.5, 9.5, 5);
+    bow.lineTo(7, 5.3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Pen(dark, 4.2));
+    p.drawPath(bow);
+    p.setPen(Pen(light, 2.2));
+    p.drawPath(bow);
+    QPolygonF head;
+    head << QPointF(1.5, 5.5) << QPointF(8.5, 0.8) << QPointF(8.5, 10.2);
+    p.setPen(Pen(dark, 1.1));
+    p.setBrush(light);
+    p.drawPolygon(head);
+}
+
 void Icons() {
     Icon("new", 20, [](QPainter& p) {
         Sheet(p, QRectF(4, 2, 12, 16));
@@ -150,6 +175,34 @@ void Icons() {
         pencil.closeSubpath();
         p.drawPath(pencil);
     });
+    Icon("book", 20, [](QPainter& p) {
+        // A closed book: the pages at the bottom, the cover with a spine and a bookmark.
+        p.setPen(Pen(QColor(110, 110, 120), 1));
+        p.setBrush(QColor(250, 248, 240));
+        p.drawRoundedRect(QRectF(4.5, 14, 12.5, 4.5), 1, 1);
+        p.setPen(Pen(QColor(200, 195, 180), 0.6));
+        p.drawLine(QPointF(6, 15.6), QPointF(16.2, 15.6));
+        p.drawLine(QPointF(6, 17), QPointF(16.2, 17));
+        p.setPen(Pen(QColor(70, 30, 90), 1.2));
+        p.setBrush(QColor(130, 70, 160));
+        p.drawRoundedRect(QRectF(3, 1.5, 14, 14), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 40, 120));
+        p.drawRect(QRectF(3.6, 2.1, 2.2, 12.8));
+        p.setPen(Pen(QColor(240, 220, 140), 1.2));
+        p.drawLine(QPointF(8.5, 5.5), QPointF(14.5, 5.5));
+        p.drawLine(QPointF(8.5, 8), QPointF(13, 8));
+        p.setPen(Pen(QColor(150, 20, 20), 0.8));
+        p.setBrush(QColor(220, 50, 40));
+        QPainterPath ribbon;
+        ribbon.moveTo(12.5, 14);
+        ribbon.lineTo(12.5, 19.5);
+        ribbon.lineTo(13.8, 18.3);
+        ribbon.lineTo(15.1, 19.5);
+        ribbon.lineTo(15.1, 14);
+        ribbon.closeSubpath();
+        p.drawPath(ribbon);
+    });
     Icon("add", 20, [](QPainter& p) {
         Disc(p, QColor(140, 220, 120), QColor(40, 140, 40));
         p.setPen(Pen(Qt::white, 2.4));
@@ -160,6 +213,28 @@ void Icons() {
         Disc(p, QColor(250, 130, 120), QColor(180, 30, 30));
         p.setPen(Pen(Qt::white, 2.4));
         p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+    });
+    Icon("undo", 20, [](QPainter& p) { TurnArrow(p, true); });
+    Icon("redo", 20, [](QPainter& p) { TurnArrow(p, false); });
+    // Two sheets, the copy in front with a small plus.
+    Icon("duplicate", 20, [](QPainter& p) {
+        Sheet(p, QRectF(2, 1.5, 10, 13));
+        Sheet(p, QRectF(7.5, 5.5, 10, 13));
+        p.setPen(Pen(QColor(40, 140, 40), 1.8));
+        p.drawLine(QPointF(12.5, 9.5), QPointF(12.5, 15));
+        p.drawLine(QPointF(9.75, 12.25), QPointF(15.25, 12.25));
+    });
+    // A sheet under a magnifying glass: where an element is used.
+    Icon("whereused", 20, [](QPainter& p) {
+        Sheet(p, QRectF(2.5, 1.5, 11, 15));
+        p.setPen(Pen(QColor(150, 150, 160), 1));
+        for (double y : {6.0, 9.0})
+            p.drawLine(QPointF(5, y), QPointF(11, y));
+        p.setPen(Pen(QColor(120, 70, 10), 2.6));
+        p.drawLine(QPointF(15, 15), QPointF(18.5, 18.5));
+        p.setPen(Pen(QColor(20, 70, 160), 1.6));
+        p.setBrush(QColor(200, 225, 250, 220));
+        p.drawEllipse(QPointF(12.5, 12.5), 4, 4);
     });
     Icon("validate", 20, [](QPainter& p) {
         p.setPen(Pen(QColor(110, 80, 40), 1.2));

@@ -730,7 +730,7 @@ TEST_F(Git, BranchesEditingDifferentElementsMergeCleanly) {
     });
     EXPECT_TRUE(DiffRuleSets(*expected, merged).empty())
         << DiffText(DiffRuleSets(*expected, merged));
-    TStringList messages, expectedMessages;
+    TMessageList messages, expectedMessages;
     EXPECT_EQ(Validate(merged, &messages), Validate(*expected, &expectedMessages));
     std::vector<std::string> lines, expectedLines;
     for (const auto& line : messages)

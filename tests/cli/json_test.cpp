@@ -152,11 +152,12 @@ TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {
     TRuleSet oldFormat;  // version 100: the file has no later references
     oldFormat.Version = "100";
     oldFormat.Stamp = 5;
-    TRuleSet odd;  // a version that is no number, and texts stored empty
+    TRuleSet odd;  // a version that is no number, and texts stored empty where that is kept
     odd.Version = W("бета");
-    odd.Name.clear();
-    odd.LevelName.clear();
+    odd.Description.clear();
     odd.Weapons.AddNew()->AddAttack();
+    odd.Attributes.AddNew()->Measure.clear();
+    odd.CritTables.AddNew();  // rows with empty texts
     TRuleSet kernel;
     BuildStandardKernel(kernel);
     for (const TRuleSet* rs : {&fresh, &rich, &oldFormat, &odd, &kernel}) {
@@ -164,8 +165,11 @@ TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {
         TRuleSet loaded;
         ASSERT_TRUE(loaded.LoadFromBytes(bytes));
         EXPECT_EQ(SaveImported(ExportRuleSet(*rs)), bytes);
-        // A text stored empty reads back as its default: the loaded set is the one to match.
         EXPECT_EQ(SaveImported(ExportRuleSet(loaded)), loaded.SaveToBytes());
+        // What import saves reads back as the same JSON: nothing was changed on the way.
+        TRuleSet again;
+        ASSERT_TRUE(again.LoadFromBytes(SaveImported(ExportRuleSet(*rs))));
+        EXPECT_EQ(ExportRuleSet(again), ExportRuleSet(*rs));
     }
 }
 
@@ -264,6 +268,38 @@ const TRefusal kRefusals[] = {
     {"EmptyVersion", [](auto& j) { j["Version"] = ""; }, "Version: must not be empty"},
     {"VersionEndingInNul", [](auto& j) { j["Version"] = std::string("101\0", 4); },
      "Version: must not end in U+0000"},
+    // What the file would give back changed: an empty text that reads back as its default, a
+    // text ending in U+0000, a later reference that a file of an old version does not keep.
+    {"EmptyNameOfTheSet", [](auto& j) { j["Name"] = ""; },
+     "Name: must not be empty: the file reads an empty text back as \"Новый набор правил\""},
+    {"EmptyLevelName", [](auto& j) { j["LevelName"] = ""; },
+     "LevelName: must not be empty: the file reads an empty text back as \"Ур\""},
+    {"EmptyFaultTableName", [](auto& j) { j["CritFaultTable"]["Name"] = ""; },
+     "CritFaultTable.Name: must not be empty: the file reads an empty text back as \"Таблица "
+     "критических промахов\""},
+    {"EmptyElementName", [](auto& j) { Element(j, "Skills")["Name"] = ""; },
+     "Skills.Elements[0].Name: must not be empty: the file reads an empty text back as "
+     "\"Новый\""},
+    {"EmptyFormula", [](auto& j) { Element(j, "Attributes", 1)["Formula"] = ""; },
+     "Attributes.Elements[1].Formula: must not be empty: the file reads an empty text back as "
+     "\"0\""},
+    {"EmptyRadius", [](auto& j) { Element(j, "Spells")["Region"]["Radius"] = ""; },
+     "Spells.Elements[0].Region.Radius: must not be empty: the file reads an empty text back as "
+     "\"0\""},
+    {"NameEndingInNul", [](auto& j) { Element(j, "Races")["Name"] = std::string("Эльф\0", 9); },
+     "Races.Elements[0].Name: must not end in U+0000: the file does not keep it"},
+    {"RowTextEndingInNul",
+     [](auto& j) { Element(j, "CritTables")["Events"][2]["Text"] = std::string("\0", 1); },
+     "CritTables.Elements[0].Events[2].Text: must not end in U+0000: the file does not keep it"},
+    {"LaterReferenceInAnOldVersion", [](auto& j) { j["Version"] = "100"; },
+     "CritSkill: must be 0: a file whose Version is 100 or below (100) does not keep it"},
+    {"NaturalWeaponInAVersionThatIsNoNumber",
+     [](auto& j) {
+         j["Version"] = "бета";
+         for (const char* key : {"CritSkill", "DodgeSkill", "NaturalHand", "NaturalFoot"})
+             j[key] = 0;
+     },
+     "NaturalHead: must be 0: a file whose Version is 100 or below (бета) does not keep it"},
     {"UnknownTopKey", [](auto& j) { j["Colour"] = "red"; }, "Colour: unknown key"},
     {"UnknownElementKey", [](auto& j) { Element(j, "Skills")["Level"] = 1; },
      "Skills.Elements[0].Level: unknown key"},
@@ -318,12 +354,70 @@ TEST(RuleSetJson, SyntaxErrorsSayWhere) {
         << error;
 }
 
+// Deep nesting is refused where it leaves the document's shape, without exhausting the stack.
 TEST(RuleSetJson, RefusesDeepNestingWithoutExhaustingTheStack) {
-    std::string deep = "{\"Colour\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
-    std::string path = "Colour";
-    for (int level = 1; level < 64; ++level)
-        path += "[0]";  // the root object is the 64th level
-    EXPECT_EQ(ImportError(deep), path + ": nested too deeply");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(ImportError("{\"Colour\": " + deep + "}"), "Colour: unknown key");
+    EXPECT_EQ(ImportError("{\"Name\": " + deep + "}"), "Name: expected a string");
+    EXPECT_EQ(ImportError("{\"Attributes\": {\"Elements\": " + deep + "}}"),
+              "Attributes.Elements[0]: expected an object");
+}
+
+// An unknown or repeated key, or a value of the wrong type, is refused where it is met: nothing
+// after it is read (here, text that is not even JSON), and nothing of its value is kept.
+TEST(RuleSetJson, RefusesAtTheFirstWrongKeyOrValue) {
+    const std::string junk = "[1, 2, 3, @@@ not JSON";
+    EXPECT_EQ(ImportError("{\"Colour\": " + junk), "Colour: unknown key");
+    EXPECT_EQ(ImportError("{\"Version\": \"101\", \"Version\": " + junk), "Version: duplicate key");
+    EXPECT_EQ(ImportError("{\"Stamp\": " + junk), "Stamp: expected an integer");
+    EXPECT_EQ(ImportError("{\"Perks\": {\"Elements\": [{\"Changes\": [{\"Size\": " + junk),
+              "Perks.Elements[0].Changes[0].Size: unknown key");
+    EXPECT_EQ(ImportError("{\"CritFaultTable\": {\"Events\": [5, " + junk),
+              "CritFaultTable.Events[0]: expected an object");
+}
+
+// Nothing may follow the JSON value, not even after a NUL byte, where the parser would stop.
+TEST(RuleSetJson, RefusesBytesAfterTheValue) {
+    const std::string complete = ExportRuleSet(TRuleSet());
+    EXPECT_EQ(ImportError(complete + std::string("\0garbage", 8)),
+              "a NUL byte is not JSON (byte " + std::to_string(complete.size() + 1) + ")");
+    EXPECT_EQ(ImportError(complete + std::string("\0", 1)),
+              "a NUL byte is not JSON (byte " + std::to_string(complete.size() + 1) + ")");
+    EXPECT_EQ(SaveImported(complete + " \n\t"), SaveImported(complete));  // blanks are fine
+}
+
+// A text longer than a file holds is refused with its path. The limit (2^31 - 2 bytes, as the
+// length of a text is an Int32 after padding to groups of three) is given smaller here, so that
+// the test needs no gigabytes; its value is checked against what the writer can store.
+TEST(RuleSetJson, RefusesTextsLongerThanAFileHolds) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    ordered_json j = ordered_json::parse(ExportRuleSet(rs));
+    j["Description"] = std::string(100, 'x');
+    Element(j, "CritTables")["Events"][4]["Text"] = "Ж" + std::string(99, 'y');  // 100 characters
+    EXPECT_NO_THROW(ImportRuleSet(j.dump(), 100));
+    j["Description"] = std::string(101, 'x');
+    try {
+        ImportRuleSet(j.dump(), 100);
+        ADD_FAILURE() << "accepted";
+    } catch (const TJsonImportError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Description: longer than a rule-set file can hold (101 characters, at most 100)");
+    }
+    j["Description"] = "";
+    Element(j, "CritTables")["Events"][4]["Text"] = "ЖЖ" + std::string(99, 'y');
+    try {
+        ImportRuleSet(j.dump(), 100);
+        ADD_FAILURE() << "accepted";
+    } catch (const TJsonImportError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "CritTables.Elements[0].Events[4].Text: longer than a rule-set file can hold "
+                  "(101 characters, at most 100)");
+    }
+    // The default limit is the longest text whose padded length is still an Int32.
+    EXPECT_EQ((MaxStoredText + 2) / 3 * 3, size_t{2147483646});
+    EXPECT_GT((MaxStoredText + 3) / 3 * 3, size_t{2147483647});
 }
 
 }  // namespace

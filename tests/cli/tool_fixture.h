@@ -3,20 +3,21 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace clitest {
 
@@ -55,31 +56,56 @@ class Tool : public testing::Test {
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
-    // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full).
+    struct TRunOptions {
+        std::string StdoutPath;     // standard output goes there instead of to a file read back
+        bool AppendStdout = false;  // opened for appending, as ">>" does
+        rlim_t AddressSpace = 0;    // a limit of the child's memory, or none
+    };
+
+    // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full). A run
+    // that does not end within a minute is killed and has the code -1: nothing may hang.
     TResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") const {
-        const std::string out = stdoutPath.empty() ? (dir_ / ".stdout").string() : stdoutPath;
+        return Run(args, TRunOptions{stdoutPath});
+    }
+    TResult Run(const std::vector<std::string>& args, const TRunOptions& options) const {
+        const std::string out =
+            options.StdoutPath.empty() ? (dir_ / ".stdout").string() : options.StdoutPath;
         const std::string err = (dir_ / ".stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
         std::vector<std::string> argv = {YART_RULES_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
         for (auto& arg : argv)
             cargv.push_back(arg.data());
         cargv.push_back(nullptr);
-        pid_t pid = 0;
+        const int outFlags = O_WRONLY | O_CREAT | (options.AppendStdout ? O_APPEND : O_TRUNC);
         TResult result;
-        if (posix_spawn(&pid, YART_RULES_BIN, &actions, nullptr, cargv.data(), environ) == 0) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int outFd = ::open(out.c_str(), outFlags, 0644);
+            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+                ::_exit(127);
+            if (options.AddressSpace != 0) {
+                const rlimit limit{options.AddressSpace, options.AddressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            ::execv(YART_RULES_BIN, cargv.data());
+            ::_exit(127);
+        }
+        if (pid > 0) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (::waitpid(pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (WIFEXITED(status)) result.Code = WEXITSTATUS(status);
         }
-        posix_spawn_file_actions_destroy(&actions);
-        if (stdoutPath.empty()) result.Out = ReadFile(out);
+        if (options.StdoutPath.empty()) result.Out = ReadFile(out);
         result.Err = ReadFile(err);
         fs::remove(dir_ / ".stdout");
         fs::remove(dir_ / ".stderr");

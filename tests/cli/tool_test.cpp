@@ -1,12 +1,21 @@
 // yart-rules run as a child process on files in a temporary folder: its output, its messages and
 // its exit codes.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_fixture.h"
@@ -164,7 +173,7 @@ TEST_F(Tool, DamagedFilesAreNotLoadable) {
 
 TEST_F(Tool, AFileThatCannotBeReadSaysWhy) {
     ExpectOneErrorLine(Run({"info", dir_.string()}),
-                       "yart-rules: Не удалось прочитать файл " + dir_.string() + ": ");
+                       "yart-rules: Не удалось открыть файл " + dir_.string() + ": это папка");
     if (::geteuid() != 0) {  // root reads every file
         WriteFile(Path("locked.rules"), TRuleSet().SaveToBytes());
         fs::permissions(Path("locked.rules"), fs::perms::none);
@@ -352,6 +361,184 @@ TEST_F(Tool, WriteFailuresAreReported) {
         EXPECT_EQ(full.Code, 2) << command;
         EXPECT_EQ(full.Err, "yart-rules: cannot write to standard output\n");
     }
+}
+
+// ---- what is not a regular file -----------------------------------------------------------------
+
+// Inputs that are no regular file are refused at once, with the reason in Russian: a FIFO (whose
+// reading would wait for a writer for ever), a device (/dev/zero would be read until memory runs
+// out), a folder.
+TEST_F(Tool, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    fs::create_directory(Path("folder"));
+    const std::string fifo = "это именованный канал, а не обычный файл";
+    const std::string device = "это символьное устройство, а не обычный файл";
+    struct TCase {
+        std::string Input;
+        std::string Reason;
+    };
+    std::vector<TCase> cases = {
+        {Path("fifo").string(), fifo},
+        {"/dev/zero", device},
+        {Path("folder").string(), "это папка"},
+    };
+    if (::geteuid() == 0) {  // a device node of our own, as a file of the folder
+        ASSERT_EQ(::mknod(Path("zero").c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
+        cases.push_back({Path("zero").string(), device});
+    }
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"info", c.Input},
+                                                   {"validate", c.Input},
+                                                   {"export", c.Input},
+                                                   {"import", c.Input, "-o", Path("x").string()}}) {
+            SCOPED_TRACE(args[0] + " " + c.Input);
+            TResult r = Run(args);
+            EXPECT_EQ(r.Code, 2);
+            EXPECT_EQ(r.Out, "");
+            EXPECT_EQ(r.Err,
+                      "yart-rules: Не удалось открыть файл " + c.Input + ": " + c.Reason + "\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("x")));
+}
+
+// A file name that is not UTF-8 is shown with those bytes as \xHH.
+TEST_F(Tool, NamesThatAreNotUtf8AreEscaped) {
+    const std::string odd = Path("\xFF\xC3(.rules").string();
+    const std::string shown = Path("\\xff\\xc3(.rules").string();
+    EXPECT_EQ(Run({"info", odd}).Err,
+              "yart-rules: Файл " + shown +
+                  " не является файлом набора правил ЯРТ или поврежден! Загрузка невозможна\n");
+    fs::create_directory(odd);
+    EXPECT_EQ(Run({"export", odd}).Err,
+              "yart-rules: Не удалось открыть файл " + shown + ": это папка\n");
+    // Valid UTF-8 stays as it is.
+    EXPECT_EQ(Run({"info", Path("файл.rules").string()}).Err, NotLoadable(Path("файл.rules")));
+}
+
+// An output that is already there and is no regular file is written to as it is, never replaced
+// by a regular file: a device node stays a device, a FIFO's reader gets the whole text, and
+// /dev/stdout appended to a log adds to the log.
+TEST_F(Tool, NonRegularTargetsAreWrittenInPlace) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    WriteFile(Path("a.rules"), rs.SaveToBytes());
+    const std::string json = ExportRuleSet(rs);
+    WriteFile(Path("a.json"), json);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+
+    struct TCase {
+        std::vector<std::string> Args;  // the output is the last one
+        std::string Expected;           // what the output's reader gets
+    };
+    std::vector<TCase> cases;
+    for (const char* target : {"fifo", "null"}) {
+        if (!root && std::string(target) == "null") continue;
+        const std::string out = Path(target).string();
+        cases.push_back({{"export", Path("a.rules").string(), "-o", out}, json});
+        cases.push_back({{"import", Path("a.json").string(), "-o", out}, rs.SaveToBytes()});
+        cases.push_back({{"new", out}, ""});  // a new set's stamp is random: only its size
+    }
+    const auto before = Listing();
+    for (const auto& c : cases) {
+        const std::string out = c.Args.back();
+        SCOPED_TRACE(c.Args[0] + " -> " + out);
+        const bool fifo = out == Path("fifo").string();
+        std::string got;
+        std::thread reader;
+        if (fifo) reader = std::thread([&] { got = ReadFile(out); });
+        TResult r = Run(c.Args);
+        if (fifo) {
+            // Should the program not have opened the FIFO, a writer's open and close lets the
+            // reader end instead of waiting for ever.
+            if (int fd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            reader.join();
+        }
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.Out + r.Err, "");
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+        if (fifo) {
+            if (c.Args[0] == "new") {
+                EXPECT_EQ(got.size(), TRuleSet().SaveToBytes().size());
+            } else {
+                EXPECT_EQ(got, c.Expected);
+            }
+        }
+        EXPECT_EQ(Listing(), before);  // no file left beside it
+    }
+
+    for (const char* stdoutName : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(stdoutName);
+        WriteFile(Path("log"), "previous\n");
+        TResult r = Run({"export", Path("a.rules").string(), "-o", stdoutName},
+                        TRunOptions{Path("log").string(), true});
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(ReadFile(Path("log")), "previous\n" + json);
+    }
+}
+
+// Import refuses what it could not store and read back unchanged, naming the JSON path; nothing
+// is written then.
+TEST_F(Tool, ImportRefusesWhatTheFileWouldChange) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string json = ExportRuleSet(rs);
+    auto old = nlohmann::ordered_json::parse(json);
+    old["Version"] = "100";
+    auto empty = nlohmann::ordered_json::parse(json);
+    empty["Weapons"]["Elements"][0]["Name"] = "";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {json + std::string("\0garbage", 8),
+         "a NUL byte is not JSON (byte " + std::to_string(json.size() + 1) + ")"},
+        {old.dump(),
+         "CritSkill: must be 0: a file whose Version is 100 or below (100) does not "
+         "keep it"},
+        {empty.dump(),
+         "Weapons.Elements[0].Name: must not be empty: the file reads an empty text "
+         "back as \"Новый\""},
+    };
+    for (const auto& [text, message] : cases) {
+        WriteFile(Path("in.json"), text);
+        TResult r = Run({"import", Path("in.json").string(), "-o", Path("out.rules").string()});
+        EXPECT_EQ(r.Code, 2);
+        EXPECT_EQ(r.Err, "yart-rules: " + message + "\n");
+        EXPECT_FALSE(fs::exists(Path("out.rules")));
+    }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YART_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define YART_TEST_ASAN 1
+#endif
+
+// Running out of memory ends the program with its one line and exit code 2, never an abort: here
+// an import whose text alone takes more memory than the limit leaves.
+TEST_F(Tool, OutOfMemoryIsACleanError) {
+#ifdef YART_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#else
+    TRuleSet rs;
+    rs.Description.assign(size_t{48} << 20, 'x');
+    WriteFile(Path("big.json"), ExportRuleSet(rs));
+    TRunOptions limited;
+    limited.AddressSpace = rlim_t{128} << 20;
+    TResult r =
+        Run({"import", Path("big.json").string(), "-o", Path("big.rules").string()}, limited);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Err, "yart-rules: out of memory\n");
+    EXPECT_FALSE(fs::exists(Path("big.rules")));
+#endif
 }
 
 }  // namespace

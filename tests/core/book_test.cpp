@@ -509,7 +509,7 @@ TEST_F(Book, MessagesStandAtTheTopAndTheSetStaysAsItWas) {
     EXPECT_EQ(rs_.SaveToBytes(), bytes_);
     EXPECT_EQ(Id("Classes-1")->All("tr")[2]->InnerText(), "(неизвестно)1");
 
-    TStringList expected;
+    TMessageList expected;
     TRuleSet fresh;
     FillBookSet(fresh);
     Validate(fresh, &expected);
@@ -616,11 +616,11 @@ TEST(BookPages, EverySetGivesASoundPage) {
     sets.push_back(GenerateRuleSet(3000));
     for (const auto& rs : sets) {
         const std::string bytes = rs->SaveToBytes();
-        const TStringList messages = BookMessages(*rs);
+        const TMessageList messages = BookMessages(*rs);
         EXPECT_EQ(rs->SaveToBytes(), bytes);
         TRuleSet copy;  // the messages are those of the validation of the set
         CopyRuleSet(*rs, copy);
-        TStringList expected;
+        TMessageList expected;
         Validate(copy, &expected);
         ASSERT_EQ(messages.Count(), expected.Count());
         for (int32_t i = 0; i < messages.Count(); ++i)

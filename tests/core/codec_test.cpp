@@ -196,12 +196,43 @@ TEST(Random, StampsStayInTheirRange) {
 }
 
 TEST(Messages, AddMessageFormatsAndAnchors) {
-    TStringList list;
+    TMessageList list;
     AddMessage(&list, W("Расы"), W("Нет имени"), 3, rkRace, 4, 5);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Text(0), W("[Расы] Нет имени"));
     EXPECT_EQ(list[0].Anchor, (TAnchor{3, rkRace, 4, 5}));
     AddMessage(nullptr, "x", "y", 0, 0, 0, 0);  // no list: nothing happens, nothing breaks
+}
+
+// Lines share a place only with the lines next to them that have it too; a place begun without a
+// line is given up for the next one. A message is its head and its tail.
+TEST(Messages, LinesKeepTheirOwnPlacesAndMessages) {
+    TMessageList list;
+    list.Add("a", "1", TAnchor{1, 0, 0, 0});
+    list.Add("a", "2", TAnchor{2, 0, 0, 0});
+    list.BeginPlace("unused");
+    list.BeginPlace("b");
+    list.AddAtPlace("row ", "3", TAnchor{3, 0, 0, 0});
+    list.AddAtPlace("row ", "", TAnchor{4, 0, 0, 0});
+    list.AddAtPlace("other ", "x", TAnchor{5, 0, 0, 0});
+    list.AddAtPlace("row ", "6", TAnchor{6, 0, 0, 0});
+    list.Add("a", "7", TAnchor{7, 0, 0, 0});
+    list.Add("", "8", TAnchor{8, 0, 0, 0});
+    std::vector<std::string> texts;
+    for (const TMessageLine& line : list)
+        texts.push_back(line.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"[a] 1", "[a] 2", "[b] row 3", "[b] row ",
+                                               "[b] other x", "[b] row 6", "[a] 7", "[] 8"}));
+    for (int32_t i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Anchor(i).Check, i + 1);
+    EXPECT_EQ(list.Place(2), "b");
+    EXPECT_EQ(list.Message(5), "row 6");
+    TMessageList moved = std::move(list);
+    EXPECT_EQ(moved.Text(4), "[b] other x");
+    moved.Clear();
+    EXPECT_EQ(moved.Count(), 0);
+    moved.AddAtPlace("", "alone", TAnchor{});
+    EXPECT_EQ(moved.Text(0), "[] alone");
 }
 
 }  // namespace

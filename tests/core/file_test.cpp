@@ -1,8 +1,11 @@
 // Reading and writing .rules files on disk: a failed save leaves the old file and no temporary
-// file behind and says which file failed and why; a good save keeps permissions and links.
+// file behind and says which file failed and why; a good save keeps permissions, owner and links;
+// a killed save leaves nothing behind; only regular files are read.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,11 +67,36 @@ TEST(Files, LoadRefusals) {
     TTempDir dir;
     WriteFile(dir / "junk.rules", "not a rule set at all");
     fs::create_directory(dir.Path() / "folder.rules");
-    for (const char* name : {"missing.rules", "junk.rules", "folder.rules"}) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.rules").c_str(), 0644), 0);
+    for (const std::string& name : {dir / "missing.rules", dir / "junk.rules", dir / "folder.rules",
+                                    dir / "fifo.rules", std::string("/dev/zero")}) {
         TRuleSet rs;
-        EXPECT_FALSE(rs.LoadFromFile(dir / name)) << name;
+        EXPECT_FALSE(rs.LoadFromFile(name)) << name;
         EXPECT_EQ(rs.FileName, "noname.rules") << name;
         EXPECT_TRUE(rs.Unnamed) << name;
+    }
+}
+
+// Nothing but a regular file is opened for reading: a FIFO would wait for a writer for ever, and
+// /dev/zero would be read until memory runs out. Each is refused at once, saying why in Russian.
+TEST(Files, OnlyRegularFilesAreRead) {
+    TTempDir dir;
+    fs::create_directory(dir.Path() / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "folder", "это папка"},
+        {dir / "fifo", "это именованный канал, а не обычный файл"},
+        {"/dev/zero", "это символьное устройство, а не обычный файл"},
+        {dir / "missing", FileErrorReason(ENOENT)},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            ReadWholeFile(path);
+            ADD_FAILURE() << path << ": read";
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Reason(), reason);
+            EXPECT_EQ(std::string(e.what()), "Не удалось открыть файл " + path + ": " + reason);
+        }
     }
 }
 
@@ -111,7 +139,7 @@ TEST(Files, FailedSaveLeavesNoTraceAndSaysWhy) {
         } catch (const TFileError& e) {
             const std::string text = e.what();
             EXPECT_NE(text.find(target), std::string::npos) << c.what << ": " << text;
-            EXPECT_NE(text.find(std::strerror(c.error)), std::string::npos)
+            EXPECT_NE(text.find(FileErrorReason(c.error)), std::string::npos)
                 << c.what << ": " << text;
         }
         EXPECT_EQ(dir.Entries(), before) << c.what;  // no temporary file left behind
@@ -158,7 +186,7 @@ TEST(Files, DiskFullLeavesTheOldFileAsItWas) {
 
     EXPECT_TRUE(raised);
     EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_NE(error.find(FileErrorReason(EFBIG)), std::string::npos) << error;
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"set.rules"});
@@ -230,8 +258,129 @@ TEST(Files, ReadWholeFile) {
         ADD_FAILURE() << "no error raised";
     } catch (const TFileError& e) {
         EXPECT_NE(std::string(e.what()).find(dir / "absent"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(FileErrorReason(ENOENT)), std::string::npos);
     }
+}
+
+// ---- owners, rights and interrupted saves
+// --------------------------------------------------------
+
+// Runs a piece of code in a child process as the user nobody; its exit code.
+template <class F>
+int AsNobody(F body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        int code = 99;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                code = body();
+            } catch (...) {
+                code = 98;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Root saving another user's file keeps its owner and group; set-id bits are not kept.
+TEST(Files, SaveKeepsOwnerAndGroupButNotSetIdBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives files to other users";
+    TTempDir dir;
+    const std::string path = dir / "set.rules";
+    WriteFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 06754), 0);
+    TRuleSet rs;
+    EXPECT_EQ(rs.SaveToFile(path), TSaveMode::Atomic);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0754u);
+    EXPECT_EQ(ReadFile(path), rs.SaveToBytes());
+}
+
+// A user who may write a file but not its folder saves it in place, and is told the save was not
+// atomic; a file the user may not write either is refused and stays as it was.
+TEST(Files, SaveInPlaceWhenNoFileCanBeMadeBesideIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // nobody may not add files here
+    const std::string path = dir / "set.rules";
+    const std::string locked = dir / "locked.rules";
+    WriteFile(path, std::string(5000, 'o'));  // longer than the new set: the rest must go
+    WriteFile(locked, "old");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+
+    TRuleSet rs;
+    coretest::FillEveryKind(rs);
+    EXPECT_EQ(AsNobody([&] { return rs.SaveToFile(path) == TSaveMode::InPlace ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadFile(path), rs.SaveToBytes());
+    EXPECT_EQ(AsNobody([&] {
+                  try {
+                      TRuleSet().SaveToFile(locked);
+                  } catch (const TFileError& e) {
+                      return e.Reason() == FileErrorReason(EACCES) ? 0 : 2;
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(locked), "old");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.rules", "set.rules"}));
+}
+
+// A save killed half way leaves the file it was replacing as it was, and no temporary file: one
+// without a name vanishes with the process; a named one (where the system has no other kind) is
+// removed by the next save in the folder, once its process is gone and not before.
+TEST(Files, KilledSaveLeavesNothingBehind) {
+    TRuleSet old;
+    coretest::FillEveryKind(old);
+    TRuleSet large;
+    large.Description.assign(size_t{32} << 20, 'x');
+    const std::string bytes = large.SaveToBytes();
+    for (bool anonymous : {true, false}) {
+        SCOPED_TRACE(anonymous ? "anonymous temporary file" : "named temporary file");
+        UseAnonymousTemporaryFiles(anonymous);
+        TTempDir dir;
+        const std::string path = dir / "set.rules";
+        old.SaveToFile(path);
+        const std::string before = ReadFile(path);
+
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            TAtomicFile file(path);
+            file.Write(std::string_view(bytes).substr(0, bytes.size() / 2));
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        char done = 0;
+        ASSERT_EQ(::read(ready[0], &done, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        // Another save meanwhile leaves the running save's file alone.
+        TRuleSet().SaveToFile(dir / "other.rules");
+        EXPECT_EQ(dir.Entries().size(), anonymous ? 2u : 3u);
+
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(ReadFile(path), before);
+        if (!anonymous) {
+            EXPECT_EQ(dir.Entries().size(), 3u);         // the killed save's file, until ...
+            TRuleSet().SaveToFile(dir / "other.rules");  // ... the next save removes it
+        }
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"other.rules", "set.rules"}));
+    }
+    UseAnonymousTemporaryFiles(true);
 }
 
 }  // namespace

@@ -207,6 +207,38 @@ TEST(Kinds, EmptyStringsReadBackAsTheirDefaults) {
     EXPECT_EQ(k2.Formula, "");
 }
 
+// A record read exactly gives back empty texts as empty, so an element written from memory and
+// read back is the element it was, field for field.
+TEST(Kinds, ExactReadingKeepsEmptyTexts) {
+    TSpell s;
+    s.Name.clear();
+    s.Cost.clear();
+    s.Range = "12";
+    const std::string record = RecordOf(s);
+    TSpell back;
+    back.Description = "old";
+    TReader r(record);
+    r.SetExactTexts(true);
+    back.LoadFromFile(r);
+    EXPECT_EQ(back.Name, "");
+    EXPECT_EQ(back.Cost, "");
+    EXPECT_EQ(back.Description, "");
+    EXPECT_EQ(back.Range, "12");
+    EXPECT_EQ(RecordOf(back), record);
+
+    std::string text = "kept";
+    TWriter w;
+    WriteScrambledString(w, "");
+    const std::string empty = w.Take();
+    TReader plain(empty);
+    ReadScrambledString(plain, text);
+    EXPECT_EQ(text, "kept");
+    TReader exact(empty);
+    exact.SetExactTexts(true);
+    ReadScrambledString(exact, text);
+    EXPECT_EQ(text, "");
+}
+
 // ---- attributes --------------------------------------------------------------------------------
 
 TEST(Attribute, DefaultsAndLayout) {
@@ -265,6 +297,18 @@ TEST(Attribute, DefaultsAndLayout) {
     EXPECT_EQ(b.AbsMin, -5);
     EXPECT_EQ(b.Measure, W("кг"));
     EXPECT_EQ(b.Max, 8);
+    // ... and is saved back as the byte it was.
+    EXPECT_EQ(Hex(RecordOf(b)), Hex(stored));
+    // Given the truth value it has, a field keeps its byte (a check box stored unchanged); a new
+    // value is stored as 0 or 1.
+    b.Standard = true;
+    b.Fixed = false;
+    b.StartOnly = TBoolByte(true);
+    EXPECT_EQ(b.Standard.Byte(), 2);
+    EXPECT_EQ(b.Fixed.Byte(), 0);
+    EXPECT_EQ(b.StartOnly.Byte(), 1);
+    b.Fixed = true;
+    EXPECT_EQ(b.Fixed.Byte(), 1);
 }
 
 TEST(Attribute, DefineStandard) {

@@ -219,6 +219,40 @@ TEST(List, SetCodeKeepsLookupsTrue) {
     EXPECT_EQ(list.IndexOfCode(99), 0);
 }
 
+// Taking an element out by its place and putting one back there: the element of that very place
+// goes, of equal codes too, and lookups stay true after either.
+TEST(List, DeleteAtAndInsertWithCodeKeepPlacesAndLookups) {
+    auto list = LoadGroups(10, {1, 5, 2, 5, 3});
+    list.DeleteAt(3);  // the second 5, not the first
+    EXPECT_EQ(CodesOf(list), (std::vector<int32_t>{1, 5, 2, 3}));
+    EXPECT_EQ(list.FindByCode(5)->Name, "n1");
+    list.DeleteAt(-1);
+    list.DeleteAt(list.Count());
+    EXPECT_EQ(list.Count(), 4);
+
+    auto* back = list.InsertWithCode(3, 5);  // where it stood: still the second of its code
+    back->Name = "again";
+    EXPECT_EQ(CodesOf(list), (std::vector<int32_t>{1, 5, 2, 5, 3}));
+    EXPECT_EQ(list.IndexOfCode(5), 1);
+    EXPECT_EQ(list.IndexOfCode(3), 4);
+    EXPECT_EQ(list.LastCode, 10);
+
+    list.DeleteAt(1);  // the first 5: the put-back one now answers for the code
+    EXPECT_EQ(list.FindByCode(5), back);
+    EXPECT_EQ(list.InsertWithCode(0, 7)->Code, 7);
+    const auto* appended = list.InsertWithCode(list.Count(), 8);
+    EXPECT_EQ(appended, list.GetByIndex(list.LastIndex()));
+    EXPECT_EQ(CodesOf(list), (std::vector<int32_t>{7, 1, 2, 5, 3, 8}));
+    EXPECT_EQ(list.IndexOfCode(8), 5);
+    EXPECT_EQ(list.IndexOfCode(1), 1);
+
+    // The last element goes while an earlier one shares its code: the earlier one still answers.
+    list.SetCode(list.GetByIndex(5), 1);
+    list.DeleteAt(5);
+    EXPECT_EQ(list.IndexOfCode(1), 1);
+    EXPECT_EQ(list.Count(), 5);
+}
+
 TEST(List, ReadFailureInsideARecordKeepsAConsistentList) {
     // The third record stops inside its code: the list holds the first two and the broken one.
     // (Long names, so that the count itself still fits the bytes that are left.)

@@ -1,10 +1,13 @@
 // The reference check and the validation of whole rule sets: message texts, order and anchors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
+#include "uGenerate.h"
 #include "uKernel.h"
+#include "uReferences.h"
 #include "uRuleSetType.h"
 #include "uValidation.h"
 
@@ -27,15 +30,15 @@ Line L(const std::string& text, int32_t check = 0, int32_t kind = 0, int32_t nod
     return {text, {check, kind, node, subNode}};
 }
 
-std::vector<Line> Lines(const TStringList& list) {
+std::vector<Line> Lines(const TMessageList& list) {
     std::vector<Line> lines;
-    for (const TStringItem& item : list)
+    for (const TMessageLine& item : list)
         lines.push_back({Cp1251ToUtf8(item.Text), item.Anchor});
     return lines;
 }
 
 std::vector<Line> Validated(TRuleSet& rs, bool expected) {
-    TStringList list;
+    TMessageList list;
     EXPECT_EQ(Validate(rs, &list), expected);
     return Lines(list);
 }
@@ -205,7 +208,7 @@ TEST(CheckReferences, ClearsEveryDanglingReferenceAndLeavesTheRest) {
     spell->AddDemand(115, 1);
 
     rs.Modified = false;
-    TStringList list;
+    TMessageList list;
     CheckReferences(rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(25)}));
     EXPECT_FALSE(rs.Modified);  // repairs are not user edits
@@ -255,7 +258,7 @@ TEST(CheckReferences, DeletedSkillClearsEveryUse) {
     int32_t code = fencing->Code;
     rs->Skills.DeleteByCode(code);
 
-    TStringList list;
+    TMessageList list;
     CheckReferences(*rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(3)}));
     EXPECT_EQ(rs->ArmorSkill, 0);
@@ -280,7 +283,7 @@ TEST(CheckReferences, RemovesDanglingEntriesEvenOfCodeZeroInOrder) {
     rs.SkillGroups.DeleteByCode(gone2->Code);
     rs.Skills.DeleteByCode(goneSkill->Code);
 
-    TStringList list;
+    TMessageList list;
     CheckReferences(rs, &list);
     EXPECT_EQ(Lines(list), (std::vector<Line>{kCheckingReferences, Destroyed(6)}));
     EXPECT_EQ(cls->Skills, (std::vector<SkillAllowance>{{kept->Code, 7}}));
@@ -297,7 +300,7 @@ TEST(CheckReferences, SecondRunChangesNothingAndWorksWithoutList) {
     EXPECT_EQ(rs->Armors.GetByIndex(0)->Perk, 0);
 
     const std::string repaired = rs->SaveToBytes();
-    TStringList list;
+    TMessageList list;
     CheckReferences(*rs, &list);
     EXPECT_EQ(Lines(list), std::vector<Line>{kCheckingReferences});
     EXPECT_EQ(rs->SaveToBytes(), repaired);
@@ -329,9 +332,9 @@ TEST(Validate, ValidSetPasses) {
 
 TEST(Validate, RefillsTheGivenListAndWorksWithoutOne) {
     TRuleSet rs;
-    TStringList list;
-    list.Add("old line", 5);
-    list.AddAnchored("old anchored line", TAnchor{1, 2, 3, 4});
+    TMessageList list;
+    list.Add("old", "line", TAnchor{});
+    list.Add("old", "anchored line", TAnchor{1, 2, 3, 4});
     EXPECT_FALSE(Validate(rs, &list));
     EXPECT_EQ(list.Count(), 11);
     EXPECT_EQ(Lines(list).front(), kCheckingReferences);
@@ -727,6 +730,95 @@ TEST_F(FaultySet, ReportsEveryFaultInOrder) {
     EXPECT_EQ(table->Events[3].Attr, 999);
     EXPECT_EQ(blank->Max, 0);
     EXPECT_EQ(spell1->Demands, (std::vector<TSpellDemand>{{0, 1}}));
+}
+
+// The problem count leaves every byte of the set as it was and finds what the validation would
+// report: the references its check clears or removes, then the faults of the set so repaired.
+void ExpectCountAsValidate(TRuleSet& rs) {
+    const std::string before = rs.SaveToBytes();
+    const TProblemCount count = CountProblems(rs, true);
+    EXPECT_EQ(CountProblems(rs).Total(), count.Total());
+    ASSERT_EQ(rs.SaveToBytes(), before);
+
+    TMessageList list;
+    Validate(rs, &list);
+    const std::vector<Line> lines = Lines(list);
+    int64_t dead = 0;
+    size_t first = 2;  // after the lines of the two checks' starts
+    if (lines[1] != kCheckingElements) {
+        const std::string& text = lines[1].text;
+        const std::string word = "очищено ";
+        dead = std::stoll(text.substr(text.find(word) + word.size()));
+        EXPECT_EQ(lines[1], Destroyed(static_cast<int>(dead)));
+        first = 3;
+    }
+    EXPECT_EQ(count.DeadReferences, dead);
+    EXPECT_EQ(count.Faults, static_cast<int64_t>(lines.size() - first - 1));
+    // Once repaired, only the faults are left.
+    const TProblemCount after = CountProblems(rs, true);
+    EXPECT_EQ(after.DeadReferences, 0);
+    EXPECT_EQ(after.Faults, count.Faults);
+}
+
+TEST_F(FaultySet, CountChangesNothingAndAgreesWithValidate) {
+    const TProblemCount count = CountProblems(rs, true);
+    EXPECT_EQ(count.DeadReferences, 16);
+    EXPECT_EQ(count.Faults, 54);
+    EXPECT_EQ(count.Total(), 70);
+    EXPECT_TRUE(count.General);
+    auto marked = [&](RuleList list, const TAtom* element) {
+        return std::binary_search(count.Elements.begin(), count.Elements.end(),
+                                  std::pair{list, element->Code});
+    };
+    EXPECT_TRUE(marked(rlWeapons, weapon));
+    EXPECT_TRUE(marked(rlSpells, spell1));
+    EXPECT_TRUE(marked(rlSkillGroups, blankGroup));
+    EXPECT_FALSE(marked(rlAttributes, spare));  // a secondary attribute's bound is no reference
+    EXPECT_FALSE(marked(rlCritTables, goodTable));
+    EXPECT_TRUE(std::is_sorted(count.Elements.begin(), count.Elements.end()));
+    EXPECT_EQ(std::adjacent_find(count.Elements.begin(), count.Elements.end()),
+              count.Elements.end());
+    ExpectCountAsValidate(rs);
+}
+
+// Sets with faults of every kind whose elements lose skills, groups, attributes, properties,
+// tables and perks that others name.
+TEST(CountProblems, AgreesWithValidateOnSetsWithDeletedElements) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        auto rs = GenerateRuleSet(900, {seed, 30});
+        int i = 0;
+        auto thin = [&](auto& list) {
+            std::vector<int32_t> codes;
+            for (const auto& element : list)
+                if (++i % 5 == 0) codes.push_back(element.Code);
+            for (int32_t code : codes)
+                list.DeleteByCode(code);
+        };
+        thin(rs->Skills);
+        thin(rs->SkillGroups);
+        thin(rs->Attributes);
+        thin(rs->Traits);
+        thin(rs->CritTables);
+        thin(rs->Perks);
+        ExpectCountAsValidate(*rs);
+    }
+    TRuleSet empty;
+    ExpectCountAsValidate(empty);
+}
+
+// An element whose only problem is a reference to nothing is marked too.
+TEST(CountProblems, MarksTheElementOfADeadReference) {
+    TRuleSet rs;
+    TSkill* shield = rs.Skills.AddNew();
+    shield->Name = W("Щит");
+    shield->Resist = 999;
+    rs.Skills.AddNew()->Name = W("Меч");
+    const TProblemCount count = CountProblems(rs, true);
+    EXPECT_EQ(count.DeadReferences, 1);
+    EXPECT_EQ(count.Elements,
+              (std::vector<std::pair<RuleList, int32_t>>{{rlSkills, shield->Code}}));
+    EXPECT_EQ(shield->Resist, 999);
 }
 
 TEST_F(FaultySet, SecondRunRepeatsTheListWithoutTheRepairs) {

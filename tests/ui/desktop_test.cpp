@@ -3,7 +3,7 @@
 // kept from one run to the next.
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -357,15 +357,15 @@ class DesktopTest : public QObject {
         TEditor e;
         e.Select({7, 1});
         auto* form = e.Get<TValidateForm>("ValidateForm");
-        TStringList lines;
-        lines.AddAnchored("[x] first", TAnchor{});
-        lines.AddAnchored("[x] race", TAnchor{8, 6, 2, 0});
-        form->ShowMessages(lines);
+        TMessageList lines;
+        lines.Add("x", "first", TAnchor{});
+        lines.Add("x", "race", TAnchor{8, 6, 2, 0});
+        form->ShowMessages(std::move(lines));
         form->show();
         Activate(form);
-        QListWidget* list = form->ErrorList();
+        QListView* list = form->ErrorList();
         list->setFocus();
-        list->setCurrentRow(1);
+        list->setCurrentIndex(list->model()->index(1, 0));
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(e.Current(), e.Node({6, 2}));
         e.Select({7, 1});

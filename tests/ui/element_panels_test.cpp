@@ -695,8 +695,10 @@ class ElementPanelsTest : public QObject {
         Type(e.Get<QLineEdit>("ceMainName"), QStringLiteral("Мир клинков"));
 
         e.Click("sbValidate");
-        QListWidget* messages = e.form->ValidateForm()->ErrorList();
-        QStringList lines = Lines(messages);
+        const TValidateForm* messages = e.form->ValidateForm();
+        QStringList lines;
+        for (int row = 0; row < messages->LineCount(); ++row)
+            lines << messages->LineText(row);
         QCOMPARE(lines.last(),
                  QStringLiteral("[Правила] ОК. В текущем наборе правил ошибок не обнаружено"));
 

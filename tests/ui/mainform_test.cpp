@@ -1,8 +1,11 @@
 // The main window: start-up, the rule tree, the modified mark and the file commands.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QScreen>
+#include <cerrno>
 
 #include "uEditorTestKit.h"
 
@@ -317,8 +320,32 @@ class MainFormTest : public QObject {
         QCOMPARE(e.dialogs->errors.size(), 1);
         QVERIFY2(e.dialogs->errors[0].contains(path), qPrintable(e.dialogs->errors[0]));
         QVERIFY(!e.dialogs->errors[0].contains("не является"));
+        // The reason is in Russian, not the system's English text.
+        const QString error = e.dialogs->errors[0];
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось ")) &&
+                     (error.endsWith(QString::fromStdString(FileErrorReason(EACCES))) ||
+                      error.endsWith(QString::fromStdString(FileErrorReason(EIO)))),
+                 qPrintable(error));
         QCOMPARE(e.Caption(), Title("noname.rules"));
         QCOMPARE(RuleSet().Races.Count(), 0);
+    }
+
+    // A FIFO or a device is refused at once with the load error: nothing waits for a writer
+    // or reads /dev/zero until memory runs out.
+    void openNoRegularFileIsRefusedAtOnce() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.rules"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+            ResetRuleSet(SampleSet());
+            TEditor e;
+            e.form->OpenFile(path);
+            QCOMPARE(e.dialogs->errors,
+                     QStringList{"Файл " + path +
+                                 " не является файлом набора правил ЯРТ или поврежден! Загрузка "
+                                 "невозможна"});
+            QCOMPARE(RuleSet().Races.Count(), 3);
+        }
     }
 
     // After an open, unsaved changes are offered for saving before the next open.

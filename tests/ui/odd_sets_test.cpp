@@ -5,7 +5,7 @@
 // may change no byte beyond what opening documents (version "101", a stamp below 1000 replaced),
 // and after the validation the file is what the core's own validation makes of the set.
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <climits>
 #include <functional>
 
@@ -297,7 +297,7 @@ QByteArray CoreBytes(const std::string& file, uint32_t stamp, bool validate) {
     rs.Version = std::string(FormatVersion);
     rs.Stamp = stamp;
     if (validate) {
-        TStringList messages;
+        TMessageList messages;
         Validate(rs, &messages);
     }
     return Bytes(rs.SaveToBytes());
@@ -353,10 +353,10 @@ class OddSetsTest : public QObject {
 
         // The validation, and a jump to each of its messages.
         e.Click("sbValidate");
-        QListWidget* messages = e.form->ValidateForm()->ErrorList();
-        QVERIFY(messages->count() > 0);
-        for (int row = 0; row < messages->count(); ++row) {
-            messages->setCurrentRow(row);
+        QListView* messages = e.form->ValidateForm()->ErrorList();
+        QVERIFY(messages->model()->rowCount() > 0);
+        for (int row = 0; row < messages->model()->rowCount(); ++row) {
+            messages->setCurrentIndex(messages->model()->index(row, 0));
             e.form->ValidateForm()->ceErrListDblClick();
         }
         e.Select({20});

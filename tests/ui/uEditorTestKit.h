@@ -27,10 +27,13 @@ class TScriptedDialogs : public TDialogs {
   public:
     QList<Answer> confirmAnswers;
     QList<bool> warningAnswers;
+    QList<bool> questionAnswers;
     QStringList openNames;
     QStringList saveNames;
+    QStringList bookNames;
 
     QStringList confirms, asks, errors, warnings, saveTitles, savePresets;
+    QStringList questions, bookPresets;
     int openCalls = 0;
 
     Answer Confirm(QWidget*, const QString& text) override {
@@ -40,6 +43,10 @@ class TScriptedDialogs : public TDialogs {
     bool AskWarning(QWidget*, const QString& text) override {
         asks << text;
         return !warningAnswers.isEmpty() && warningAnswers.takeFirst();
+    }
+    bool Ask(QWidget*, const QString& text) override {
+        questions << text;
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
     }
     void Error(QWidget*, const QString& text) override { errors << text; }
     void Warning(QWidget*, const QString& text) override { warnings << text; }
@@ -52,9 +59,13 @@ class TScriptedDialogs : public TDialogs {
         savePresets << preset;
         return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
     }
+    QString SaveBookName(QWidget*, const QString& preset) override {
+        bookPresets << preset;
+        return bookNames.isEmpty() ? QString() : bookNames.takeFirst();
+    }
     int Total() const {
         return int(confirms.size() + asks.size() + errors.size() + warnings.size() +
-                   saveTitles.size()) +
+                   saveTitles.size() + questions.size() + bookPresets.size()) +
                openCalls;
     }
 };

@@ -1,7 +1,7 @@
 // The secondary windows: validation with the jump to an element, the new-rule-set dialog and the
 // About box.
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMovie>
 #include <QRadioButton>
 
@@ -16,6 +16,25 @@ namespace {
 
 TAnchor Anchor(int32_t kind, int32_t node, int32_t subNode) {
     return {8, kind, node, subNode};
+}
+
+QString Line(const QListView* list, int row) {
+    return list->model()->index(row, 0).data().toString();
+}
+
+int LineCount(const QListView* list) {
+    return list->model()->rowCount();
+}
+
+// The rows whose text is exactly this.
+QModelIndexList Find(const QListView* list, const QString& text) {
+    QAbstractItemModel* model = list->model();
+    if (model->rowCount() == 0) return {};
+    return model->match(model->index(0, 0), Qt::DisplayRole, text, -1, Qt::MatchExactly);
+}
+
+void SetCurrentRow(QListView* list, int row) {
+    list->setCurrentIndex(list->model()->index(row, 0));
 }
 
 }  // namespace
@@ -42,37 +61,57 @@ class WindowsTest : public QObject {
         auto* form = e.Get<TValidateForm>("ValidateForm");
         QVERIFY(form->isVisible());
         QCOMPARE(form->windowTitle(), QStringLiteral("Проверка набора правил"));
-        QListWidget* list = e.Get<QListWidget>("ceErrList");
-        QCOMPARE(list->item(0)->text(), QStringLiteral("[Правила] Проверка ссылок..."));
-        QVERIFY(list->count() >= 3);
-        QVERIFY(list->item(list->count() - 1)->text().startsWith(QStringLiteral("[Правила] ")));
+        QListView* list = e.Get<QListView>("ceErrList");
+        QCOMPARE(Line(list, 0), QStringLiteral("[Правила] Проверка ссылок..."));
+        QVERIFY(LineCount(list) >= 3);
+        QVERIFY(Line(list, LineCount(list) - 1).startsWith(QStringLiteral("[Правила] ")));
         // The unnamed race is reported, and its line leads back to it.
-        QList<QListWidgetItem*> race =
-            list->findItems(QStringLiteral("[Расы/] Не задано имя объекта"), Qt::MatchExactly);
+        QModelIndexList race = Find(list, QStringLiteral("[Расы/] Не задано имя объекта"));
         QCOMPARE(race.size(), 1);
         e.Select({6});
-        list->setCurrentItem(race[0]);
+        list->setCurrentIndex(race[0]);
         e.Get<QToolButton>("SpeedButton3")->click();
         QCOMPARE(e.Current(), e.Node({6, 2}));
 
         // "Проверить" works on the set as stored: a name typed but not stored is not seen yet.
         e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Эльфы"));
         form->findChild<QToolButton*>("SpeedButton1")->click();
-        QCOMPARE(list->findItems(QStringLiteral("[Расы/] Не задано имя объекта"), Qt::MatchExactly)
-                     .size(),
-                 1);
+        QCOMPARE(Find(list, QStringLiteral("[Расы/] Не задано имя объекта")).size(), 1);
         e.Click("sbValidate");
-        QCOMPARE(list->findItems(QStringLiteral("[Расы/] Не задано имя объекта"), Qt::MatchExactly)
-                     .size(),
-                 0);
+        QCOMPARE(Find(list, QStringLiteral("[Расы/] Не задано имя объекта")).size(), 0);
 
         // Closing empties the list; the next validation fills it afresh.
         e.Get<QToolButton>("SpeedButton2")->click();
         QVERIFY(!form->isVisible());
-        QCOMPARE(list->count(), 0);
+        QCOMPARE(LineCount(list), 0);
         e.Click("sbValidate");
         QVERIFY(form->isVisible());
-        QCOMPARE(list->item(0)->text(), QStringLiteral("[Правила] Проверка ссылок..."));
+        QCOMPARE(Line(list, 0), QStringLiteral("[Правила] Проверка ссылок..."));
+    }
+
+    // A perk with a long name and many faulty changes: one line for each change, each led by the
+    // perk's place and made when asked for; each line leads to the perk; closing lets the lines go.
+    void manyLinesAboutOneElement() {
+        TPerk* perk = RuleSet().Perks.AddNew();
+        perk->Name = std::string(30000, 'N');
+        perk->Changes.assign(20000, PerkChange{ckAttributeChange, 0, 0});
+        TEditor e;
+        e.Click("sbValidate");
+        auto* form = e.Get<TValidateForm>("ValidateForm");
+        QListView* list = form->ErrorList();
+        QVERIFY(LineCount(list) > 20000);
+        const QModelIndexList last =
+            Find(list, QStringLiteral("[Особенности и призы/") + QString(30000, QLatin1Char('N')) +
+                           QStringLiteral("] Не задан объект  изменения 20000"));
+        QCOMPARE(last.size(), 1);
+        QCOMPARE(form->LineText(last[0].row() - 19999), Line(list, last[0].row() - 19999));
+        QVERIFY(form->LineText(last[0].row() - 19999).endsWith(QStringLiteral("изменения 1")));
+        e.Select({20});
+        list->setCurrentIndex(last[0]);
+        form->ceErrListDblClick();
+        QCOMPARE(e.Current(), e.Node({4, PerkFolder(*perk), perk->Code}));
+        form->close();
+        QCOMPARE(form->LineCount(), 0);
     }
 
     void jumpByAnchor_data() {
@@ -96,11 +135,11 @@ class WindowsTest : public QObject {
         TEditor e;
         e.Select({7, 1});
         auto* form = e.Get<TValidateForm>("ValidateForm");
-        TStringList lines;
-        lines.AddAnchored("[x] first", TAnchor{});
-        lines.AddAnchored("[x] target", Anchor(kind, node, subNode));
-        form->ShowMessages(lines);
-        form->ErrorList()->setCurrentRow(1);
+        TMessageList lines;
+        lines.Add("x", "first", TAnchor{});
+        lines.Add("x", "target", Anchor(kind, node, subNode));
+        form->ShowMessages(std::move(lines));
+        SetCurrentRow(form->ErrorList(), 1);
         form->ceErrListDblClick();
         QModelIndex want = expected.isEmpty() ? e.Node({7, 1}) : e.Node(expected);
         QCOMPARE(e.Current(), want);
@@ -112,10 +151,10 @@ class WindowsTest : public QObject {
         e.Select({7, 1});
         auto* form = e.Get<TValidateForm>("ValidateForm");
         form->ceErrListDblClick();  // empty list: nothing happens
-        TStringList lines;
-        lines.AddAnchored("[x] first", TAnchor{});
-        lines.AddAnchored("[x] second", Anchor(6, 1, 0));
-        form->ShowMessages(lines);
+        TMessageList lines;
+        lines.Add("x", "first", TAnchor{});
+        lines.Add("x", "second", Anchor(6, 1, 0));
+        form->ShowMessages(std::move(lines));
         form->ErrorList()->clearSelection();
         e.Get<QToolButton>("SpeedButton3")->click();
         QCOMPARE(e.Current(), e.Node({7, 1}));
@@ -125,22 +164,22 @@ class WindowsTest : public QObject {
     void jumpAfterDeleteSelectsNothing() {
         TEditor e;
         auto* form = e.Get<TValidateForm>("ValidateForm");
-        TStringList lines;
-        lines.AddAnchored("[x] race", Anchor(6, 2, 0));
-        form->ShowMessages(lines);
+        TMessageList lines;
+        lines.Add("x", "race", Anchor(6, 2, 0));
+        form->ShowMessages(std::move(lines));
         e.Select({6, 2});
         e.dialogs->warningAnswers << true;
         e.Click("sbDelete");
         e.Select({7, 1});
         e.Get<QLineEdit>("ceName")->setText(QStringLiteral("Маг"));
-        form->ErrorList()->setCurrentRow(0);
+        SetCurrentRow(form->ErrorList(), 0);
         form->ceErrListDblClick();
         QCOMPARE(e.Current(), e.Node({7, 1}));
         QCOMPARE(Cp(RuleSet().Classes.FindByCode(1)->Name), QStringLiteral("Воин"));
         lines.Clear();
-        lines.AddAnchored("[x] race", Anchor(6, 1, 0));
-        form->ShowMessages(lines);
-        form->ErrorList()->setCurrentRow(0);
+        lines.Add("x", "race", Anchor(6, 1, 0));
+        form->ShowMessages(std::move(lines));
+        SetCurrentRow(form->ErrorList(), 0);
         form->ceErrListDblClick();
         QCOMPARE(e.Current(), e.Node({6, 1}));
         QCOMPARE(Cp(RuleSet().Classes.FindByCode(1)->Name), QStringLiteral("Маг"));

@@ -1,0 +1,136 @@
+// The live problem count: the tool bar's counter and the tree's marks follow every kind of change
+// of the document, the count changes nothing, a large set is counted on the other thread, and a
+// click on the counter opens the validation window.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "uEditorTestKit.h"
+#include "uProblemCount.h"
+#include "uRuleDocument.h"
+#include "uValidateForm.h"
+#include "uValidation.h"
+
+namespace {
+
+QString CounterText(const TEditor& e) {
+    return e.Get<QToolButton>("lbProblems")->text();
+}
+
+int64_t Expected() {
+    return CountProblems(RuleDocument().Set()).Total();
+}
+
+bool Red(const QModelIndex& node) {
+    return node.data(Qt::ForegroundRole).isValid();
+}
+
+}  // namespace
+
+class ProblemsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { ResetRuleSet(SampleSet()); }
+
+    void texts() {
+        QCOMPARE(TProblemCounter::Text(0), QStringLiteral("Ошибок нет"));
+        QCOMPARE(TProblemCounter::Text(3), QStringLiteral("Ошибок: 3"));
+    }
+
+    // Every kind of step moves the count, the marks follow, and nothing of the set changes by
+    // being counted.
+    void followsEveryKindOfChange() {
+        TEditor e;
+        TRuleDocument& doc = e.form->Document();
+        TProblemCounter* counter = e.form->Problems();
+        QTRY_VERIFY(!counter->Pending());
+        const int64_t start = counter->Count();
+        QCOMPARE(start, Expected());
+        QVERIFY(start > 0);  // the sample set names no armour skill, no natural weapons...
+        QCOMPARE(CounterText(e), TProblemCounter::Text(start));
+        QVERIFY(counter->Marked(liGeneral, 0));
+        QVERIFY(Red(e.Node({rkGeneral})));
+        QVERIFY(!Red(e.Node({rkRace})));  // a folder is never marked
+
+        const QByteArray before = QByteArray::fromStdString(doc.Set().SaveToBytes());
+        counter->CountNow();
+        QCOMPARE(QByteArray::fromStdString(doc.Set().SaveToBytes()), before);
+
+        auto settle = [&] {
+            QTRY_VERIFY(!counter->Pending());
+            QCOMPARE(counter->Count(), Expected());
+            QCOMPARE(CounterText(e), TProblemCounter::Text(counter->Count()));
+        };
+        // An edit: a skill loses its name.
+        const TElementRef swords = doc.RefOfCode(liSkills, doc.Set().Skills.GetByIndex(0)->Code);
+        const int32_t swordsCode = doc.Element(swords)->Code;
+        QVERIFY(!counter->Marked(liSkills, swordsCode));
+        doc.Edit(swords, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
+        settle();
+        QCOMPARE(counter->Count(), start + 1);
+        QVERIFY(counter->Marked(liSkills, swordsCode));
+        const QModelIndex node = e.form->TreeModel()->NodeOf(swords);
+        QVERIFY(Red(node));
+        QVERIFY(!node.data(Qt::ToolTipRole).toString().isEmpty());
+        // An undo and a redo.
+        doc.Undo();
+        settle();
+        QCOMPARE(counter->Count(), start);
+        QVERIFY(!Red(e.form->TreeModel()->NodeOf(swords)));
+        doc.Redo();
+        settle();
+        QCOMPARE(counter->Count(), start + 1);
+        // An add: a race without a name.
+        doc.Add(liRaces, [](TAtom& a) { a.Name.clear(); });
+        settle();
+        QCOMPARE(counter->Count(), start + 2);
+        // A delete: the nameless skill goes; a weapon attack naming it would now name nothing.
+        TRuleChange arm(doc, QStringLiteral("атака"));
+        TWeapon& sword = static_cast<TWeapon&>(arm.Edit({liWeapons, 0}));
+        sword.AddAttack();
+        sword.Attacks.back().Skill = swordsCode;
+        sword.Attacks.back().CritTable = doc.Set().CritTables.GetByIndex(0)->Code;
+        arm.Commit();
+        settle();
+        const int64_t armed = counter->Count();
+        doc.Remove({swords}, QStringLiteral("удаление"));
+        settle();
+        // The nameless skill's fault is gone; the attack's skill is a dead reference and, once
+        // cleared, an attack without a skill: two problems.
+        QCOMPARE(counter->Count(), armed - 1 + 2);
+        QVERIFY(counter->Marked(liWeapons, doc.Set().Weapons.GetByIndex(0)->Code));
+        QCOMPARE(doc.Set().Weapons.GetByIndex(0)->Attacks.back().Skill, swordsCode);  // untouched
+        // Another set.
+        ResetRuleSet(SampleSet());
+        settle();
+        QCOMPARE(counter->Count(), start);
+    }
+
+    // A set above the limit is counted on the other thread, from a copy.
+    void largeSetCountedOffTheWindowThread() {
+        TEditor e;
+        TProblemCounter* counter = e.form->Problems();
+        counter->SetInlineLimit(0);
+        counter->SetDelay(10);
+        TRuleDocument& doc = e.form->Document();
+        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
+        QSignalSpy counted(counter, &TProblemCounter::Counted);
+        for (int i = 0; i < 5; ++i)  // a burst: only the last state's count is shown
+            doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
+        QCOMPARE(counter->Count(), Expected());
+        QCOMPARE(counted.size(), 1);
+        QVERIFY(counter->Marked(liRaces, doc.Set().Races.GetByIndex(0)->Code));
+    }
+
+    void clickOpensTheValidationWindow() {
+        TEditor e;
+        QTRY_VERIFY(!e.form->Problems()->Pending());
+        e.Click("lbProblems");
+        auto* form = e.Get<TValidateForm>("ValidateForm");
+        QVERIFY(form->isVisible());
+        QVERIFY(form->LineCount() > 2);
+    }
+};
+
+QTEST_MAIN(ProblemsTest)
+#include "problems_test.moc"

@@ -1,0 +1,194 @@
+// The main window's finding and moving about: the find box, the panel "Где используется", going
+// to an element and back, following a reference, the delete question that names the references,
+// and duplicating an element.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <algorithm>
+
+#include "uFindPanel.h"
+#include "uMainForm.h"
+#include "uPanelUtils.h"
+#include "uRuleTree.h"
+#include "uUtils.h"
+
+void TRuleEditForm::BuildNavigation() {
+    connect(findPanel_, &TFindPanel::Chosen, this, [this](TElementRef ref) {
+        GoTo(ref);
+        tree_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(findPanel_, &TFindPanel::Escaped, this,
+            [this] { tree_->setFocus(Qt::OtherFocusReason); });
+    auto* find = new QAction(QStringLiteral("Найти"), this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, findPanel_, &TFindPanel::Activate);
+    addAction(find);
+
+    whereUsed_ = new TWhereUsedPanel(doc_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, whereUsed_);
+    whereUsed_->hide();
+    connect(whereUsed_, &TWhereUsedPanel::Jump, this, &TRuleEditForm::GoTo);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { whereUsed_->ShowFor(model_->RefOf(current)); });
+
+    auto* back = new QAction(QStringLiteral("Назад"), this);
+    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    connect(back, &QAction::triggered, this, &TRuleEditForm::GoBack);
+    addAction(back);
+    connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { back_.Clear(); });
+
+    // Ctrl+click on a drop-down list of elements goes to the element it shows.
+    for (QComboBox* combo : panelArea_->findChildren<QComboBox*>()) {
+        combo->installEventFilter(this);
+        combo->setToolTip(combo->toolTip().isEmpty()
+                              ? QStringLiteral("Ctrl+щелчок — перейти к элементу")
+                              : combo->toolTip());
+    }
+}
+
+bool TRuleEditForm::FollowClick(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (!combo) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier))
+        return false;
+    const TElementRef target = ChosenElement(doc_, combo);
+    if (!target.IsValid()) return false;
+    GoTo(target);
+    return true;
+}
+
+void TRuleEditForm::GoTo(TElementRef ref) {
+    const QModelIndex node = model_->NodeOf(ref);
+    if (!node.isValid()) return;
+    // Stored first, so the place left is found again by its element.
+    doc_.Flush();
+    const TElementRef from = model_->RefOf(tree_->currentIndex());
+    if (from.IsValid() && !(from == ref)) back_.Push(doc_, from);
+    SelectNode(model_->NodeOf(ref));
+}
+
+void TRuleEditForm::GoBack() {
+    doc_.Flush();
+    const TElementRef ref = back_.Pop(doc_);
+    if (ref.IsValid()) SelectNode(model_->NodeOf(ref));
+}
+
+void TRuleEditForm::sbWhereUsedClick() {
+    doc_.Flush();
+    whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
+    if (!whereUsed_->isVisible()) {
+        whereUsed_->show();
+        // Opened low, so the panels above keep their room; the user can drag it taller.
+        resizeDocks({whereUsed_}, {whereUsed_->fontMetrics().height() * 7}, Qt::Vertical);
+    }
+    whereUsed_->raise();
+}
+
+bool TRuleEditForm::AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
+                              std::vector<TUsage>& references, std::vector<TElementRef>& targets) {
+    QString question =
+        QStringLiteral("Вы действительно хотите удалить ") + node.data().toString() + '?';
+    // A code another element of the list keeps (a set may hold twins) still names that one, so
+    // its references stay.
+    for (TElementRef each : gone) {
+        const TAtom* element = doc_.Element(each);
+        if (!element) continue;
+        const bool twin = VisitList(doc_.Set(), each.List, [&](const auto& list) {
+            for (int32_t i = 0; i < list.Count(); ++i)
+                if (list.GetByIndex(i)->Code == element->Code &&
+                    std::find(gone.begin(), gone.end(), TElementRef{each.List, i}) == gone.end())
+                    return true;
+            return false;
+        });
+        if (!twin) targets.push_back(each);
+    }
+    for (TElementRef each : targets)
+        for (const TUsage& usage : FindUsages(doc_.Set(), each))
+            if (std::find(gone.begin(), gone.end(), usage.Referrer) == gone.end())
+                references.push_back(usage);
+    if (!references.empty()) {
+        constexpr size_t kNamed = 5;
+        QStringList codes, formulas;
+        int codeCount = 0, formulaCount = 0;
+        for (const TUsage& usage : references) {
+            QStringList& named = usage.Formula ? formulas : codes;
+            (usage.Formula ? formulaCount : codeCount)++;
+            if (static_cast<size_t>(named.size()) < kNamed)
+                named << QStringLiteral("  • ") + UsageText(doc_.Set(), usage);
+        }
+        question += QStringLiteral("\n\nНа удаляемое ссылаются: %1.").arg(references.size());
+        if (codeCount > 0) {
+            question += QStringLiteral("\n") + codes.join('\n');
+            if (codeCount > codes.size())
+                question += QStringLiteral("\n  … и ещё %1").arg(codeCount - codes.size());
+            question += QStringLiteral("\nЭти ссылки будут очищены.");
+        }
+        if (formulaCount > 0) {
+            question += QStringLiteral(
+                            "\n\nИмя используется в формулах (они останутся как есть, "
+                            "проверка набора правил сообщит о них):\n") +
+                        formulas.join('\n');
+            if (formulaCount > formulas.size())
+                question += QStringLiteral("\n  … и ещё %1").arg(formulaCount - formulas.size());
+        }
+        question += QStringLiteral("\n\nУдаление можно отменить.");
+    }
+    return Dialogs().AskWarning(this, question);
+}
+
+namespace {
+
+// An Ident no attribute or skill has yet: the one given with letters after it (A, B, ... Z,
+// AA, ...), which keeps it a name formulas can use.
+std::string UniqueIdent(const TRuleSet& set, std::string_view ident) {
+    auto taken = [&](const std::string& candidate) {
+        const std::string folded = FoldCp1251(candidate);
+        for (const auto& a : set.Attributes)
+            if (FoldCp1251(a.Ident.View()) == folded) return true;
+        for (const auto& s : set.Skills)
+            if (FoldCp1251(s.Ident.View()) == folded) return true;
+        return false;
+    };
+    for (int n = 1;; ++n) {
+        std::string suffix;
+        for (int k = n; k > 0; k = (k - 1) / 26)
+            suffix.insert(suffix.begin(), static_cast<char>('A' + (k - 1) % 26));
+        std::string candidate = std::string(ident) + suffix;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
+void TRuleEditForm::sbDuplicateClick() {
+    // Refused where adding is refused: roots, folders, the general data and the fault table.
+    const QModelIndex node = tree_->currentIndex();
+    if (CurrentKind == rkGeneral || !node.isValid() || node == CurrentKindNode) return;
+    if (IsFolderNode(node)) return;
+    doc_.Flush();
+    const TElementRef source = model_->RefOf(tree_->currentIndex());
+    if (!source.IsValid() || source.List >= kListCount) return;
+    const TAtom* original = doc_.Element(source);
+    if (!original) return;
+    const QString name = ToQt(original->Name);
+    TRuleChange step(doc_, QStringLiteral("добавление копии «%1»").arg(name), this);
+    TAtom& copy = step.AppendCopy(source);
+    copy.Standard = false;
+    copy.Name = FromQt(name + QStringLiteral(" (копия)"));
+    if (source.List == liAttributes || source.List == liSkills) {
+        TText& ident = source.List == liAttributes ? static_cast<TAttribute&>(copy).Ident
+                                                   : static_cast<TSkill&>(copy).Ident;
+        if (!IsBlank(ident)) ident = UniqueIdent(doc_.Set(), ident.View());
+    }
+    const TElementRef added = doc_.RefOf(source.List, &copy, copy.Code);
+    step.Commit();
+    SelectNode(model_->NodeOf(added));
+    ceName_->setFocus(Qt::OtherFocusReason);
+    ceName_->selectAll();
+}

@@ -1,0 +1,63 @@
+// Moving about the rule set by its references: the panel "Где используется" listing every
+// reference to the selected element, following a reference shown in a drop-down list to its
+// element (Ctrl+click), and the way back to where the user was.
+#pragma once
+
+#include <QDockWidget>
+#include <vector>
+
+#include "uWhereUsed.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+// The panel "Где используется": the references to one element, each entry jumping to the
+// referring element.
+class TWhereUsedPanel : public QDockWidget {
+    Q_OBJECT
+  public:
+    TWhereUsedPanel(TRuleDocument& document, QWidget* parent = nullptr);
+
+    // Shows the references to the element at a place (nothing for none).
+    void ShowFor(TElementRef target);
+    QListWidget* List() const { return list_; }
+
+  signals:
+    void Jump(TElementRef referrer);
+
+  private:
+    void Refresh();
+    void Choose(QListWidgetItem* item);
+
+    TRuleDocument& doc_;
+    TElementRef target_;
+    QLabel* title_ = nullptr;
+    QListWidget* list_ = nullptr;
+};
+
+// The places the user jumped from, newest last. An element is kept by its address and code, so
+// its place is found again after elements before it came or went.
+class TBackHistory {
+  public:
+    void Push(const TRuleDocument& document, TElementRef from);
+    // The newest place whose element is still there (those gone are dropped); invalid for none.
+    TElementRef Pop(const TRuleDocument& document);
+    bool Empty() const { return places_.empty(); }
+    void Clear() { places_.clear(); }
+
+    static constexpr size_t kLimit = 100;
+
+  private:
+    struct TPlace {
+        TListId List;
+        const TAtom* Element;
+        int32_t Code;
+    };
+    std::vector<TPlace> places_;
+};
+
+// The element a drop-down list of elements shows as chosen; invalid for the empty entry or a
+// list of anything else.
+TElementRef ChosenElement(const TRuleDocument& document, const QComboBox* combo);

@@ -1,0 +1,280 @@
+#include "uRecovery.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <exception>
+#include <functional>
+
+#include "uDialogs.h"
+#include "uFiles.h"
+#include "uQtUtils.h"
+#include "uRuleDocument.h"
+#include "uWorker.h"
+
+namespace {
+
+constexpr char kMagic[] = "YART-RECOVERY 1";
+const QString kSuffix = QStringLiteral(".recovery");
+
+QString& Folder() {
+    static QString folder;
+    return folder;
+}
+
+std::string Hex(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
+}
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWhole(const QString& path, std::string* bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray all = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    bytes->assign(all.constData(), static_cast<size_t>(all.size()));
+    return true;
+}
+
+// A name beside the file that no file has yet, to keep a bad recovery file aside.
+QString AsideName(const QString& path) {
+    QString aside = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".bad%1").arg(n);
+    return aside;
+}
+
+QString ShownName(const TRecoveryData& data) {
+    if (!data.Unnamed && !data.FileName.empty())
+        return QFile::decodeName(QByteArray::fromStdString(data.FileName));
+    if (!data.SetName.empty()) return ToQt(data.SetName);
+    return QStringLiteral("без имени");
+}
+
+}  // namespace
+
+QString RecoveryFolder() {
+    return Folder();
+}
+
+void SetRecoveryFolder(const QString& folder) {
+    Folder() = folder;
+}
+
+QString DefaultRecoveryFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/recovery");
+}
+
+std::string RecoveryFileBytes(const TRecoveryData& data) {
+    std::string out = kMagic;
+    out += "\ntime=" + data.Time.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    out += "\nunnamed=" + std::string(data.Unnamed ? "1" : "0");
+    out += "\nfile=" + Hex(data.FileName);
+    out += "\nname=" + Hex(data.SetName);
+    out += "\n\n";
+    out.reserve(out.size() + data.Bytes.size());
+    out += data.Bytes;
+    return out;
+}
+
+bool ParseRecoveryFile(std::string_view bytes, TRecoveryData* data) {
+    const size_t end = bytes.find("\n\n");
+    if (end == std::string_view::npos || end > 64 * 1024) return false;
+    const QList<QByteArray> lines =
+        QByteArray(bytes.data(), static_cast<qsizetype>(end)).split('\n');
+    if (lines.isEmpty() || lines[0] != kMagic) return false;
+    TRecoveryData read;
+    bool hasTime = false, hasUnnamed = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf('=');
+        if (eq <= 0) return false;
+        const QByteArray key = lines[i].left(eq), value = lines[i].mid(eq + 1);
+        if (key == "time") {
+            read.Time = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
+            hasTime = read.Time.isValid();
+        } else if (key == "unnamed") {
+            if (value != "0" && value != "1") return false;
+            read.Unnamed = value == "1";
+            hasUnnamed = true;
+        } else if (key == "file") {
+            read.FileName = QByteArray::fromHex(value).toStdString();
+        } else if (key == "name") {
+            read.SetName = QByteArray::fromHex(value).toStdString();
+        }  // keys of later versions are passed over
+    }
+    if (!hasTime || !hasUnnamed) return false;
+    read.Bytes.assign(bytes.substr(end + 2));
+    *data = std::move(read);
+    return true;
+}
+
+TRecovery::TRecovery(TRuleDocument& document, const QString& folder, QObject* parent)
+    : QObject(parent), doc_(document), folder_(folder) {
+    QDir().mkpath(folder_);
+    // The process and the moment it started: unique among the editors of this user, also when a
+    // process number comes again after a restart.
+    id_ = QStringLiteral("%1-%2")
+              .arg(QCoreApplication::applicationPid())
+              .arg(QDateTime::currentMSecsSinceEpoch());
+    lock_ = std::make_unique<QLockFile>(LockPath());
+    lock_->setStaleLockTime(0);  // held as long as the editor runs
+    lock_->tryLock(0);
+
+    writer_ = new TWorker(QStringLiteral("RecoveryWriter"), this);
+    // A recovery file that cannot be written costs nothing of the user's work yet: it is told on
+    // the terminal, and the next write tries again.
+    connect(this, &TRecovery::WriteFailed, this, [](const QString& reason) {
+        qWarning("yart-editor: файл восстановления не записан: %s", qUtf8Printable(reason));
+    });
+
+    period_ = new QTimer(this);
+    period_->setInterval(kPeriod);
+    connect(period_, &QTimer::timeout, this, [this] {
+        if (dirty_ && doc_.Modified()) WriteNow();
+    });
+    period_->start();
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(kIdle);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (dirty_ && doc_.Modified()) WriteNow();
+    });
+    connect(&doc_, &TRuleDocument::Changed, this, &TRecovery::OnChanged);
+    connect(&doc_, &TRuleDocument::ModifiedChanged, this, &TRecovery::OnModifiedChanged);
+    // A set that is already modified (a new one) is kept from the start.
+    dirty_ = doc_.Modified();
+}
+
+TRecovery::~TRecovery() {
+    writer_->Wait();
+    if (written_) QFile::remove(FilePath());
+    delete writer_;
+    lock_->unlock();
+}
+
+void TRecovery::SetIntervals(int period, int idle) {
+    period_->setInterval(period);
+    idle_->setInterval(idle);
+}
+
+QString TRecovery::FilePath() const {
+    return folder_ + QLatin1Char('/') + id_ + kSuffix;
+}
+
+QString TRecovery::LockPath() const {
+    return folder_ + QLatin1Char('/') + id_ + QStringLiteral(".lock");
+}
+
+void TRecovery::WaitForWriter() {
+    writer_->Wait();
+}
+
+void TRecovery::OnChanged() {
+    dirty_ = true;
+    if (doc_.Modified()) idle_->start();
+}
+
+void TRecovery::OnModifiedChanged(bool modified) {
+    if (modified) return;
+    // Saved, or another set came unmodified: nothing is left to recover.
+    dirty_ = false;
+    idle_->stop();
+    RemoveOwn();
+}
+
+void TRecovery::WriteNow() {
+    dirty_ = false;
+    idle_->stop();
+    // Only the set's bytes are made here, as the set may change right after; the head, the copy
+    // into one piece and the file itself are the writer thread's.
+    auto data = std::make_shared<TRecoveryData>();
+    data->Bytes = doc_.Set().SaveToBytes();
+    data->FileName = doc_.FileName();
+    data->Unnamed = doc_.Unnamed();
+    data->SetName = doc_.Set().Name;
+    data->Time = QDateTime::currentDateTimeUtc();
+    written_ = true;
+    writer_->Post([this, data, path = FilePath()] {
+        try {
+            WriteFileAtomically(QFile::encodeName(path).toStdString(), RecoveryFileBytes(*data));
+            emit Written(path);
+        } catch (const std::exception& error) {
+            emit WriteFailed(QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+void TRecovery::RemoveOwn() {
+    if (!written_) return;
+    written_ = false;
+    writer_->Post([path = FilePath()] { QFile::remove(path); });
+}
+
+bool TRecovery::OfferRecovery(TDialogs& dialogs, QWidget* parent) {
+    const QDir dir(folder_);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time);  // newest first
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (path == FilePath()) continue;
+        const QString base = path.chopped(kSuffix.size());
+        // Held while the file is looked at, so an editor starting at the same time passes it
+        // over; taken only when its editor no longer runs.
+        auto lock = std::make_shared<QLockFile>(base + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) continue;
+
+        TRecoveryData data;
+        std::string bytes;
+        auto set = std::make_unique<TRuleSet>();
+        bool ok = ReadWhole(path, &bytes) && ParseRecoveryFile(bytes, &data);
+        if (ok) {
+            try {
+                ok = set->LoadFromBytes(data.Bytes, true);  // exactly the set as it was
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            const QString aside = AsideName(path);
+            QFile::rename(path, aside);
+            dialogs.Error(parent, QStringLiteral("Файл восстановления ") + path +
+                                      QStringLiteral(" не удалось прочитать. Он отложен как ") +
+                                      aside + QLatin1Char('.'));
+            continue;
+        }
+        const QString when =
+            QLocale().toString(data.Time.toLocalTime(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        const QString question = QStringLiteral(
+                                     "Восстановить несохраненные изменения набора "
+                                     "правил «") +
+                                 ShownName(data) + QStringLiteral("» от ") + when +
+                                 QStringLiteral("?");
+        // Enter takes the set back; Cancel (Escape, closing the box) keeps the file for the next
+        // start; only No deletes it.
+        const TDialogs::Answer answer = dialogs.Confirm(parent, question);
+        if (answer == TDialogs::Cancel) continue;
+        if (answer == TDialogs::No) {
+            QFile::remove(path);
+            continue;
+        }
+        set->FileName = data.FileName;
+        set->Unnamed = data.Unnamed;
+        set->Modified = true;  // modified until saved
+        doc_.Replace(std::move(set));
+        // This editor's own recovery file holds the set before the old one goes.
+        WriteNow();
+        writer_->Post([path, lock] {
+            QFile::remove(path);
+            lock->unlock();
+        });
+        return true;
+    }
+    return false;
+}

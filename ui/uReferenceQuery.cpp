@@ -1,0 +1,58 @@
+#include "uReferenceQuery.h"
+
+#include "uReferences.h"
+
+namespace {
+
+// The list of the relation whose list object is at this address; rlGeneral for none.
+RuleList ListAt(const TRuleSet& set, const void* address) {
+    RuleList found = rlGeneral;
+    ForEachList(set, [&](RuleList list, const auto& elements) {
+        if (static_cast<const void*>(&elements) == address) found = list;
+    });
+    return found;
+}
+
+const void* AddressOf(const TRuleSet& set, RuleList list) {
+    if (list == rlGeneral) return nullptr;
+    return WithList(set, list, [](const auto& elements) -> const void* { return &elements; });
+}
+
+}  // namespace
+
+std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t index) {
+    std::vector<TRefHit> hits;
+    const RuleList rl = ListAt(set, list);
+    const TAtom* element = rl == rlGeneral ? nullptr : ElementAt(set, rl, index);
+    if (!element) return hits;
+    const TRefTarget target = TRefTarget::Of(rl, *element);
+    ForEachReferenceInSet(set, [&](RuleList referrer, int32_t at, const auto& ref) {
+        if (!target.NamedBy(ref)) return;
+        TRefHit hit;
+        hit.List = AddressOf(set, referrer);
+        hit.Index = at;
+        hit.Field = ref.Path.Field;
+        hit.Row = ref.Path.Row;
+        hit.Sub = ref.Path.Sub;
+        hit.Formula = ref.Formula != nullptr;
+        hits.push_back(std::move(hit));
+    });
+    return hits;
+}
+
+int32_t ClearReferences(const TRuleSet& set, const void* list, TAtom& element, const void* target,
+                        int32_t code) {
+    const RuleList targetList = ListAt(set, target);
+    const RuleList rl = ListAt(set, list);
+    if (targetList == rlGeneral || rl == rlGeneral) return 0;
+    return WithList(set, rl, [&](const auto& elements) {
+        using E = ElementOf<std::remove_cvref_t<decltype(elements)>>;
+        return RewriteReferences(static_cast<E&>(element), targetList, code, 0);
+    });
+}
+
+int32_t ClearGeneralReferences(TRuleSet& set, const void* target, int32_t code) {
+    const RuleList targetList = ListAt(set, target);
+    if (targetList == rlGeneral) return 0;
+    return RewriteReferences(set, targetList, code, 0);
+}
