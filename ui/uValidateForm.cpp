@@ -141,9 +141,9 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
 
 void TValidateForm::RunValidation() {
     messages_->Reset(TMessageList());  // the old lines go before the new ones are made
-    TMessageList messages;
-    Validate(RuleSet(), &messages);
-    ShowMessages(std::move(messages));
+    // Through the main window, so that what a panel holds is stored first and the references the
+    // check clears are one step of the history, as from the tool bar.
+    mainForm_->sbValidateClick();
 }
 
 void TValidateForm::ShowMessages(TMessageList messages) {
