@@ -63,26 +63,9 @@ void CopyRuleSet(const TRuleSet& from, TRuleSet& to) {
     CopyList(from.Spells, to.Spells);
 }
 
-namespace {
-
-// Whether the validation's reference check would change the set: whether a reference it repairs
-// names no element, so that it would remove the row or clear a code other than 0 (clearing a 0
-// changes nothing).
-bool NeedsRepair(const TRuleSet& rs) {
-    bool needs = false;
-    ForEachReferenceInSet(rs, [&](RuleList, int32_t, const TConstRef& ref) {
-        if (needs || ref.Repair == TRefRepair::None) return;
-        if (ref.Repair == TRefRepair::Clear && *ref.Code == 0) return;
-        needs = !WithList(rs, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
-    });
-    return needs;
-}
-
-}  // namespace
-
 TMessageList BookMessages(TRuleSet& ruleSet) {
     TMessageList messages;
-    if (!NeedsRepair(ruleSet)) {
+    if (!ReferencesNeedRepair(ruleSet)) {
         Validate(ruleSet, &messages);  // its reference check finds nothing to change
         return messages;
     }
