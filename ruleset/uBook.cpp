@@ -513,12 +513,13 @@ class TBookWriter {
         else
             Text(cp1251);
     }
-    void Bool(bool value) { Text(value ? Words().Yes : Words().No); }
+    void Bool(bool value) { Caption(value ? Words().Yes : Words().No); }
+    // A word from a constant table, set apart by a style.
     void Word(std::string_view cp1251, std::string_view cssClass) {
         Raw("<span class=\"");
         Raw(cssClass);
         Raw("\">");
-        Text(cp1251);
+        Caption(cp1251);
         Raw("</span>");
     }
     void ElementName(std::string_view name) {
