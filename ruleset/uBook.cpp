@@ -63,26 +63,9 @@ void CopyRuleSet(const TRuleSet& from, TRuleSet& to) {
     CopyList(from.Spells, to.Spells);
 }
 
-namespace {
-
-// Whether the validation's reference check would change the set: whether a reference it repairs
-// names no element, so that it would remove the row or clear a code other than 0 (clearing a 0
-// changes nothing).
-bool NeedsRepair(const TRuleSet& rs) {
-    bool needs = false;
-    ForEachReferenceInSet(rs, [&](RuleList, int32_t, const TConstRef& ref) {
-        if (needs || ref.Repair == TRefRepair::None) return;
-        if (ref.Repair == TRefRepair::Clear && *ref.Code == 0) return;
-        needs = !WithList(rs, ref.Target, [&](const auto& list) { return list.Exists(*ref.Code); });
-    });
-    return needs;
-}
-
-}  // namespace
-
 TMessageList BookMessages(TRuleSet& ruleSet) {
     TMessageList messages;
-    if (!NeedsRepair(ruleSet)) {
+    if (!ReferencesNeedRepair(ruleSet)) {
         Validate(ruleSet, &messages);  // its reference check finds nothing to change
         return messages;
     }
@@ -143,6 +126,7 @@ struct TEscape {
     char Bytes[7];
     uint8_t Size;
 };
+static_assert(sizeof(TEscape) == 8);
 using TEscapes = std::array<TEscape, 256>;
 
 const TEscapes& Escapes() {
@@ -175,18 +159,97 @@ const TEscapes& Escapes() {
     return escapes;
 }
 
-// The page's bytes, handed to the sink in pieces of about a megabyte.
+// Writes a Windows-1251 text as escaped UTF-8 to out, which has room for 8 bytes a byte of the
+// text; returns the end of what it wrote.
+char* EscapeTo(char* out, std::string_view cp1251, const TEscapes& table) {
+    auto put = [&out, &table](char c) {
+        const TEscape& e = table[static_cast<unsigned char>(c)];
+        std::memcpy(out, &e, sizeof e);
+        out += e.Size;
+    };
+    // Two bytes a step, so that the loop's own work counts for less.
+    size_t i = 0;
+    for (; i + 2 <= cp1251.size(); i += 2) {
+        put(cp1251[i]);
+        put(cp1251[i + 1]);
+    }
+    if (i < cp1251.size()) put(cp1251[i]);
+    return out;
+}
+
+// Appends a Windows-1251 text as escaped UTF-8.
+void AppendHtml(std::string& html, std::string_view cp1251) {
+    const size_t size = html.size();
+    html.resize(size + 8 * cp1251.size());
+    char* end = EscapeTo(html.data() + size, cp1251, Escapes());
+    html.resize(static_cast<size_t>(end - html.data()));
+}
+
+// The element an Ident names: its list, its index and its code.
+struct TIdentTarget {
+    RuleList List = rlAttributes;
+    int32_t Index = 0;
+    int32_t Code = 0;
+};
+
+// The elements formulas may name, by their Ident. The formulas of a large set ask for their names
+// hundreds of thousands of times, so the names sit in one flat table (open addressing, a power of
+// two in size, at most half full) where a look-up is one hash and mostly one slot.
+class TIdentIndex {
+  public:
+    TIdentIndex() = default;
+    // Room for at most this many names.
+    explicit TIdentIndex(size_t names) {
+        size_t size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        slots_.resize(size);
+    }
+    bool Empty() const { return count_ == 0; }
+    // Adds a name (not empty) unless it is there already: the first to come stays.
+    void Add(std::string_view name, TIdentTarget target) {
+        const size_t hash = std::hash<std::string_view>{}(name);
+        TSlot& slot = slots_[SlotOf(name, hash)];
+        if (!slot.Name.empty()) return;
+        slot = {hash, name, target};
+        ++count_;
+    }
+    const TIdentTarget* Find(std::string_view name) const {
+        if (count_ == 0) return nullptr;
+        const TSlot& slot = slots_[SlotOf(name, std::hash<std::string_view>{}(name))];
+        return slot.Name.empty() ? nullptr : &slot.Target;
+    }
+
+  private:
+    struct TSlot {
+        size_t Hash = 0;
+        std::string_view Name;  // empty: a free slot
+        TIdentTarget Target;
+    };
+    // The slot that holds the name, or the free one where it would go.
+    size_t SlotOf(std::string_view name, size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const TSlot& slot = slots_[at];
+            if (slot.Name.empty() || (slot.Hash == hash && slot.Name == name)) return at;
+        }
+    }
+
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
+};
+
+// The page's bytes, handed to the sink in pieces of some tens of kilobytes.
 class TOutput {
   public:
     explicit TOutput(const TBookSink& sink) : sink_(&sink), data_(new char[kSize]) {}
 
-    void Raw(std::string_view utf8) {
+    // Most pieces are short literals: inlined where the length is known, their copy is a few
+    // moves instead of a call.
+    [[gnu::always_inline]] void Raw(std::string_view utf8) {
         if (utf8.size() > kSize - size_) {
-            Flush();
-            if (utf8.size() > kSize) {
-                (*sink_)(utf8);
-                return;
-            }
+            RawAfterFlush(utf8);
+            return;
         }
         std::memcpy(data_.get() + size_, utf8.data(), utf8.size());
         size_ += utf8.size();
@@ -197,17 +260,11 @@ class TOutput {
     }
     // A Windows-1251 text as escaped UTF-8.
     void Text(std::string_view cp1251) {
-        const TEscapes& table = Escapes();
         while (!cp1251.empty()) {
             // Each byte takes at most 6 bytes and its copy writes 8.
             const size_t chunk = std::min(cp1251.size(), kSize / 16);
             if ((kSize - size_) / 8 < chunk) Flush();
-            char* out = data_.get() + size_;
-            for (char c : cp1251.substr(0, chunk)) {
-                const TEscape& e = table[static_cast<unsigned char>(c)];
-                std::memcpy(out, e.Bytes, 8);
-                out += e.Size;
-            }
+            char* out = EscapeTo(data_.get() + size_, cp1251.substr(0, chunk), *escapes_);
             size_ = static_cast<size_t>(out - data_.get());
             cp1251.remove_prefix(chunk);
         }
@@ -228,12 +285,34 @@ class TOutput {
     }
 
   private:
-    static constexpr size_t kSize = size_t{2} << 20;
+    // Small enough to stay in the processor's cache while it fills.
+    static constexpr size_t kSize = size_t{64} << 10;
+
+    [[gnu::noinline]] void RawAfterFlush(std::string_view utf8) {
+        Flush();
+        if (utf8.size() > kSize) {
+            (*sink_)(utf8);
+            return;
+        }
+        std::memcpy(data_.get(), utf8.data(), utf8.size());
+        size_ = utf8.size();
+    }
 
     const TBookSink* sink_;
+    const TEscapes* escapes_ = &Escapes();
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
 };
+
+// The line of a text that starts at pos, up to its line break ("\n" or "\r") or the text's end.
+std::string_view LineAt(std::string_view text, size_t pos) {
+    std::string_view rest = text.substr(pos);
+    if (const void* lf = std::memchr(rest.data(), '\n', rest.size()))
+        rest = rest.substr(0, static_cast<size_t>(static_cast<const char*>(lf) - rest.data()));
+    if (const void* cr = std::memchr(rest.data(), '\r', rest.size()))
+        rest = rest.substr(0, static_cast<size_t>(static_cast<const char*>(cr) - rest.data()));
+    return rest;
+}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -399,28 +478,33 @@ class TBookWriter {
 
     // ---- output ----
 
-    void Raw(std::string_view utf8) { out_.Raw(utf8); }
-    // A caption from a constant table (or a text of the set, which does not change while the page
-    // is written), without its blanks at the ends. Its escaped form is kept by its address, as
-    // the same few captions stand at every element.
+    [[gnu::always_inline]] void Raw(std::string_view utf8) { out_.Raw(utf8); }
+    // A caption from a constant table, without its blanks at the ends. Its escaped form is kept
+    // by the address of its text, as the same few dozen captions stand at every element: each
+    // keeps its own slot (the next free one after where its address points), so captions used
+    // side by side never push each other out.
     void Caption(std::string_view cp1251) {
-        cp1251 = Trimmed(cp1251);
-        TCachedCaption& slot =
-            captions_[(reinterpret_cast<uintptr_t>(cp1251.data()) >> 3) % captions_.size()];
-        if (slot.Data != cp1251.data() || slot.Size != cp1251.size()) {
+        const size_t mask = captions_.size() - 1;
+        size_t at = (reinterpret_cast<uintptr_t>(cp1251.data()) >> 3) & mask;
+        for (size_t probe = 0; probe < captions_.size(); ++probe, at = (at + 1) & mask) {
+            TCachedCaption& slot = captions_[at];
+            if (slot.Data == cp1251.data() && slot.Size == cp1251.size()) {
+                Raw(slot.Html);
+                return;
+            }
+            if (slot.Data != nullptr) continue;
             slot.Data = cp1251.data();
             slot.Size = cp1251.size();
-            slot.Html.clear();
-            const TEscapes& table = Escapes();
-            for (char c : cp1251) {
-                const TEscape& e = table[static_cast<unsigned char>(c)];
-                slot.Html.append(e.Bytes, e.Size);
-            }
+            AppendHtml(slot.Html, Trimmed(cp1251));
+            Raw(slot.Html);
+            return;
         }
-        Raw(slot.Html);
+        Text(Trimmed(cp1251));  // more captions than slots: written without keeping them
     }
     void Text(std::string_view cp1251) { out_.Text(cp1251); }
     void Int(int64_t value) { out_.Int(value); }
+    // The level of a heading, 1 to 6.
+    void HeadingLevel(int level) { out_.Char(static_cast<char>('0' + level)); }
     void Nil() { Raw("<span class=\"nil\">\xE2\x80\x94</span>"); }
     // A text that may be empty; an empty one shows a dash.
     void Value(std::string_view cp1251) {
@@ -429,12 +513,13 @@ class TBookWriter {
         else
             Text(cp1251);
     }
-    void Bool(bool value) { Text(value ? Words().Yes : Words().No); }
+    void Bool(bool value) { Caption(value ? Words().Yes : Words().No); }
+    // A word from a constant table, set apart by a style.
     void Word(std::string_view cp1251, std::string_view cssClass) {
         Raw("<span class=\"");
         Raw(cssClass);
         Raw("\">");
-        Text(cp1251);
+        Caption(cp1251);
         Raw("</span>");
     }
     void ElementName(std::string_view name) {
@@ -456,39 +541,41 @@ class TBookWriter {
             Int(ordinals[static_cast<size_t>(index)]);
         }
     }
-    // A link to the element at an index of a list, named by its name. The links to a list's
-    // elements are written once, in list order, when the first is needed: a large set's
-    // references then each take one copy instead of reading an element and its name wherever in
-    // memory they lie.
-    void LinkTo(RuleList list, int32_t index) {
-        std::optional<TLinks>& links = links_[static_cast<size_t>(list)];
-        if (!links) links = Links(list);
-        const size_t begin = index == 0 ? 0 : links->Ends[static_cast<size_t>(index - 1)];
-        Raw(std::string_view(links->Html)
-                .substr(begin, links->Ends[static_cast<size_t>(index)] - begin));
+    // A link to the element at an index of a list (whose code is given), named by its name. The
+    // names of a list's elements are escaped once, in list order, when the first is needed: a
+    // large set's references then each read one short piece of a compact text instead of an
+    // element and its name wherever in memory they lie.
+    void LinkTo(RuleList list, int32_t index, int32_t code) {
+        std::optional<TNames>& names = names_[static_cast<size_t>(list)];
+        if (!names) names = Names(list);
+        const size_t begin = index == 0 ? 0 : names->Ends[static_cast<size_t>(index - 1)];
+        Raw("<a href=\"#");
+        AppendId(list, index, code);
+        Raw("\">");
+        Raw(std::string_view(names->Html)
+                .substr(begin, names->Ends[static_cast<size_t>(index)] - begin));
+        Raw("</a>");
     }
-    struct TLinks {
+    struct TNames {
         std::string Html;
-        std::vector<size_t> Ends;  // where the link of each element ends in Html
+        std::vector<size_t> Ends;  // where the name of each element ends in Html
     };
-    TLinks Links(RuleList list) {
-        TLinks links;
-        const TBookSink collect = [&links](std::string_view piece) { links.Html.append(piece); };
-        TOutput page = std::exchange(out_, TOutput(collect));
+    TNames Names(RuleList list) const {
+        TNames names;
         const int32_t n = Count(list);
-        links.Ends.reserve(static_cast<size_t>(n));
+        names.Ends.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
-            const TAtom* element = ElementAt(rs_, list, i);
-            Raw("<a href=\"#");
-            AppendId(list, i, element->Code);
-            Raw("\">");
-            ElementName(element->Name);
-            Raw("</a>");
-            out_.Flush();
-            links.Ends.push_back(links.Html.size());
+            const std::string_view name = ElementAt(rs_, list, i)->Name;
+            if (IsBlank(name)) {
+                names.Html += "<span class=\"nameless\">";
+                AppendHtml(names.Html, Words().Nameless);
+                names.Html += "</span>";
+            } else {
+                AppendHtml(names.Html, name);
+            }
+            names.Ends.push_back(names.Html.size());
         }
-        out_ = std::move(page);
-        return links;
+        return names;
     }
 
     // The references of the element being written, as the set's reference relation hands them
@@ -507,7 +594,7 @@ class TBookWriter {
     const TConstRef* RefAt(std::string_view field, int32_t row = -1,
                            std::string_view sub = {}) const {
         for (const TConstRef& ref : refs_)
-            if (ref.Path.Field == field && ref.Path.Row == row && ref.Path.Sub == sub) return &ref;
+            if (ref.Path.Row == row && ref.Path.Field == field && ref.Path.Sub == sub) return &ref;
         return nullptr;
     }
     // A code reference: a link to the first element with that code, the unknown word when there
@@ -526,7 +613,7 @@ class TBookWriter {
         if (index < 0)
             Word(Captions().Unknown, "unknown");
         else
-            LinkTo(ref->Target, index);
+            LinkTo(ref->Target, index, code);
     }
 
     // A formula whose names that are an attribute's or a skill's Ident link to that element (the
@@ -539,15 +626,15 @@ class TBookWriter {
         const std::string_view formula = *ref->Formula;
         Raw("<code class=\"formula\">");
         size_t plain = 0;
-        if (!idents_.empty()) {
+        if (!idents_.Empty()) {
             ForEachFormulaName(formula, [&](std::string_view name) {
-                const auto it = idents_.find(name);
-                if (it == idents_.end()) return;
+                const TIdentTarget* target = idents_.Find(name);
+                if (!target) return;
                 const auto at = static_cast<size_t>(name.data() - formula.data());
                 Text(formula.substr(plain, at - plain));
-                const auto [list, index] = it->second;
+                const auto [list, index, code] = *target;
                 Raw("<a href=\"#");
-                AppendId(list, index, ElementAt(rs_, list, index)->Code);
+                AppendId(list, index, code);
                 Raw("\">");
                 Text(name);
                 Raw("</a>");
@@ -622,11 +709,11 @@ class TBookWriter {
     }
     void Box(std::string_view caption, int level) {
         Raw("<h");
-        Int(level);
+        HeadingLevel(level);
         Raw(" class=\"box\">");
         Caption(caption);
         Raw("</h");
-        Int(level);
+        HeadingLevel(level);
         Raw(">\n");
     }
     void Empty(std::string_view cp1251) {
@@ -645,10 +732,8 @@ class TBookWriter {
         bool pending = false;  // a line break is owed before the next line of the paragraph
         size_t pos = 0;
         while (pos <= text.size()) {
-            size_t end = pos;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            std::string_view line = text.substr(pos, end - pos);
+            const std::string_view line = LineAt(text, pos);
+            const size_t end = pos + line.size();
             if (IsBlank(line)) {
                 if (open) Raw("</p>");
                 open = pending = false;
@@ -673,14 +758,15 @@ class TBookWriter {
         });
 
         // The Idents formulas may name: an attribute's before a skill's, the first of each.
+        idents_ = TIdentIndex(static_cast<size_t>(rs_.Attributes.Count() + rs_.Skills.Count()));
         int32_t i = 0;
         for (const TAttribute& a : rs_.Attributes) {
-            if (!a.Ident.empty()) idents_.try_emplace(a.Ident.View(), rlAttributes, i);
+            if (!a.Ident.empty()) idents_.Add(a.Ident.View(), {rlAttributes, i, a.Code});
             ++i;
         }
         i = 0;
         for (const TSkill& s : rs_.Skills) {
-            if (!s.Ident.empty()) idents_.try_emplace(s.Ident.View(), rlSkills, i);
+            if (!s.Ident.empty()) idents_.Add(s.Ident.View(), {rlSkills, i, s.Code});
             ++i;
         }
 
@@ -976,11 +1062,11 @@ class TBookWriter {
         Raw("<header><p class=\"kind\">");
         Caption(kind);
         Raw("</p><h");
-        Int(level);
+        HeadingLevel(level);
         Raw(" class=\"name\">");
         ElementName(e.Name);
         Raw("</h");
-        Int(level);
+        HeadingLevel(level);
         Raw(">");
         if (code || e.Standard || fixed) {
             Raw("<p class=\"meta\">");
@@ -1419,16 +1505,16 @@ class TBookWriter {
     const TMessageList& messages_;
     TOutput out_;
     std::vector<TConstRef> refs_;  // the references of the element being written
-    std::array<std::optional<TLinks>, RuleListCount> links_;
+    std::array<std::optional<TNames>, RuleListCount> names_;
     struct TCachedCaption {
         const char* Data = nullptr;
         size_t Size = 0;
         std::string Html;
     };
-    std::array<TCachedCaption, 127> captions_;
+    std::array<TCachedCaption, 256> captions_;  // a power of two
     std::array<std::vector<int32_t>, RuleListCount> ordinals_;
     std::array<TPlan, RuleListCount> plans_;
-    std::unordered_map<std::string_view, std::pair<RuleList, int32_t>> idents_;
+    TIdentIndex idents_;
 };
 
 }  // namespace

@@ -441,6 +441,14 @@ bool Validate(TRuleSet& ruleSet, TMessageList* messages) {
     return true;
 }
 
+bool ReferencesNeedRepair(const TRuleSet& ruleSet) {
+    int64_t dead = 0;
+    ForEachReferenceInSet(ruleSet, [&](RuleList, int32_t, const TConstRef& ref) {
+        if (dead == 0) JudgeReference(ruleSet, ref, dead);
+    });
+    return dead > 0;
+}
+
 TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements) {
     TProblemCount result;
     TDeadReferences dead;

@@ -13,6 +13,10 @@ enum RuleList : int32_t;
 
 // Clears or removes every reference to an element that does not exist and reports the count.
 void CheckReferences(TRuleSet& ruleSet, TMessageList* messages);
+// Whether the reference check would change the set: whether a reference it repairs names no
+// element, so that it would remove the row or clear a code other than 0. The same judgement as
+// the check's own and as CountProblems' count of dead references, without the element checks.
+bool ReferencesNeedRepair(const TRuleSet& ruleSet);
 // Runs the reference check and every check of the rule set; true when no fault was found.
 // The list (when given) is emptied and filled with one line per message.
 bool Validate(TRuleSet& ruleSet, TMessageList* messages);

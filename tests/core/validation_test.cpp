@@ -740,6 +740,7 @@ void ExpectCountAsValidate(TRuleSet& rs) {
     EXPECT_EQ(CountProblems(rs).Total(), count.Total());
     ASSERT_EQ(rs.SaveToBytes(), before);
 
+    const bool needsRepair = ReferencesNeedRepair(rs);
     TMessageList list;
     Validate(rs, &list);
     const std::vector<Line> lines = Lines(list);
@@ -753,6 +754,8 @@ void ExpectCountAsValidate(TRuleSet& rs) {
         first = 3;
     }
     EXPECT_EQ(count.DeadReferences, dead);
+    EXPECT_EQ(needsRepair, dead > 0);
+    EXPECT_FALSE(ReferencesNeedRepair(rs));
     EXPECT_EQ(count.Faults, static_cast<int64_t>(lines.size() - first - 1));
     // Once repaired, only the faults are left.
     const TProblemCount after = CountProblems(rs, true);
@@ -819,6 +822,36 @@ TEST(CountProblems, MarksTheElementOfADeadReference) {
     EXPECT_EQ(count.Elements,
               (std::vector<std::pair<RuleList, int32_t>>{{rlSkills, shield->Code}}));
     EXPECT_EQ(shield->Resist, 999);
+}
+
+// A reference to nothing needs repair only where the check would change the set for it.
+TEST(ReferencesNeedRepair, OnlyWhereTheCheckWouldChangeTheSet) {
+    struct TCase {
+        const char* What;
+        void (*Make)(TRuleSet&);
+        bool Needs;
+    };
+    const TCase cases[] = {
+        {"every reference lands",
+         [](TRuleSet& rs) { rs.Races.AddNew()->Skills.SkillGroup = rs.SkillGroups.AddNew()->Code; },
+         false},
+        {"a cleared field that already holds 0", [](TRuleSet& rs) { rs.Items.AddNew(); }, false},
+        {"a field the check leaves alone", [](TRuleSet& rs) { rs.Classes.AddNew()->Perk = 999; },
+         false},
+        {"a field it would clear", [](TRuleSet& rs) { rs.Items.AddNew()->Perk = 999; }, true},
+        {"a row it would remove, even of code 0",
+         [](TRuleSet& rs) {
+             rs.Classes.AddNew()->Skills.push_back({0, 2});
+         },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRuleSet rs;
+        c.Make(rs);
+        EXPECT_EQ(ReferencesNeedRepair(rs), c.Needs);
+        EXPECT_EQ(CountProblems(rs).DeadReferences > 0, c.Needs);
+    }
 }
 
 TEST_F(FaultySet, SecondRunRepeatsTheListWithoutTheRepairs) {
