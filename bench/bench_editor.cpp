@@ -23,6 +23,7 @@
 #include "uFinder.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
+#include "uNavigation.h"
 #include "uPanelUtils.h"
 #include "uRecovery.h"
 #include "uRuleTree.h"
@@ -258,7 +259,56 @@ void BM_FindKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Making the find index again, which the first keystroke after a change of the set does.
+// The first keystroke in the find box after a change of the set: an element renamed, added or
+// taken out, or that step undone (every other round). The change is made with the box empty and
+// outside the measured time; the keystroke then searches the set as it is now.
+struct TChangeCase {
+    const char* name;
+    void (*change)(TRuleDocument& doc, bool undo);
+};
+const TChangeCase kChangeCases[] = {
+    {"rename",
+     [](TRuleDocument& doc, bool undo) {
+         if (undo) return doc.Undo();
+         doc.Edit({liSkills, 0}, QStringLiteral("имя"),
+                  [](TAtom& e) { e.Name = FromQt(ToQt(e.Name) + QStringLiteral("ов")); });
+     }},
+    {"add",
+     [](TRuleDocument& doc, bool undo) {
+         if (undo) return doc.Undo();
+         doc.Add(liItems);
+     }},
+    {"delete",
+     [](TRuleDocument& doc, bool undo) {
+         if (undo) return doc.Undo();
+         doc.Remove({{liItems, 0}}, QStringLiteral("удаление"));
+     }},
+};
+
+void BM_FindAfterChange(benchmark::State& state, const TChangeCase& c) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleDocument& doc = fx.Form().Document();
+    QLineEdit* box = fx.Form().FindPanel()->Box();
+    const QString name = ToQt(RuleSet().Skills.GetByIndex(0)->Name);
+    const QString texts[] = {name.left(2).toUpper(), name.left(3)};
+    const int32_t items = RuleSet().Items.Count();
+    box->setText(texts[1]);  // the index made once, as by an earlier search
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->clear();
+        c.change(doc, i % 2 == 1);
+        state.ResumeTiming();
+        box->setText(texts[i++ % 2]);
+    }
+    if (i % 2 == 1) c.change(doc, true);
+    if (RuleSet().Items.Count() != items) state.SkipWithError("the changes did not pair up");
+    box->clear();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Making the find index from the whole set, as the find box does once for a set just opened.
 void BM_FindIndex(benchmark::State& state) {
     Fixture().Open(state.range(0));
     TElementFinder finder;
@@ -279,6 +329,41 @@ void BM_WhereUsed(benchmark::State& state) {
         lines = usages.size();
     }
     state.counters["references"] = static_cast<double>(lines);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The panel "Где используется" kept open while an element is selected: the references found and
+// the list shown and painted, as the user sees it. A skill is named in a few places, a critical
+// table by weapons' attacks, a skill group by its skills and spells, and a primary attribute by
+// the formulas of many attributes and skills.
+struct TUsedCase {
+    const char* name;
+    TListId list;
+    bool named;  // the first element with an Ident formulas can use, else the first one
+};
+const TUsedCase kUsedCases[] = {{"skill", liSkills, false},
+                                {"table", liCritTables, false},
+                                {"group", liSkillGroups, false},
+                                {"attribute", liAttributes, true}};
+
+void BM_WhereUsedPanel(benchmark::State& state, const TUsedCase& c) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    TElementRef target{c.list, 0};
+    if (c.named)
+        while (target.Index < RuleSet().Attributes.Count() &&
+               IsBlank(RuleSet().Attributes.GetByIndex(target.Index)->Ident))
+            ++target.Index;
+    form.SelectNode(form.TreeModel()->NodeOf(target));
+    form.sbWhereUsedClick();
+    TWhereUsedPanel* panel = form.WhereUsedPanel();
+    for (auto _ : state) {
+        panel->ShowFor(target);
+        panel->repaint();
+    }
+    state.counters["references"] = panel->List()->model()->rowCount();
+    panel->hide();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -424,12 +509,22 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_FindKeystroke", BM_FindKeystroke)
         ->Apply(Sizes)
         ->Unit(benchmark::kMillisecond);
+    for (const TChangeCase& c : kChangeCases)
+        benchmark::RegisterBenchmark((std::string("BM_FindAfterChange/") + c.name).c_str(),
+                                     BM_FindAfterChange, c)
+            ->Apply(Sizes)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FindIndex", BM_FindIndex)
         ->Apply(Sizes)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WhereUsed", BM_WhereUsed)
         ->Apply(Sizes)
         ->Unit(benchmark::kMillisecond);
+    for (const TUsedCase& c : kUsedCases)
+        benchmark::RegisterBenchmark((std::string("BM_WhereUsedPanel/") + c.name).c_str(),
+                                     BM_WhereUsedPanel, c)
+            ->Apply(Sizes)
+            ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     Fixture().form.reset();

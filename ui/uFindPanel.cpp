@@ -40,14 +40,23 @@ TFindPanel::TFindPanel(TRuleDocument& document, QWidget* parent) : QWidget(paren
     connect(box_, &QLineEdit::textChanged, this, &TFindPanel::Search);
     connect(results_, &QListWidget::itemClicked, this, &TFindPanel::Choose);
     connect(results_, &QListWidget::itemActivated, this, &TFindPanel::Choose);
-    // The index is made again on the next search after any change of the set; the list shown
-    // is searched again at once, so it never names an element that moved or went.
-    auto changed = [this] {
-        stale_ = true;
+    // The index is made on the first search after a set is opened, and kept in step with the
+    // set element by element from then on; the list shown is searched again after each change,
+    // so it never names an element that moved or went.
+    connect(&doc_, &TRuleDocument::ElementInserted, this, [this](TElementRef ref) {
+        if (!stale_ && !finder_.Insert(doc_.Set(), ref)) stale_ = true;
+    });
+    connect(&doc_, &TRuleDocument::ElementRemoved, this, [this](TElementRef ref) {
+        if (!stale_ && !finder_.Remove(ref)) stale_ = true;
+    });
+    connect(&doc_, &TRuleDocument::ElementChanged, this, [this](TElementRef ref) {
+        if (!stale_ && !finder_.Update(doc_.Set(), ref)) stale_ = true;
+    });
+    connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { stale_ = true; });
+    connect(&doc_, &TRuleDocument::Changed, this, [this] {
+        if (!stale_ && !finder_.Fits(doc_.Set())) stale_ = true;
         if (!box_->text().isEmpty()) Search();
-    };
-    connect(&doc_, &TRuleDocument::Changed, this, changed);
-    connect(&doc_, &TRuleDocument::SetReplaced, this, changed);
+    });
 }
 
 void TFindPanel::Activate() {
@@ -55,11 +64,14 @@ void TFindPanel::Activate() {
     box_->selectAll();
 }
 
+void TFindPanel::MakeIndex() {
+    if (!stale_) return;
+    finder_.Build(doc_.Set());
+    stale_ = false;
+}
+
 void TFindPanel::Search() {
-    if (stale_) {
-        finder_.Build(doc_.Set());
-        stale_ = false;
-    }
+    MakeIndex();
     results_->clear();
     size_t total = 0;
     const std::vector<TElementRef> found = finder_.Find(box_->text(), kShown, &total);
@@ -92,6 +104,8 @@ void TFindPanel::Choose(QListWidgetItem* item) {
 }
 
 bool TFindPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The index of a set just opened is made as the box gets the focus, before the first key.
+    if (watched == box_ && event->type() == QEvent::FocusIn) MakeIndex();
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape) {

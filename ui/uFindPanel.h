@@ -33,12 +33,14 @@ class TFindPanel : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Makes the index when the set was opened or replaced since it was last made.
+    void MakeIndex();
     void Search();
     void Choose(QListWidgetItem* item);
 
     TRuleDocument& doc_;
     TElementFinder finder_;
-    bool stale_ = true;  // the set changed since the index was made
+    bool stale_ = true;  // no index yet for this set, or one that lost step with it
     QLineEdit* box_ = nullptr;
     QListWidget* results_ = nullptr;
     QLabel* count_ = nullptr;

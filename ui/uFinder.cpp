@@ -33,22 +33,99 @@ std::string FoldCp1251(std::string_view text) {
     return folded;
 }
 
+const TAtom* ElementAt(const TRuleSet& set, TElementRef ref) {
+    if (ref.List < 0 || ref.List >= kListCount) return nullptr;
+    return VisitList(set, ref.List,
+                     [&](const auto& list) -> const TAtom* { return list.GetByIndex(ref.Index); });
+}
+
+TElementFinder::TEntry TElementFinder::MakeEntry(const TAtom& element) {
+    const std::string_view name = element.Name;
+    TEntry entry{element.Code, static_cast<uint32_t>(names_.size()),
+                 static_cast<uint32_t>(name.size())};
+    for (char c : name)
+        names_.push_back(FoldCp1251(c));
+    return entry;
+}
+
 void TElementFinder::Build(const TRuleSet& set) {
-    entries_.clear();
     names_.clear();
+    unused_ = 0;
     ForEachList(set, [&](TListId list, const auto& elements) {
-        for (int32_t i = 0; i < elements.Count(); ++i) {
-            const TAtom& element = *elements.GetByIndex(i);
-            const std::string_view name = element.Name;
-            TEntry entry{{list, i},
-                         element.Code,
-                         static_cast<uint32_t>(names_.size()),
-                         static_cast<uint32_t>(name.size())};
-            for (char c : name)
-                names_.push_back(FoldCp1251(c));
-            entries_.push_back(entry);
-        }
+        std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
+        entries.clear();
+        entries.reserve(static_cast<size_t>(elements.Count()));
+        for (int32_t i = 0; i < elements.Count(); ++i)
+            entries.push_back(MakeEntry(*elements.GetByIndex(i)));
     });
+}
+
+bool TElementFinder::Empty() const {
+    for (const std::vector<TEntry>& entries : lists_)
+        if (!entries.empty()) return false;
+    return true;
+}
+
+bool TElementFinder::Insert(const TRuleSet& set, TElementRef ref) {
+    const TAtom* element = ElementAt(set, ref);
+    if (!element) return false;
+    std::vector<TEntry>& entries = lists_[static_cast<size_t>(ref.List)];
+    if (static_cast<size_t>(ref.Index) > entries.size()) return false;
+    entries.insert(entries.begin() + ref.Index, MakeEntry(*element));
+    return true;
+}
+
+bool TElementFinder::Remove(TElementRef ref) {
+    if (ref.List < 0 || ref.List >= kListCount || ref.Index < 0) return false;
+    std::vector<TEntry>& entries = lists_[static_cast<size_t>(ref.List)];
+    if (static_cast<size_t>(ref.Index) >= entries.size()) return false;
+    unused_ += entries[static_cast<size_t>(ref.Index)].Length;
+    entries.erase(entries.begin() + ref.Index);
+    Compact();
+    return true;
+}
+
+bool TElementFinder::Update(const TRuleSet& set, TElementRef ref) {
+    const TAtom* element = ElementAt(set, ref);
+    if (!element) return false;
+    std::vector<TEntry>& entries = lists_[static_cast<size_t>(ref.List)];
+    if (static_cast<size_t>(ref.Index) >= entries.size()) return false;
+    TEntry& entry = entries[static_cast<size_t>(ref.Index)];
+    const std::string_view name = element->Name;
+    entry.Code = element->Code;
+    if (name.size() == entry.Length) {
+        // Rewritten in place: typing into a name does not grow the pool.
+        for (size_t i = 0; i < name.size(); ++i)
+            names_[entry.Offset + i] = FoldCp1251(name[i]);
+        return true;
+    }
+    unused_ += entry.Length;
+    entry = MakeEntry(*element);
+    Compact();
+    return true;
+}
+
+bool TElementFinder::Fits(const TRuleSet& set) const {
+    bool fits = true;
+    ForEachList(set, [&](TListId list, const auto& elements) {
+        if (lists_[static_cast<size_t>(list)].size() != static_cast<size_t>(elements.Count()))
+            fits = false;
+    });
+    return fits;
+}
+
+void TElementFinder::Compact() {
+    if (unused_ < 4096 || unused_ * 2 < names_.size()) return;
+    std::string names;
+    names.reserve(names_.size() - unused_);
+    for (std::vector<TEntry>& entries : lists_)
+        for (TEntry& entry : entries) {
+            const uint32_t offset = static_cast<uint32_t>(names.size());
+            names.append(names_, entry.Offset, entry.Length);
+            entry.Offset = offset;
+        }
+    names_ = std::move(names);
+    unused_ = 0;
 }
 
 std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
@@ -64,13 +141,17 @@ std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
     bool isNumber = false;
     const int32_t code = trimmed.toInt(&isNumber);
     const std::string_view names = names_;
-    for (const TEntry& entry : entries_) {
-        const bool match =
-            (isNumber && entry.Code == code) ||
-            names.substr(entry.Offset, entry.Length).find(needle) != std::string_view::npos;
-        if (!match) continue;
-        if (found.size() < limit) found.push_back(entry.Ref);
-        ++count;
+    for (size_t list = 0; list < lists_.size(); ++list) {
+        const std::vector<TEntry>& entries = lists_[list];
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const TEntry& entry = entries[i];
+            const bool match =
+                (isNumber && entry.Code == code) ||
+                names.substr(entry.Offset, entry.Length).find(needle) != std::string_view::npos;
+            if (!match) continue;
+            if (found.size() < limit) found.push_back({TListId(list), static_cast<int32_t>(i)});
+            ++count;
+        }
     }
     if (total) *total = count;
     return found;
@@ -80,9 +161,7 @@ QString ElementPlace(const TRuleSet& set, TElementRef ref) {
     if (ref.List < 0 || ref.List >= kListCount) return {};
     const TKindInfo* kind = KindInfo(KindOfList(ref.List));
     QString place = kind ? kind->Root : QString();
-    const TAtom* element = VisitList(set, ref.List, [&](const auto& list) -> const TAtom* {
-        return list.GetByIndex(ref.Index);
-    });
+    const TAtom* element = ElementAt(set, ref);
     if (!element) return place;
     QString folder;
     if (ref.List == liSkills) {

@@ -2,16 +2,34 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QVBoxLayout>
 
 #include "uPanelUtils.h"
 #include "uQtUtils.h"
 
-namespace {
-constexpr int kListRole = Qt::UserRole;
-constexpr int kIndexRole = Qt::UserRole + 1;
-}  // namespace
+TUsageListModel::TUsageListModel(const TRuleDocument& document, QObject* parent)
+    : QAbstractListModel(parent), doc_(document) {}
+
+void TUsageListModel::SetUsages(std::vector<TUsage> usages) {
+    beginResetModel();
+    usages_ = std::move(usages);
+    endResetModel();
+}
+
+TElementRef TUsageListModel::Referrer(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    return usages_[static_cast<size_t>(index.row())].Referrer;
+}
+
+int TUsageListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(usages_.size());
+}
+
+QVariant TUsageListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    return UsageText(doc_.Set(), usages_[static_cast<size_t>(index.row())]);
+}
 
 TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
     : QDockWidget(QStringLiteral("Где используется"), parent), doc_(document) {
@@ -24,13 +42,16 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
     title_->setObjectName(QStringLiteral("WhereUsedTitle"));
     title_->setWordWrap(true);
     layout->addWidget(title_);
-    list_ = new QListWidget(body);
+    list_ = new QListView(body);
     list_->setObjectName(QStringLiteral("WhereUsedList"));
     list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new TUsageListModel(doc_, list_);
+    list_->setModel(model_);
     layout->addWidget(list_, 1);
     setWidget(body);
-    connect(list_, &QListWidget::itemClicked, this, &TWhereUsedPanel::Choose);
-    connect(list_, &QListWidget::itemActivated, this, &TWhereUsedPanel::Choose);
+    connect(list_, &QListView::clicked, this, &TWhereUsedPanel::Choose);
+    connect(list_, &QListView::activated, this, &TWhereUsedPanel::Choose);
     connect(&doc_, &TRuleDocument::Changed, this, [this] {
         if (isVisible()) Refresh();
     });
@@ -45,28 +66,23 @@ void TWhereUsedPanel::ShowFor(TElementRef target) {
 }
 
 void TWhereUsedPanel::Refresh() {
-    list_->clear();
     const TAtom* element =
         target_.List >= 0 && target_.List < kListCount ? doc_.Element(target_) : nullptr;
-    if (!element) {
+    std::vector<TUsage> usages;
+    if (element) usages = FindUsages(doc_.Set(), target_);
+    if (!element)
         title_->setText(QStringLiteral("Выберите элемент в дереве."));
-        return;
-    }
-    const std::vector<TUsage> usages = FindUsages(doc_.Set(), target_);
-    title_->setText(
-        usages.empty()
-            ? QStringLiteral("«%1» нигде не используется.").arg(ToQt(element->Name))
-            : QStringLiteral("«%1» используется: %2").arg(ToQt(element->Name)).arg(usages.size()));
-    for (const TUsage& usage : usages) {
-        auto* item = new QListWidgetItem(UsageText(doc_.Set(), usage), list_);
-        item->setData(kListRole, int(usage.Referrer.List));
-        item->setData(kIndexRole, usage.Referrer.Index);
-    }
+    else if (usages.empty())
+        title_->setText(QStringLiteral("«%1» нигде не используется.").arg(ToQt(element->Name)));
+    else
+        title_->setText(
+            QStringLiteral("«%1» используется: %2").arg(ToQt(element->Name)).arg(usages.size()));
+    model_->SetUsages(std::move(usages));
 }
 
-void TWhereUsedPanel::Choose(QListWidgetItem* item) {
-    if (!item) return;
-    emit Jump({TListId(item->data(kListRole).toInt()), item->data(kIndexRole).toInt()});
+void TWhereUsedPanel::Choose(const QModelIndex& index) {
+    const TElementRef referrer = model_->Referrer(index);
+    if (referrer.IsValid()) emit Jump(referrer);
 }
 
 void TBackHistory::Push(const TRuleDocument& document, TElementRef from) {

@@ -3,6 +3,7 @@
 // element (Ctrl+click), and the way back to where the user was.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QDockWidget>
 #include <vector>
 
@@ -10,8 +11,27 @@
 
 class QComboBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+
+// The lines of the panel "Где используется" over the usages found. An element may be used
+// thousands of times, so a line's text is made only when the view draws it.
+class TUsageListModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    TUsageListModel(const TRuleDocument& document, QObject* parent = nullptr);
+
+    // The usages listed from now on (a model reset).
+    void SetUsages(std::vector<TUsage> usages);
+    // The referring element of a line; invalid for none.
+    TElementRef Referrer(const QModelIndex& index) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  private:
+    const TRuleDocument& doc_;
+    std::vector<TUsage> usages_;
+};
 
 // The panel "Где используется": the references to one element, each entry jumping to the
 // referring element.
@@ -22,19 +42,20 @@ class TWhereUsedPanel : public QDockWidget {
 
     // Shows the references to the element at a place (nothing for none).
     void ShowFor(TElementRef target);
-    QListWidget* List() const { return list_; }
+    QListView* List() const { return list_; }
 
   signals:
     void Jump(TElementRef referrer);
 
   private:
     void Refresh();
-    void Choose(QListWidgetItem* item);
+    void Choose(const QModelIndex& index);
 
     TRuleDocument& doc_;
     TElementRef target_;
     QLabel* title_ = nullptr;
-    QListWidget* list_ = nullptr;
+    QListView* list_ = nullptr;
+    TUsageListModel* model_ = nullptr;
 };
 
 // The places the user jumped from, newest last. An element is kept by its address and code, so

@@ -26,17 +26,29 @@ std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t
     const TAtom* element = rl == rlGeneral ? nullptr : ElementAt(set, rl, index);
     if (!element) return hits;
     const TRefTarget target = TRefTarget::Of(rl, *element);
-    ForEachReferenceInSet(set, [&](RuleList referrer, int32_t at, const auto& ref) {
-        if (!target.NamedBy(ref)) return;
-        TRefHit hit;
-        hit.List = AddressOf(set, referrer);
-        hit.Index = at;
-        hit.Field = ref.Path.Field;
-        hit.Row = ref.Path.Row;
-        hit.Sub = ref.Path.Sub;
-        hit.Formula = ref.Formula != nullptr;
-        hits.push_back(std::move(hit));
+    // The walk visits every reference of the set: its test is kept small enough to be inlined,
+    // and the hits (few) are made into their lasting form after it.
+    struct TFound {
+        RuleList List;
+        int32_t Index;
+        TFieldPath Path;
+        bool Formula;
+    };
+    std::vector<TFound> found;
+    ForEachReferenceInSet(set, [&](RuleList referrer, int32_t at, const TConstRef& ref) {
+        if (target.NamedBy(ref)) found.push_back({referrer, at, ref.Path, ref.Formula != nullptr});
     });
+    hits.reserve(found.size());
+    for (const TFound& f : found) {
+        TRefHit hit;
+        hit.List = AddressOf(set, f.List);
+        hit.Index = f.Index;
+        hit.Field = f.Path.Field;
+        hit.Row = f.Path.Row;
+        hit.Sub = f.Path.Sub;
+        hit.Formula = f.Formula;
+        hits.push_back(std::move(hit));
+    }
     return hits;
 }
 

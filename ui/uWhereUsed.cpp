@@ -13,13 +13,6 @@ const void* ListAddress(const TRuleSet& set, TListId list) {
     return VisitList(set, list, [](const auto& elements) -> const void* { return &elements; });
 }
 
-const TAtom* ElementAt(const TRuleSet& set, TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount) return nullptr;
-    return VisitList(set, ref.List, [&](const auto& elements) -> const TAtom* {
-        return elements.GetByIndex(ref.Index);
-    });
-}
-
 TListId ListAtAddress(const TRuleSet& set, const void* address) {
     TListId found = liGeneral;
     ForEachList(set, [&](TListId list, const auto& elements) {

@@ -2,7 +2,9 @@
 // following a reference and going back.
 #include <QComboBox>
 #include <QDockWidget>
+#include <QListView>
 #include <QListWidget>
+#include <functional>
 
 #include "uEditorTestKit.h"
 #include "uFindPanel.h"
@@ -119,17 +121,135 @@ class FindTest : public QObject {
         QVERIFY(results->isHidden());
     }
 
+    // The index kept in step element by element finds just what an index made anew finds, and
+    // tells a place that does not fit it.
+    void finderKeepsStep() {
+        auto rs = ReferringSet();
+        TRuleSet& set = *rs;
+        TElementFinder finder(set);
+        const QStringList texts{"меч", "сеч", "ве", "о", "4242", "777", "300"};
+        auto same = [&] {
+            const TElementFinder fresh(set);
+            for (const QString& text : texts) {
+                size_t total = 0, freshTotal = 0;
+                if (finder.Find(text, SIZE_MAX, &total) !=
+                        fresh.Find(text, SIZE_MAX, &freshTotal) ||
+                    total != freshTotal)
+                    return false;
+            }
+            return finder.Fits(set);
+        };
+        struct TCase {
+            const char* name;
+            std::function<bool()> change;
+        };
+        const TCase cases[] = {
+            {"rename, same length",
+             [&] {
+                 set.Skills.GetByIndex(0)->Name = W("Сечи");
+                 return finder.Update(set, {liSkills, 0});
+             }},
+            {"rename, longer",
+             [&] {
+                 set.Weapons.GetByIndex(0)->Name = W("Меч двуручный");
+                 return finder.Update(set, {liWeapons, 0});
+             }},
+            {"new code",
+             [&] {
+                 set.Skills.SetCode(set.Skills.GetByIndex(1), 4242);
+                 return finder.Update(set, {liSkills, 1});
+             }},
+            {"insert first",
+             [&] {
+                 set.Skills.InsertWithCode(0, 777)->Name = W("Мечник");
+                 return finder.Insert(set, {liSkills, 0});
+             }},
+            {"insert last",
+             [&] {
+                 set.Items.AddNew()->Name = W("Меченая верёвка");
+                 return finder.Insert(set, {liItems, set.Items.Count() - 1});
+             }},
+            {"remove first",
+             [&] {
+                 set.Skills.DeleteAt(0);
+                 return finder.Remove({liSkills, 0});
+             }},
+            {"remove last",
+             [&] {
+                 set.Items.DeleteAt(set.Items.Count() - 1);
+                 return finder.Remove({liItems, set.Items.Count()});
+             }},
+            {"many renames",  // the names replaced pile up until they are dropped
+             [&] {
+                 bool kept = true;
+                 for (int i = 0; i < 600; ++i) {
+                     set.Items.GetByIndex(0)->Name = W(i % 2 ? "Верёвка" : "Верёвка длинная");
+                     kept = finder.Update(set, {liItems, 0}) && kept;
+                 }
+                 return kept;
+             }},
+        };
+        for (const TCase& c : cases) {
+            QVERIFY2(c.change(), c.name);
+            QVERIFY2(same(), c.name);
+        }
+        // Places the index does not have change nothing.
+        QVERIFY(!finder.Insert(set, {liSkills, set.Skills.Count() + 1}));
+        QVERIFY(!finder.Remove({liSkills, set.Skills.Count()}));
+        QVERIFY(!finder.Update(set, {liItems, set.Items.Count()}));
+        QVERIFY(same());
+        // A change it did not hear of shows in the counts.
+        set.Items.AddNew();
+        QVERIFY(!finder.Fits(set));
+    }
+
+    // The results follow each change of the set: a rename, an undo, an element added, one taken
+    // out before the others (their places move) and a redo; Enter chooses the right one.
+    void findFollowsChanges() {
+        TEditor e;
+        TRuleDocument& doc = e.form->Document();
+        auto* box = e.Get<QLineEdit>("FindBox");
+        auto* results = e.Get<QListWidget>("FindResults");
+        TypeText(box, QStringLiteral("меч"));
+        auto names = [&] {
+            QStringList shown;
+            for (int i = 0; i < results->count(); ++i)
+                shown << results->item(i)->text().section(QStringLiteral(" ["), 0, 0);
+            return shown;
+        };
+        QCOMPARE(names(), (QStringList{"Мечи", "Меч"}));
+        doc.Edit(kSwordRef, QStringLiteral("имя"), [](TAtom& a) { a.Name = W("Клинок"); });
+        QCOMPARE(names(), QStringList{"Мечи"});
+        doc.Undo();
+        QCOMPARE(names(), (QStringList{"Мечи", "Меч"}));
+        doc.Add(liSkills, [](TAtom& a) {
+            a.Name = W("Мечник");
+            static_cast<TSkill&>(a).SkillGroup = kCombat;
+        });
+        QCOMPARE(names(), (QStringList{"Мечи", "Мечник", "Меч"}));
+        doc.Remove({kSwordsRef}, QStringLiteral("удаление"));
+        QCOMPARE(names(), (QStringList{"Мечник", "Меч"}));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(CurrentName(e), QStringLiteral("Мечник"));
+        doc.Undo();
+        QCOMPARE(names(), (QStringList{"Мечи", "Мечник", "Меч"}));
+        doc.Redo();
+        QCOMPARE(names(), (QStringList{"Мечник", "Меч"}));
+        results->itemClicked(results->item(1));
+        QCOMPARE(CurrentName(e), QStringLiteral("Меч"));
+    }
+
     // Ctrl+U lists every reference in the editor's words; an entry goes to the referrer; Back
     // returns.
     void whereUsedJumpAndBack() {
         TEditor e;
         SelectElement(e, kSwordsRef);
         Press(e, Qt::Key_U, Qt::ControlModifier);
-        auto* list = e.Get<QListWidget>("WhereUsedList");
+        auto* list = e.Get<QListView>("WhereUsedList");
         QVERIFY(e.Get<QDockWidget>("WhereUsedPanel")->isVisible());
         QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            texts << list->model()->index(i, 0).data().toString();
         QCOMPARE(texts.size(), 3);
         QVERIFY(texts[0].contains(QStringLiteral("Умение ношения брони")));
         QVERIFY(texts.filter(QStringLiteral("«Ловкость»")).size() == 1);
@@ -137,7 +257,9 @@ class FindTest : public QObject {
         QCOMPARE(weapon.size(), 1);
         QVERIFY(weapon[0].contains(QStringLiteral("Атака 1: Умение")));
 
-        list->itemClicked(list->item(int(texts.indexOf(weapon[0]))));
+        const QModelIndex entry = list->model()->index(int(texts.indexOf(weapon[0])), 0);
+        list->scrollTo(entry);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
         Press(e, Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordsRef);
