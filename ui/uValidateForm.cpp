@@ -16,6 +16,7 @@
 #include "uDesktop.h"
 #include "uMainForm.h"
 #include "uQtUtils.h"
+#include "uRuleDocument.h"
 #include "uValidation.h"
 #include "uWindowPlace.h"
 
@@ -141,9 +142,11 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
 
 void TValidateForm::RunValidation() {
     messages_->Reset(TMessageList());  // the old lines go before the new ones are made
-    // Through the main window, so that what a panel holds is stored first and the references the
-    // check clears are one step of the history, as from the tool bar.
-    mainForm_->sbValidateClick();
+    // The set as it is stored: what the open panel holds and has not stored yet is not seen. The
+    // references the check clears are one step of the history, as from the tool bar.
+    TMessageList messages;
+    mainForm_->Document().Validate(&messages, mainForm_);
+    ShowMessages(std::move(messages));
 }
 
 void TValidateForm::ShowMessages(TMessageList messages) {

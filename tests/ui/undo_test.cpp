@@ -235,8 +235,8 @@ class UndoTest : public QObject {
         QVERIFY(RuleSet().Stamp >= 1000);
     }
 
-    // "Проверить" in the validation window stores the panel's typing and checks through the
-    // history, as the tool-bar button does: the references it clears come back with one undo.
+    // "Проверить" in the validation window checks through the history, as the tool-bar button
+    // does: the references it clears come back with one undo.
     void validationWindowChecksThroughTheHistory() {
         auto e = Editor();
         e->Click("sbValidate");
@@ -244,18 +244,14 @@ class UndoTest : public QObject {
         TRuleChange dangling(e->form->Document(), QStringLiteral("armour"));
         dangling.General().ArmorSkill = 9999;  // names no skill
         dangling.Commit();
-        e->Select({6, 2});
-        e->Get<QLineEdit>("ceName")->setText(QStringLiteral("Новые"));
 
         form->findChild<QToolButton*>("SpeedButton1")->click();
-        QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Новые"));
         QVERIFY(RuleSet().ArmorSkill != 9999);
         QVERIFY(form->LineCount() > 0);
         QCOMPARE(e->form->Document().History().undoText(),
                  QStringLiteral("очистка ссылок на несуществующие элементы"));
         Undo(*e);
         QCOMPARE(RuleSet().ArmorSkill, 9999);
-        QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Новые"));
     }
 
     // The buttons come after "Удалить", start disabled with their plain hints, and a new set or
