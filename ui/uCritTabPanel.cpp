@@ -58,6 +58,7 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     ceCritEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ceCritEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
     ceCritEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepHighlight(ceCritEvents);
     ceCritEvents->setWordWrap(false);
     for (int row = 0; row < CritRowCount; ++row) {
         auto* number = new QTableWidgetItem(RowNumber(row + 1));

@@ -113,6 +113,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The panels and Delete act on the selected node: a click beside the nodes keeps it.
+    KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
     // The selected node is drawn in blue on the tree's own background, without a highlight bar.
@@ -1119,6 +1121,14 @@ void TRuleEditForm::sbAddClick() {
         },
         this);
     SelectNode(model_->NodeOf(added));
+    ReadyForName();
+}
+
+void TRuleEditForm::ReadyForName() {
+    // What the user types next names the new element instead of searching the tree.
+    if (!shownElement_ || !ceName_->isEnabled()) return;
+    ceName_->setFocus(Qt::OtherFocusReason);
+    ceName_->selectAll();
 }
 
 void TRuleEditForm::sbDeleteClick() {

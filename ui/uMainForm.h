@@ -166,6 +166,8 @@ class TRuleEditForm : public QMainWindow {
     TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
     void ceNameChange();
+    // Puts the focus into the name of the element just added, its text selected.
+    void ReadyForName();
     // Builds the tree anew, keeping the selected element selected.
     void RebuildTree();
     // The selection leaves a node that is about to go (and whatever is inside it).

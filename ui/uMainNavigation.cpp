@@ -189,6 +189,5 @@ void TRuleEditForm::sbDuplicateClick() {
     const TElementRef added = doc_.RefOf(source.List, &copy, copy.Code);
     step.Commit();
     SelectNode(model_->NodeOf(added));
-    ceName_->setFocus(Qt::OtherFocusReason);
-    ceName_->selectAll();
+    ReadyForName();
 }

@@ -1,14 +1,17 @@
 #include "uPanelUtils.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -449,12 +452,64 @@ bool ReselectRow(QListWidget* list, int row, bool& filling) {
     return true;
 }
 
+void KeepHighlight(QAbstractItemView* view) {
+    QItemSelectionModel* selection = view->selectionModel();
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, view, [view, selection] {
+        const QModelIndex current = selection->currentIndex();
+        if (selection->hasSelection() || !current.isValid()) return;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
+        if (view->selectionBehavior() == QAbstractItemView::SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        selection->select(current, flags);
+    });
+}
+
+int HighlightedRow(const QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() && view->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+const QString kUnstorableMessage =
+    QStringLiteral("Символы, которых нет в кодировке Windows-1251, не сохраняются в наборе правил");
+
+void ReportUnstorable(QWidget* field) {
+    if (!field) return;
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), kUnstorableMessage, field);
+}
+
 bool TCp1251Validator::Representable(const QString& text) {
     for (char32_t ch : text.toUcs4())
         if (UnicodeToCp1251(ch) < 0) return false;
     return true;
 }
 
-QValidator::State TCp1251Validator::validate(QString& input, int& /*pos*/) const {
-    return Representable(input) ? Acceptable : Invalid;
+QString TCp1251Validator::Storable(const QString& text, int* pos) {
+    QString kept;
+    kept.reserve(text.size());
+    const int before = pos ? *pos : 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t ch = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        const int length = pair ? 2 : 1;
+        if (UnicodeToCp1251(ch) >= 0)
+            kept.append(QStringView(text).mid(i, length));
+        else if (pos && i < before)
+            *pos -= length;
+        i += length - 1;
+    }
+    return kept;
+}
+
+QValidator::State TCp1251Validator::validate(QString& input, int& pos) const {
+    if (!Representable(input)) {
+        ReportUnstorable(qobject_cast<QWidget*>(parent()));
+        QString kept = Storable(input, &pos);
+        // An edit that brought nothing storable is turned away whole: the text stays as it was
+        // and no change is reported.
+        if (kept == accepted_) return Invalid;
+        input = std::move(kept);
+    }
+    accepted_ = input;
+    return Acceptable;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -202,8 +203,16 @@ class QListWidget;
 // panel's flag); false when the list has no such row or it is the first, where a show starts.
 bool ReselectRow(QListWidget* list, int row, bool& filling);
 
-// Refuses any text holding a character that Windows-1251 cannot represent, so it is turned away
-// where it is typed or pasted instead of being changed on save.
+// Keeps the current line of a single-selection view highlighted: a click beside the lines or a
+// Ctrl+click on the highlighted one would otherwise take the highlight away while the controls
+// beside the view still edit that line. A view with no current line shows no highlight.
+void KeepHighlight(QAbstractItemView* view);
+// The row of the view's highlighted line, -1 when no line is highlighted.
+int HighlightedRow(const QAbstractItemView* view);
+
+// Takes the characters that Windows-1251 cannot represent out of a text, where it is typed or
+// pasted, and keeps the others; the field it guards (its parent) says so (ReportUnstorable). The
+// text is never changed on save.
 class TCp1251Validator : public QValidator {
     Q_OBJECT
   public:
@@ -211,4 +220,15 @@ class TCp1251Validator : public QValidator {
     State validate(QString& input, int& pos) const override;
     // True when every character of the text has a Windows-1251 byte.
     static bool Representable(const QString& text);
+    // The text without the characters that have no Windows-1251 byte; a position in it (when
+    // given) moves back by what was taken before it.
+    static QString Storable(const QString& text, int* pos = nullptr);
+
+  private:
+    mutable QString accepted_;  // the text last let through
 };
+
+// Tells the user, in a tip beside the field, that characters were left out of what was typed or
+// pasted into it because a rule set cannot store them.
+void ReportUnstorable(QWidget* field);
+extern const QString kUnstorableMessage;

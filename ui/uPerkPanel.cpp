@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "uData.h"
 #include "uPanelUtils.h"
@@ -41,6 +40,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     changeList_ = new QListWidget(this);
     changeList_->setObjectName(QStringLiteral("ceChangeList"));
     changeList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepHighlight(changeList_);
 
     changeBox_ = new QGroupBox(QStringLiteral(" Параметры изменения "), this);
     changeBox_->setObjectName(QStringLiteral("pChange"));
@@ -319,15 +319,16 @@ void TPerkPanel::AddClicked() {
 
 void TPerkPanel::DeleteClicked() {
     const TPerk* perk = EditedPerk();
-    if (!perk) return;
-    const int row = changeList_->currentRow();
-    if (perk->IsChangeIndex(row)) {
-        EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
-                   [&](TAtom& edited) { static_cast<TPerk&>(edited).DeleteChange(row); });
+    const int row = HighlightedRow(changeList_);
+    // With no line highlighted nothing is deleted and nothing changed.
+    if (!perk || !perk->IsChangeIndex(row)) return;
+    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
+               [&](TAtom& edited) { static_cast<TPerk&>(edited).DeleteChange(row); });
+    {
         QScopedValueRollback<bool> guard(filling_, true);
         delete changeList_->takeItem(row);
-        // The line that took the deleted one's place, or the new last line.
-        changeList_->setCurrentRow(std::min(row, changeList_->count() - 1));
+        // The list goes on at its last line (none when it is empty).
+        changeList_->setCurrentRow(changeList_->count() - 1);
     }
     ShowChange(changeList_->currentRow());
     emit Modified();

@@ -18,6 +18,9 @@ void GuardEdit(QLineEdit* edit) {
 }
 
 void GuardMemo(QPlainTextEdit* memo) {
+    // Tab moves on to the next field, as in every other field; a tab typed into a text would
+    // only end up in the rule set.
+    memo->setTabChangesFocus(true);
     QTextDocument* doc = memo->document();
     QObject::connect(
         doc, &QTextDocument::contentsChange, memo, [memo, doc](int position, int, int added) {
@@ -38,8 +41,9 @@ void GuardMemo(QPlainTextEdit* memo) {
                 cursor.setPosition(p + 1, QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
             }
-            if (removed) cursor.endEditBlock();
-            (void)memo;
+            if (!removed) return;
+            cursor.endEditBlock();
+            ReportUnstorable(memo);
         });
 }
 

@@ -29,11 +29,12 @@ T* LiveElement(const TAtomList<T>& list, int32_t code, const void* element) {
     return nullptr;
 }
 
-// Gives a one-line edit the code-page guard (characters that Windows-1251 cannot hold are refused)
-// and room for a text of any length.
+// Gives a one-line edit the code-page guard (characters that Windows-1251 cannot hold are left
+// out of what is typed or pasted, with a word to the user) and room for a text of any length.
 void GuardEdit(QLineEdit* edit);
 // Gives a memo the code-page guard: characters the code page cannot hold are taken out again as
-// soon as they are typed or pasted.
+// soon as they are typed or pasted, with a word to the user. Tab leaves the memo; it types no
+// tab character.
 void GuardMemo(QPlainTextEdit* memo);
 // The text of a memo as Windows-1251 bytes with Windows line breaks. When the memo still shows
 // exactly what was loaded into it, the original bytes come back unchanged, so an untouched text

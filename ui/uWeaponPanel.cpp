@@ -52,6 +52,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     ceAttackList = new QListWidget(this);
     ceAttackList->setObjectName(QStringLiteral("ceAttackList"));
     ceAttackList->setMaximumWidth(120);
+    KeepHighlight(ceAttackList);
     sbAddAttack = new QPushButton(tr("Добавить атаку"), this);
     sbAddAttack->setObjectName(QStringLiteral("sbAddAttack"));
     sbDeleteAttack = new QPushButton(tr("Удалить атаку"), this);
@@ -351,16 +352,16 @@ void TWeaponPanel::sbAddAttackClick() {
 
 void TWeaponPanel::sbDeleteAttackClick() {
     const TWeapon* weapon = Weapon();
-    int index = ceAttackList->currentRow();
-    // Nothing selected: nothing is deleted and nothing changed.
+    int index = HighlightedRow(ceAttackList);
+    // No line highlighted: nothing is deleted and nothing changed.
     if (!weapon || !weapon->IsAttackIndex(index)) return;
     EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).DeleteAttack(index); });
     {
         QScopedValueRollback<bool> guard(filling_, true);
         delete ceAttackList->takeItem(index);
-        // The attack that took the deleted one's place, or the last one.
-        ceAttackList->setCurrentRow(std::min(index, ceAttackList->count() - 1));
+        // The list goes on at its last line.
+        ceAttackList->setCurrentRow(ceAttackList->count() - 1);
     }
     if (ceAttackList->count() == 0) ceAttackBox->hide();
     ceAttackListClick();

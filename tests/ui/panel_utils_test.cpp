@@ -35,16 +35,22 @@ class PanelUtilsTest : public QObject {
         QCOMPARE(FromQt(text), all);
     }
 
-    void foreignCharactersAreRefusedAndNeverStored() {
+    void foreignCharactersAreLeftOutAndNeverStored() {
         TCp1251Validator validator;
         int pos = 0;
         QString ok = QString::fromUtf8("Меч №1 — «€»");
         QCOMPARE(validator.validate(ok, pos), QValidator::Acceptable);
-        QString bad = QString::fromUtf8("Меч 日");
-        QCOMPARE(validator.validate(bad, pos), QValidator::Invalid);
-        QString emoji = QString::fromUtf8("Меч 😀");
-        QCOMPARE(validator.validate(emoji, pos), QValidator::Invalid);
-        QCOMPARE(FromQt(bad), W("Меч ?"));
+        QCOMPARE(ok, QString::fromUtf8("Меч №1 — «€»"));
+        // The cursor stays after what was typed: it moves back by what was taken before it.
+        QString bad = QString::fromUtf8("Меч 日😀 x");
+        pos = 7;
+        QCOMPARE(validator.validate(bad, pos), QValidator::Acceptable);
+        QCOMPARE(bad, QString::fromUtf8("Меч  x"));
+        QCOMPARE(pos, 4);
+        // What brings nothing storable is refused whole, so the edit reports no change.
+        QString nothing = QString::fromUtf8("Меч  x😀");
+        QCOMPARE(validator.validate(nothing, pos), QValidator::Invalid);
+        QCOMPARE(FromQt(QString::fromUtf8("Меч 日")), W("Меч ?"));
     }
 
     void readIntTakesDecimal32BitNumbers_data() {

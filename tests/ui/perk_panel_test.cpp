@@ -218,7 +218,7 @@ class TPerkPanelTest : public QObject {
         QVERIFY(!changeBox_->isHidden());
     }
 
-    void deleteSelectsTheNextOrLastLine_data() {
+    void deleteSelectsTheLastLine_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("selected");
@@ -226,9 +226,9 @@ class TPerkPanelTest : public QObject {
         QTest::newRow("last of three") << 2 << QStringList{"Уровень +1", "Уровень +2"} << 1 << "2";
         QTest::newRow("middle of three")
             << 1 << QStringList{"Уровень +1", "Уровень +3"} << 1 << "3";
-        QTest::newRow("first of three") << 0 << QStringList{"Уровень +2", "Уровень +3"} << 0 << "2";
+        QTest::newRow("first of three") << 0 << QStringList{"Уровень +2", "Уровень +3"} << 1 << "3";
     }
-    void deleteSelectsTheNextOrLastLine() {
+    void deleteSelectsTheLastLine() {
         QFETCH(int, row);
         QFETCH(QStringList, lines);
         QFETCH(int, selected);
@@ -259,7 +259,7 @@ class TPerkPanelTest : public QObject {
         QTest::mouseClick(Find<QPushButton>("sbDeleteChange"), Qt::LeftButton);
         QCOMPARE(Perk(1).ChangeCount(), 1);
         QCOMPARE(list_->count(), 1);
-        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.count(), 0);
     }
 
     void switchingKindResetsObjectAndKeepsDelta() {

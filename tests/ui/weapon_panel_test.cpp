@@ -331,16 +331,15 @@ class WeaponPanelTest : public QObject {
         auto* del = Find<QPushButton>(panel, "sbDeleteAttack");
         QSignalSpy modified(&panel, &TKindPanel::Modified);
 
-        QTest::mouseClick(del, Qt::LeftButton);  // the first
+        QTest::mouseClick(del, Qt::LeftButton);  // the first: the last line is selected
         QCOMPARE(modified.count(), 1);
         QCOMPARE(w->AttackCount(), 2);
         QCOMPARE(w->GetAttack(0).Name, W("Вторая"));
         QCOMPARE(w->GetAttack(1).Name, W("Третья"));
         QCOMPARE(Lines(list), QStringList({Q("Вторая"), Q("Третья")}));
-        QCOMPARE(list->currentRow(), 0);
-        QCOMPARE(Find<QLineEdit>(panel, "ceAttackName")->text(), Q("Вторая"));
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(Find<QLineEdit>(panel, "ceAttackName")->text(), Q("Третья"));
 
-        list->setCurrentRow(1);
         QTest::mouseClick(del, Qt::LeftButton);  // the last: the one before it is selected
         QCOMPARE(Lines(list), QStringList({Q("Вторая")}));
         QCOMPARE(list->currentRow(), 0);
