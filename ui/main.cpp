@@ -41,6 +41,7 @@ void ApplyTestHooks(TRuleEditForm& form) {
 int main(int argc, char** argv) {
     if (AsksForTextOnly(argc, argv)) return AnswerInText(argc, argv);
 
+    PrepareScreenScaling();
     QApplication app(argc, argv);
     SetUpApplication(app);
     QCommandLineParser parser;

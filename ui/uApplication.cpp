@@ -40,6 +40,11 @@ void SetUpApplication(QCoreApplication& app) {
         delete toolkit;
 }
 
+void PrepareScreenScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
+
 void DeclareCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Редактор правил ЯРТ: наборы правил ролевой игры ЯРТ (*.rules)."));

@@ -18,6 +18,12 @@ inline constexpr char kProgramName[] = "yart-editor";
 // program's title is the desktop entry's name, not appended to every window title.
 void SetUpApplication(QCoreApplication& app);
 
+// To be called before the application is made: a screen of a resolution between the whole
+// multiples of 96 dots per inch (120, 144) is not magnified by the toolkit; the window lays itself
+// out for that resolution, with its fonts at the screen's size. Whole multiples (192) still
+// magnify everything.
+void PrepareScreenScaling();
+
 // The editor's command line: --help, --version and one optional rule-set file.
 void DeclareCommandLine(QCommandLineParser& parser);
 

@@ -126,8 +126,7 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
     layout->addWidget(ceCritEvents, 1);
     layout->addWidget(pCritHit);
     layout->addWidget(pCritFault);
-    ceCritEvents->setMinimumHeight(3 * GridRowHeight(ceCritEvents) +
-                                   2 * ceCritEvents->frameWidth());
+    ceCritEvents->setMinimumHeight(GridLeastHeight(ceCritEvents));
     CompactControls(this);
 
     connect(ceCritEvents, &QTableWidget::currentCellChanged, this, [this] {

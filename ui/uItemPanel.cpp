@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
+#include "uElidedTips.h"
 #include "uItemType.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
@@ -17,7 +18,7 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setValidator(new TCp1251Validator(edit));
-    edit->setMaximumWidth(120);
+    FitAnyNumber(edit);
     return edit;
 }
 

@@ -16,8 +16,11 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,6 +34,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
@@ -135,12 +139,20 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     findPanel_ = new TFindPanel(doc_, left);
     leftLayout->addWidget(findPanel_);
     leftLayout->addWidget(tree_, 1);
-    layout->addWidget(left, 1);
 
+    // The tree and the panels share the width through a splitter: the user widens either side;
+    // the window's own growth goes to the tree, the panels keeping their width at the right.
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName(QStringLiteral("pSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(left);
     auto* right = new QWidget(central);
     panelArea_ = right;
     BuildPanels(right);
-    layout->addWidget(right, 0);
+    splitter_->addWidget(right);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    layout->addWidget(splitter_);
     setCentralWidget(central);
     BuildNavigation();
 
@@ -154,6 +166,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
             field->installEventFilter(this);
 
+    TElidedTips::WatchAll(this);
     ApplyScreenSize();
     UpdateCaption();
     AskBeforeOpen = false;
@@ -398,12 +411,13 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     QFont bold = ceCode_->font();
     bold.setBold(true);
     ceCode_->setFont(bold);
-    ceCode_->setMinimumWidth(70);
+    ceCode_->setMinimumWidth(
+        ceCode_->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")));
     ceEnterCode_ = new QLineEdit(row);
     ceEnterCode_->setObjectName(QStringLiteral("ceEnterCode"));
     ceEnterCode_->setFont(bold);
     ceEnterCode_->setAlignment(Qt::AlignRight);
-    ceEnterCode_->setFixedWidth(80);
+    FitAnyNumber(ceEnterCode_);
     GuardEdit(ceEnterCode_);
     ceEnterCode_->hide();
     rowLayout->addWidget(ceStandart_);
@@ -486,9 +500,45 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     column->addWidget(common, 0);
     column->addWidget(scroll, 1);
 
-    bool standardDpi = qRound(screen()->logicalDotsPerInch()) == 96;
-    right->setFixedWidth(standardDpi ? 400 : 485);
-    common->setFixedHeight(standardDpi ? 190 : 230);
+    commonArea_ = common;
+    kindArea_ = scroll;
+    FitPanels();
+}
+
+void TRuleEditForm::FitPanels() {
+    // The sizes follow the font: the common area is as high as its tallest box needs, with the
+    // descriptions showing a few lines, and the panels are as wide as their widest box needs,
+    // the kind area's scroll bar included, so that no field is cut off.
+    if (!commonArea_) return;  // a change of font while the window is being built
+    constexpr int kMemoLines = 3;
+    for (QPlainTextEdit* memo : commonArea_->findChildren<QPlainTextEdit*>())
+        memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * kMemoLines +
+                               2 * (memo->frameWidth() + int(memo->document()->documentMargin())));
+    int height = 0;
+    int width = 0;
+    for (QWidget* box :
+         {baseBox0_, static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)}) {
+        height = std::max(height, box->minimumSizeHint().height());
+        width = std::max(width, box->minimumSizeHint().width());
+    }
+    commonArea_->setFixedHeight(height);
+    const int scrollBar =
+        kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);
+    for (TKindPanel* panel : advBoxes_)
+        width = std::max(width, panel->minimumSizeHint().width() + scrollBar);
+    panelArea_->setMinimumWidth(width);
+}
+
+void TRuleEditForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Another font or style measures the panels anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitPanels();
+}
+
+void TRuleEditForm::showEvent(QShowEvent* event) {
+    // The window's screen and font are final now: the panels are measured with them.
+    FitPanels();
+    QMainWindow::showEvent(event);
 }
 
 QSize TRuleEditForm::WindowSizeForDpi(qreal dpi) {
@@ -499,6 +549,8 @@ void TRuleEditForm::ApplyScreenSize() {
     QSize size = WindowSizeForDpi(screen()->logicalDotsPerInch());
     setMinimumSize(size);
     resize(size);
+    // The panels start at the width they need; the tree takes the rest.
+    splitter_->setSizes({size.width(), panelArea_->minimumWidth()});
 }
 
 void TRuleEditForm::CreateSecondaryWindows() {

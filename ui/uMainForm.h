@@ -21,6 +21,7 @@ class QLineEdit;
 class QMovie;
 class QAction;
 class QPlainTextEdit;
+class QSplitter;
 class QTimer;
 class QToolButton;
 class QTreeView;
@@ -142,13 +143,17 @@ class TRuleEditForm : public QMainWindow {
     void AnimSignClick();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildToolBar();
     void BuildPanels(QWidget* right);
     void ApplyScreenSize();
+    // Gives the common area and the panel side the sizes their boxes need in the present font.
+    void FitPanels();
     void ConnectDocument();
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void TreeChange(const QModelIndex& node);
@@ -189,7 +194,10 @@ class TRuleEditForm : public QMainWindow {
     TRuleDocument& doc_;
     std::unique_ptr<TDialogs> dialogs_;
     QTreeView* tree_ = nullptr;
-    QWidget* panelArea_ = nullptr;  // everything right of the tree
+    QSplitter* splitter_ = nullptr;  // between the tree and the panels
+    QWidget* panelArea_ = nullptr;   // everything right of the tree
+    QWidget* commonArea_ = nullptr;
+    QWidget* kindArea_ = nullptr;
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     QAction* undo_ = nullptr;

@@ -272,6 +272,11 @@ int GridRowHeight(const QWidget* grid) {
     return std::max(designed, grid->fontMetrics().height() + 1);
 }
 
+int GridLeastHeight(const QTableView* grid) {
+    constexpr int kLeastRows = 5;
+    return kLeastRows * GridRowHeight(grid) + 2 * grid->frameWidth();
+}
+
 int ControlRowHeight(const QWidget* widget) {
     return widget->fontMetrics().height() + 6;
 }
@@ -382,6 +387,7 @@ TStringGrid::TStringGrid(const QString& objectName, const QString& nameHeader,
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
     setTabKeyNavigation(false);
+    setMinimumHeight(GridLeastHeight(this));
     ApplyColumnRule();
 }
 

@@ -137,6 +137,8 @@ int32_t SelectedCode(const QComboBox* combo, int32_t fallback);
 // Row height of the two-column grids: 15 pixels at 96 dots per inch, 18 otherwise; a font too
 // tall for that row gets one pixel more than its own height.
 int GridRowHeight(const QWidget* grid);
+// The least height of a grid: the rows it shows at least, five, and its frame.
+int GridLeastHeight(const QTableView* grid);
 
 // The height of one row of edits and choice boxes in the kind panels: the font's height and a
 // little room, so that the densest panel (a weapon with its attack) fits the kind box of the

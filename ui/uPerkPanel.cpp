@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "uData.h"
+#include "uElidedTips.h"
 #include "uPanelUtils.h"
 
 namespace {
@@ -62,7 +63,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     delta_ = new QLineEdit(changeBox_);
     delta_->setObjectName(QStringLiteral("ceChangeDelta"));
     delta_->setValidator(new TCp1251Validator(delta_));
-    delta_->setMaximumWidth(64);
+    FitAnyNumber(delta_);
     deltaLabel_->setBuddy(delta_);
     for (QWidget* w : {static_cast<QWidget*>(objectChoice_), static_cast<QWidget*>(deltaLabel_),
                        static_cast<QWidget*>(delta_)})
@@ -91,7 +92,7 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     count_ = new QLineEdit(this);
     count_->setObjectName(QStringLiteral("cePerkCount"));
     count_->setValidator(new TCp1251Validator(count_));
-    count_->setMaximumWidth(80);
+    FitAnyNumber(count_);
     countLabel_->setBuddy(count_);
     KeepSpaceWhenHidden(countLabel_);
     KeepSpaceWhenHidden(count_);

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "uData.h"
+#include "uElidedTips.h"
 #include "uPanelUtils.h"
 
 namespace {
@@ -26,6 +28,14 @@ void FillFixed(QComboBox* combo, const std::array<std::string, N>& names) {
     FillCombo(combo, list);
 }
 
+template <size_t N>
+void FitFixed(QComboBox* combo, const std::array<std::string, N>& names) {
+    QStringList texts;
+    for (const std::string& name : names)
+        texts << ToQt(name);
+    FitChoices(combo, texts);
+}
+
 QLineEdit* TextEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -36,7 +46,7 @@ QLineEdit* TextEdit(QWidget* parent, const char* name) {
 QLineEdit* NumberEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) + 10);
+    FitAnyNumber(edit);
     return edit;
 }
 
@@ -82,21 +92,22 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellCircle = NumberEdit(ceSpellReqBox, "ceSpellCircle");
     ceSpellDemands =
         new TStringGrid(QStringLiteral("ceSpellDemands"), QString(), QString(), ceSpellReqBox);
-    ceSpellDemands->setMinimumHeight(2 * GridRowHeight(ceSpellDemands) + 4);
     KeepSpaceWhenHidden(ceSpellDemands);
     auto* req = new QGridLayout(ceSpellReqBox);
     req->setContentsMargins(6, 1, 6, 2);
     req->setSpacing(2);
     req->setHorizontalSpacing(8);
-    req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0);
+    // The circle has a row of its own under the skill group: its edit is as wide as any 32-bit
+    // number needs, which the row of the group's caption has no room for.
+    req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0, 1, 2);
+    req->addWidget(ceSpellSkillGroup, 1, 0, 1, 2);
     auto* circle = new QHBoxLayout;
-    circle->addStretch();
     circle->addWidget(Label(tr("Круг"), ceSpellCircle));
     circle->addWidget(ceSpellCircle);
-    req->addLayout(circle, 0, 1);
-    req->addWidget(ceSpellSkillGroup, 1, 0, 1, 2);
-    req->addWidget(ceSpellDemands, 2, 0, 1, 2);
-    req->setRowStretch(2, 1);
+    circle->addStretch();
+    req->addLayout(circle, 2, 0, 1, 2);
+    req->addWidget(ceSpellDemands, 3, 0, 1, 2);
+    req->setRowStretch(3, 1);
 
     // Cost, support, speed with its unit, and range.
     ceSpellCost = TextEdit(this, "ceSpellCost");
@@ -104,6 +115,8 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     ceSpellSpeed = NumberEdit(this, "ceSpellSpeed");
     ceSpellSpeed2 = Combo(this, "ceSpellSpeed2");
     ceSpellSpeed2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FitFixed(ceSpellSpeed2, SpellSpeedUnitNames());
+    FitFixed(ceSpellSupport, SpellSupportNames());
     ceSpellRange = TextEdit(this, "ceSpellRange");
     auto* casting = new QGridLayout;
     casting->setSpacing(2);
@@ -129,6 +142,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
         ceSpellTarget[i]->setObjectName(QStringLiteral("ceSpellTarget%1").arg(i + 1));
     }
     ceSpellArea = Combo(ceSpellRegionBox, "ceSpellArea");
+    FitFixed(ceSpellArea, SpellAreaNames());
     ceSpellRadius = TextEdit(ceSpellRegionBox, "ceSpellRadius");
     lbSpellArea = Label(tr("Вид зоны"), ceSpellArea);
     lbSpellArea->setObjectName(QStringLiteral("lbSpellArea"));

@@ -14,6 +14,7 @@
 
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElidedTips.h"
 #include "uMainForm.h"
 #include "uQtUtils.h"
 #include "uRuleDocument.h"
@@ -130,6 +131,8 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
     resize(608, 197);
 
     CloseOnEscape(this);
+    // A message longer than the window is wide shows whole in a tip.
+    TElidedTips::WatchAll(this);
     // Enter on a message jumps to it, as a double click does.
     for (QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)}) {
         auto* enter = new QShortcut(QKeySequence(key), ceErrList);

@@ -9,10 +9,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "uData.h"
+#include "uElidedTips.h"
 #include "uPanelUtils.h"
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 QLineEdit* NumberEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 10);
+    FitAnyNumber(edit);
     return edit;
 }
 
@@ -51,7 +53,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
 
     ceAttackList = new QListWidget(this);
     ceAttackList->setObjectName(QStringLiteral("ceAttackList"));
-    ceAttackList->setMaximumWidth(120);
+    ceAttackList->setMaximumWidth(ceAttackList->fontMetrics().averageCharWidth() * 17);
     KeepHighlight(ceAttackList);
     sbAddAttack = new QPushButton(tr("Добавить атаку"), this);
     sbAddAttack->setObjectName(QStringLiteral("sbAddAttack"));
@@ -82,6 +84,10 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     ceAttackDmgBonus = NumberEdit(ceAttackBox, "ceAttackDmgBonus");
     for (QComboBox* combo : {ceWeaponPerk, ceAttackKind, ceAttackSkill, ceAttackCritTable})
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    QStringList kinds;
+    for (const std::string& kind : AttackKindNames())
+        kinds << ToQt(kind);
+    FitChoices(ceAttackKind, kinds);
 
     // Weapon fields across the top.
     auto* top = new QGridLayout;
@@ -95,8 +101,8 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     top->setColumnStretch(2, 1);
     top->setVerticalSpacing(2);
 
-    // The attack parameters: the damage row reads "Ущерб" count "к" dice "+" bonus, the action
-    // points "ПД" attack "/" reload.
+    // The attack parameters: the damage reads "Ущерб" count "к" dice with "+" bonus beneath, the
+    // action points "ПД" attack "/" reload.
     auto* params = new QGridLayout(ceAttackBox);
     params->setContentsMargins(6, 1, 6, 2);
     params->setHorizontalSpacing(4);
@@ -113,34 +119,41 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     params->addWidget(ceAttackSkill, 2, 1, 1, 3);
     params->addWidget(Label(tr("Таб. крит."), ceAttackCritTable), 3, 0);
     params->addWidget(ceAttackCritTable, 3, 1, 1, 3);
-    params->addWidget(Label(tr("Мин. сила"), ceAttackMinStrength), 4, 0);
-    params->addWidget(ceAttackMinStrength, 4, 1, Qt::AlignLeft);
-    params->addWidget(Label(tr("Бонус атаки"), ceAttackBonus), 4, 2);
-    params->addWidget(ceAttackBonus, 4, 3);
-    params->addWidget(Label(tr("Дальность"), ceAttackRange), 5, 0);
-    params->addWidget(ceAttackRange, 5, 1, Qt::AlignLeft);
-    params->addWidget(Label(tr("Бонус ШКУ"), ceAttackCritBonus), 5, 2);
-    params->addWidget(ceAttackCritBonus, 5, 3);
+    // One number a row: each is as wide as the longest 32-bit number, and the damage bonus goes
+    // under its dice, so that the box stays narrow enough to leave the tree its room.
+    const std::pair<const char*, QLineEdit*> numbers[] = {{"Мин. сила", ceAttackMinStrength},
+                                                          {"Бонус атаки", ceAttackBonus},
+                                                          {"Дальность", ceAttackRange},
+                                                          {"Бонус ШКУ", ceAttackCritBonus}};
+    int row = 4;
+    for (const auto& [caption, edit] : numbers) {
+        params->addWidget(Label(tr(caption), edit), row, 0);
+        params->addWidget(edit, row++, 1, 1, 3, Qt::AlignLeft);
+    }
     auto* points = new QHBoxLayout;
     points->setSpacing(3);
     points->addWidget(ceAttackAP);
     points->addWidget(new QLabel(QStringLiteral("/")));
     points->addWidget(ceAttackReloadAP);
     points->addStretch();
-    params->addWidget(Label(tr("ПД"), ceAttackAP), 6, 0);
-    params->addLayout(points, 6, 1, 1, 3);
+    params->addWidget(Label(tr("ПД"), ceAttackAP), row, 0);
+    params->addLayout(points, row++, 1, 1, 3);
     auto* damage = new QHBoxLayout;
     damage->setSpacing(3);
     damage->addWidget(ceAttackDmgCount);
     damage->addWidget(new QLabel(tr("к")));
     damage->addWidget(ceAttackDmgDice);
-    damage->addWidget(new QLabel(QStringLiteral("+")));
-    damage->addWidget(ceAttackDmgBonus);
     damage->addStretch();
-    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), 7, 0);
-    params->addLayout(damage, 7, 1, 1, 3);
+    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), row, 0);
+    params->addLayout(damage, row++, 1, 1, 3);
+    auto* bonus = new QHBoxLayout;
+    bonus->setSpacing(3);
+    bonus->addWidget(new QLabel(QStringLiteral("+")));
+    bonus->addWidget(ceAttackDmgBonus);
+    bonus->addStretch();
+    params->addLayout(bonus, row++, 1, 1, 3);
     params->setColumnStretch(1, 1);
-    params->setRowStretch(8, 1);
+    params->setRowStretch(row, 1);
 
     auto* attacks = new QVBoxLayout;
     attacks->setSpacing(3);
