@@ -141,8 +141,10 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
 
 void TValidateForm::RunValidation() {
     messages_->Reset(TMessageList());  // the old lines go before the new ones are made
+    // The set as stored, through the document: the references the check clears are a step of
+    // the history that the tree, the panels, the problem count and the recovery file hear of.
     TMessageList messages;
-    Validate(RuleSet(), &messages);
+    RuleDocument().Validate(&messages, this);
     ShowMessages(std::move(messages));
 }
 
