@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -249,11 +250,22 @@ class TAtomList {
     // the last element keep it, so only a change inside the list costs a rebuild.
     int64_t IndexRebuilds() const { return rebuilds_; }
 
-    void SaveToFile(TWriter& writer) const {
-        writer.WriteInt32(LastCode);
-        writer.WriteInt32(Count());
-        for (const auto& e : elements_)
-            e->SaveToFile(writer);
+    void SaveToFile(TWriter& writer) const { SavePart(writer, -1, SIZE_MAX); }
+
+    // Writes the list as SaveToFile does, a part at a time: from element `next` on (-1: the
+    // list's head first), while the writer holds fewer than `until` bytes, and at least one
+    // element when any is left. Returns the next element to write, Count() once all are written.
+    int32_t SavePart(TWriter& writer, int32_t next, size_t until) const {
+        if (next < 0) {
+            writer.WriteInt32(LastCode);
+            writer.WriteInt32(Count());
+            next = 0;
+        }
+        while (next < Count()) {
+            elements_[static_cast<size_t>(next++)]->SaveToFile(writer);
+            if (writer.Size() >= until) break;
+        }
+        return next;
     }
 
     void LoadFromFile(TReader& reader) {

@@ -343,7 +343,7 @@ BENCHMARK(BM_FindReferencesPerk)->Apply(LargeArgs);
 // what they are measured against (a diff loads two sets, a merge three).
 
 void EditCopy(TRuleSet& rs, int32_t offset) {
-    ForEachList(rs, [offset](RuleList, auto& list) {
+    ForEachRuleList(rs, [offset](RuleList, auto& list) {
         std::vector<int32_t> removed;
         for (int32_t i = offset; i < list.Count(); i += 100) {
             auto* element = list.GetByIndex(i);

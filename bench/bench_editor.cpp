@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -11,10 +12,12 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uData.h"
@@ -25,8 +28,11 @@
 #include "uMainForm.h"
 #include "uNavigation.h"
 #include "uPanelUtils.h"
+#include "uProblemCount.h"
 #include "uRecovery.h"
+#include "uRuleDocument.h"
 #include "uRuleTree.h"
+#include "uValidation.h"
 #include "uWhereUsed.h"
 
 namespace {
@@ -367,18 +373,138 @@ void BM_WhereUsedPanel(benchmark::State& state, const TUsedCase& c) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// What an autosave costs the window: the set made into bytes on the GUI thread; the file itself
-// is written by the recovery thread, outside the measured time.
+// The processor time this thread has used, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The window thread's share of work that runs between its events: the event loop is run until
+// `done` holds, and each of its passes is timed, by the clock and by the thread's processor time
+// (on a busy machine the clock also counts the time other programs had the processor). The
+// longest pass is how long the window was held at once; the sums are all the time the work took
+// from it.
+struct TGuiTime {
+    double Total = 0;  // seconds by the clock
+    double Longest = 0;
+    double Cpu = 0;  // seconds of processor time
+    double LongestCpu = 0;
+    int64_t Passes = 0;
+
+    void Add(double wall, double cpu) {
+        Total += wall;
+        Longest = std::max(Longest, wall);
+        Cpu += cpu;
+        LongestCpu = std::max(LongestCpu, cpu);
+        ++Passes;
+    }
+    void Add(const TGuiTime& other) {
+        Total += other.Total;
+        Longest = std::max(Longest, other.Longest);
+        Cpu += other.Cpu;
+        LongestCpu = std::max(LongestCpu, other.LongestCpu);
+        Passes += other.Passes;
+    }
+};
+
+// Times one call on this thread into the sums.
+template <class Work>
+void Timed(TGuiTime& time, Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadSeconds();
+    work();
+    time.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+             ThreadSeconds() - cpu);
+}
+
+template <class Done>
+void RunEventsUntil(TGuiTime& time, Done done) {
+    while (!done()) {
+        const int64_t passes = time.Passes;
+        const double total = time.Total;
+        Timed(time, [] { QApplication::processEvents(); });
+        // Nothing to do on this thread (the other thread is at work): let it have the processor.
+        if (time.Passes > passes && time.Total - total < 50e-6)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ReportGuiTime(benchmark::State& state, const TGuiTime& time) {
+    const auto runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["longest_event_ms"] = time.Longest * 1e3;
+    state.counters["longest_event_cpu_ms"] = time.LongestCpu * 1e3;
+    state.counters["gui_cpu_ms"] = time.Cpu * 1e3 / runs;
+    state.counters["events"] = static_cast<double>(time.Passes) / runs;
+}
+
+// What an autosave costs the window: the set made into bytes on the GUI thread, in slices between
+// its events; the file itself is written by the recovery thread. The time is the window thread's
+// time per autosave; longest_event_ms is the longest it was held at once.
 void BM_AutosaveGuiThread(benchmark::State& state) {
     TFixture& fx = Fixture();
     fx.Open(state.range(0));
+    TGuiTime opening;  // the count of the opening is not the autosave's
+    RunEventsUntil(opening, [&] { return !fx.Form().Problems()->Pending(); });
     TRecovery recovery(RuleDocument(), fx.dir.filePath(QStringLiteral("recovery")));
+    int64_t written = 0;
+    QObject::connect(&recovery, &TRecovery::Written, [&written] { ++written; });
+    TGuiTime all;
     for (auto _ : state) {
-        recovery.WriteNow();
-        state.PauseTiming();
-        recovery.WaitForWriter();
-        state.ResumeTiming();
+        TGuiTime time;
+        const int64_t before = written;
+        Timed(time, [&] { recovery.WriteNow(); });  // the first slice runs at once
+        RunEventsUntil(time, [&] { return written > before; });
+        state.SetIterationTime(time.Total);
+        all.Add(time);
     }
+    ReportGuiTime(state, all);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A recount after an edit, as the window lives it: the edit of an item's name (not timed), then
+// the pause, the count (on the window thread up to the inline limit; above it, the copy in slices
+// and the count on the other thread) and the counter and the tree's marks shown. The time is the
+// window thread's time per recount; longest_event_ms the longest it was held at once; latency_ms
+// the time from the edit to the count shown, the pause before the count included; count_cpu_ms
+// what the count alone costs.
+void BM_Recount(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    TProblemCounter* counter = form.Problems();
+    TRuleDocument& doc = form.Document();
+    TGuiTime opening;  // the count of the opening first
+    RunEventsUntil(opening, [&] { return !counter->Pending(); });
+    const TElementRef item{liItems, RuleSet().Items.Count() / 2};
+    const std::string name = RuleSet().Items.GetByIndex(item.Index)->Name.Str();
+    bool flip = false;
+    int64_t counted = 0;
+    const QMetaObject::Connection connection =
+        QObject::connect(counter, &TProblemCounter::Counted, [&counted] { ++counted; });
+    TGuiTime all;
+    double latency = 0;
+    for (auto _ : state) {
+        doc.Edit(item, QStringLiteral("имя"),
+                 [&](TAtom& a) { a.Name = flip ? name : std::string("X"); });
+        flip = !flip;
+        const int64_t before = counted;
+        const auto start = std::chrono::steady_clock::now();
+        TGuiTime time;
+        RunEventsUntil(time, [&] { return counted > before && !counter->Pending(); });
+        latency += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(time.Total);
+        all.Add(time);
+    }
+    QObject::disconnect(connection);
+    fx.Forget();
+    ReportGuiTime(state, all);
+    // What the count itself costs, on whichever thread it runs.
+    TGuiTime count;
+    Timed(count, [&] { benchmark::DoNotOptimize(CountProblems(doc.Set(), true)); });
+    state.counters["count_cpu_ms"] = count.Cpu * 1e3;
+    state.counters["latency_ms"] = latency * 1e3 / static_cast<double>(state.iterations());
+    state.counters["problems"] = static_cast<double>(counter->Count());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -505,6 +631,12 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
         ->Apply(Sizes)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Recount", BM_Recount)
+        ->Apply(Sizes)
+        ->UseManualTime()
+        ->Iterations(4)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FindKeystroke", BM_FindKeystroke)
         ->Apply(Sizes)

@@ -753,7 +753,7 @@ class TBookWriter {
     // ---- the parts of the page ----
 
     void Plan() {
-        ForEachList(rs_, [this](RuleList list, const auto& elements) {
+        ForEachRuleList(rs_, [this](RuleList list, const auto& elements) {
             ordinals_[static_cast<size_t>(list)] = Ordinals(elements);
         });
 

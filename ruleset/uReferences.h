@@ -92,9 +92,9 @@ void ForEachListOf(F&& f, R&... sets) {
     }
 }
 
-// Calls f(RuleList, list) for every list of a rule set.
+// Calls f(RuleList, list) for every list of a rule set, in the order of RuleList.
 template <class R, class F>
-void ForEachList(R& rs, F&& f) {
+void ForEachRuleList(R& rs, F&& f) {
     ForEachListOf(f, rs);
 }
 
@@ -344,7 +344,7 @@ void ForEachGeneralReference(R& rs, F&& f) {
 template <refs_detail::Is<TRuleSet> R, class F>
 void ForEachReferenceInSet(R& rs, F&& f) {
     ForEachGeneralReference(rs, [&](const auto& ref) { return f(rlGeneral, -1, ref); });
-    ForEachList(rs, [&](RuleList list, auto& elements) {
+    ForEachRuleList(rs, [&](RuleList list, auto& elements) {
         int32_t index = 0;
         for (auto& element : elements) {
             // A list hands out its elements mutable; those of a const set stay const here.

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <tuple>
+
 TRuleSet::TRuleSet()
     : Version(FormatVersion),
       Stamp(NewStamp()),
@@ -55,7 +58,9 @@ bool TRuleSet::LoadFromBytes(std::string_view bytes, bool exactTexts) {
 
 namespace {
 
-void WriteRuleSet(const TRuleSet& rs, TWriter& writer) {
+// The rule set's head: the general data, the critical-fault table and, from version 101 on, the
+// five later references.
+void WriteHead(const TRuleSet& rs, TWriter& writer) {
     writer.WriteUInt32(StartMagic);
     WriteScrambledString(writer, rs.Version);
     writer.WriteUInt32(rs.Stamp);
@@ -73,18 +78,30 @@ void WriteRuleSet(const TRuleSet& rs, TWriter& writer) {
         writer.WriteInt32(rs.NaturalFoot);
         writer.WriteInt32(rs.NaturalHead);
     }
-    rs.Attributes.SaveToFile(writer);
-    rs.Classes.SaveToFile(writer);
-    rs.Races.SaveToFile(writer);
-    rs.Perks.SaveToFile(writer);
-    rs.Traits.SaveToFile(writer);
-    rs.SkillGroups.SaveToFile(writer);
-    rs.Skills.SaveToFile(writer);
-    rs.Weapons.SaveToFile(writer);
-    rs.Armors.SaveToFile(writer);
-    rs.Items.SaveToFile(writer);
-    rs.CritTables.SaveToFile(writer);
-    rs.Spells.SaveToFile(writer);
+}
+
+constexpr int kFileLists = 12;
+// The most room a piece is given before it is written.
+constexpr size_t kMaxRoom = size_t{64} << 20;
+
+// Calls f with the n-th list of the set in the order of the file.
+template <class F>
+void WithFileList(const TRuleSet& rs, int n, F&& f) {
+    auto lists = std::tie(rs.Attributes, rs.Classes, rs.Races, rs.Perks, rs.Traits, rs.SkillGroups,
+                          rs.Skills, rs.Weapons, rs.Armors, rs.Items, rs.CritTables, rs.Spells);
+    static_assert(std::tuple_size_v<decltype(lists)> == kFileLists);
+    std::apply(
+        [&](const auto&... list) {
+            int i = 0;
+            ((i++ == n ? f(list) : void()), ...);
+        },
+        lists);
+}
+
+void WriteRuleSet(const TRuleSet& rs, TWriter& writer) {
+    WriteHead(rs, writer);
+    for (int n = 0; n < kFileLists; ++n)
+        WithFileList(rs, n, [&](const auto& list) { list.SaveToFile(writer); });
     writer.WriteUInt32(EndMagic);
 }
 
@@ -99,6 +116,53 @@ std::string TRuleSet::SaveToBytes() const {
     writer.Reserve(counter.Size());
     WriteRuleSet(*this, writer);
     return writer.Take();
+}
+
+TSaveInPieces::TSaveInPieces(const TRuleSet& ruleSet) : rs_(ruleSet) {}
+
+bool TSaveInPieces::Step(size_t bytes) {
+    if (Done()) return true;
+    const size_t until = std::max<size_t>(bytes, 1);  // something is written every step
+    TWriter writer;
+    // Room for the piece and the element that ends it, so that it is not copied as it grows.
+    if (until <= kMaxRoom) writer.Reserve(until + until / 8 + 4096);
+    while (!Done() && writer.Size() < until) {
+        if (stage_ < 0) {
+            WriteHead(rs_, writer);
+            stage_ = 0;
+        } else if (stage_ < kFileLists) {
+            WithFileList(rs_, stage_, [&](const auto& list) {
+                next_ = list.SavePart(writer, next_, until);
+                if (next_ >= list.Count()) {
+                    ++stage_;
+                    next_ = -1;
+                }
+            });
+        } else {
+            writer.WriteUInt32(EndMagic);
+            ++stage_;
+        }
+    }
+    size_ += writer.Size();
+    pieces_.push_back(writer.Take());
+    return Done();
+}
+
+bool TSaveInPieces::Done() const {
+    return stage_ > kFileLists;
+}
+
+std::string TSaveInPieces::Join(std::vector<std::string> pieces) {
+    size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::string& piece : pieces) {
+        bytes += piece;
+        std::string().swap(piece);  // freed at once: the copy and the pieces never both whole
+    }
+    return bytes;
 }
 
 bool TRuleSet::LoadFromFile(const std::string& fileName) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uArmorType.h"
 #include "uAttributeType.h"
@@ -76,4 +77,30 @@ class TRuleSet {
 
     // Total number of elements in the twelve lists.
     int64_t ElementCount() const;
+};
+
+// Makes the bytes of SaveToBytes a piece at a time, so that a caller who must not be held up long
+// (the editor's window thread) can spread a large set over many short steps. Each step writes
+// whole elements until its piece holds the bytes asked for. The set must not change between the
+// steps; the pieces joined are then exactly what SaveToBytes gives.
+class TSaveInPieces {
+  public:
+    explicit TSaveInPieces(const TRuleSet& ruleSet);
+
+    // Writes one more piece of at least `bytes` bytes (less at the end); true once all is written.
+    bool Step(size_t bytes);
+    bool Done() const;
+    // The bytes written so far.
+    size_t Size() const { return size_; }
+    std::vector<std::string> TakePieces() { return std::move(pieces_); }
+
+    // The pieces as one string; each piece is freed as soon as it is copied.
+    static std::string Join(std::vector<std::string> pieces);
+
+  private:
+    const TRuleSet& rs_;
+    int stage_ = -1;     // -1 the head, then the lists in file order, then the end
+    int32_t next_ = -1;  // the next element of the list being written, -1 for its head
+    size_t size_ = 0;
+    std::vector<std::string> pieces_;
 };

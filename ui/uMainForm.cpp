@@ -1096,7 +1096,9 @@ void TRuleEditForm::ShowProblemCount(int64_t count) {
     lbProblems_->setText(count < 0 ? QStringLiteral("Ошибок: …") : TProblemCounter::Text(count));
     lbProblems_->setStyleSheet(count > 0 ? QStringLiteral("color: #b00000; font-weight: bold;")
                                          : QStringLiteral("color: #2e7d32;"));
-    if (count >= 0) model_->RefreshMarks();
+    // The marks are read when rows are drawn: the tree draws its rows afresh, which costs the
+    // rows in sight only, however many nodes the tree holds.
+    if (count >= 0) tree_->viewport()->update();
 }
 
 void TRuleEditForm::sbAboutClick() {

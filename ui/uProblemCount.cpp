@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "uRuleDocument.h"
+#include "uSetCopy.h"
 #include "uValidation.h"
 #include "uWorker.h"
 
@@ -31,6 +32,7 @@ TProblemCounter::TProblemCounter(TRuleDocument& document, QObject* parent)
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TProblemCounter::Start);
+    copier_ = new TSetCopier(doc_, this);
     connect(&doc_, &TRuleDocument::Changed, this, &TProblemCounter::Schedule);
     Schedule();
 }
@@ -72,27 +74,36 @@ void TProblemCounter::Start() {
         CountNow();
         return;
     }
+    // The set is still the one copied last (a change during that copy started it again): its
+    // count is under way or shown.
+    if (doc_.Revision() == copied_) return;
     if (running_) {
         again_ = true;  // counted anew once the count under way ends
         return;
     }
     if (!worker_) worker_ = new TWorker(QStringLiteral("ProblemCounter"), this);
     running_ = true;
-    // The set may change while it is counted: the other thread gets a copy, as bytes.
-    auto bytes = std::make_shared<std::string>(doc_.Set().SaveToBytes());
-    const quint64 generation = generation_;
-    worker_->Post([this, bytes, generation] {
-        auto copy = std::make_shared<TRuleSet>();
-        auto result = std::make_shared<TProblemCount>();
-        if (copy->LoadFromBytes(*bytes, true)) *result = CountProblems(*copy, true);
-        QMetaObject::invokeMethod(this, [this, result, generation] {
-            running_ = false;
-            const bool stale = generation != generation_;
-            if (again_) {
-                again_ = false;
-                Start();
+    // The set may change while it is counted: the other thread counts a copy, made here in
+    // slices between the window's events. The copy is of the set as it is when it is complete.
+    copier_->Request([this](std::shared_ptr<TSetPieces> pieces) {
+        copied_ = doc_.Revision();
+        const quint64 generation = generation_;
+        worker_->Post([this, pieces, generation] {
+            auto result = std::make_shared<TProblemCount>();
+            {
+                TRuleSet copy;
+                if (copy.LoadFromBytes(TSaveInPieces::Join(std::move(*pieces)), true))
+                    *result = CountProblems(copy, true);
             }
-            if (!stale) Apply(*result);
+            QMetaObject::invokeMethod(this, [this, result, generation] {
+                running_ = false;
+                const bool stale = generation != generation_;
+                if (again_) {
+                    again_ = false;
+                    Start();
+                }
+                if (!stale) Apply(*result);
+            });
         });
     });
 }

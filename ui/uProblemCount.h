@@ -1,9 +1,10 @@
 // The live count of the set's problems: after every change of the document (an edit, an add, a
 // delete, an undo, a redo, another set) and a short pause, the set is checked as the validation
 // would check it, without changing a byte of it, and the tool bar's counter and the marks of the
-// tree follow. A set of up to kInlineLimit elements is counted on the GUI thread (a few
-// milliseconds); a larger one is counted on a copy on a thread of its own, so the window never
-// waits for it.
+// tree follow. A set of up to kInlineLimit elements is counted on the GUI thread (about 10 ms at
+// the limit); a larger one is copied in short slices between the window's events (TSetCopier) and
+// counted on the copy on a thread of its own, so the window never waits for it. A count is shown
+// only while the set is still the one counted: a count overtaken by a change is dropped.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 
 struct TProblemCount;
 class TRuleDocument;
+class TSetCopier;
 class TWorker;
 
 class TProblemCounter : public QObject {
@@ -26,7 +28,7 @@ class TProblemCounter : public QObject {
     // counted on the other thread.
     static constexpr int kDelay = 250;
     static constexpr int kLargeDelay = 1000;
-    static constexpr int64_t kInlineLimit = 200'000;
+    static constexpr int64_t kInlineLimit = 100'000;
     void SetDelay(int milliseconds);
     void SetInlineLimit(int64_t elements) { inlineLimit_ = elements; }
 
@@ -39,6 +41,8 @@ class TProblemCounter : public QObject {
 
     // Counts now, on this thread, whatever the size.
     void CountNow();
+    // The copies of a large set taken for its counts.
+    TSetCopier& Copier() { return *copier_; }
 
     // The counter's text: "Ошибок: N", or "Ошибок нет".
     static QString Text(int64_t count);
@@ -55,11 +59,13 @@ class TProblemCounter : public QObject {
     TRuleDocument& doc_;
     class QTimer* timer_ = nullptr;
     TWorker* worker_ = nullptr;
+    TSetCopier* copier_ = nullptr;
     int64_t inlineLimit_ = kInlineLimit;
     int delay_ = kDelay;
     int64_t count_ = -1;
     QSet<quint64> marks_;
-    bool running_ = false;  // a count on the other thread
+    bool running_ = false;  // a copy or a count on the other thread under way
     bool again_ = false;    // the set changed while it ran
     quint64 generation_ = 0;
+    quint64 copied_ = ~quint64{0};  // the document's revision when the last copy was complete
 };

@@ -71,13 +71,18 @@ QString DefaultRecoveryFolder() {
            QStringLiteral("/recovery");
 }
 
-std::string RecoveryFileBytes(const TRecoveryData& data) {
+std::string RecoveryHead(const TRecoveryData& data) {
     std::string out = kMagic;
     out += "\ntime=" + data.Time.toUTC().toString(Qt::ISODateWithMs).toStdString();
     out += "\nunnamed=" + std::string(data.Unnamed ? "1" : "0");
     out += "\nfile=" + Hex(data.FileName);
     out += "\nname=" + Hex(data.SetName);
     out += "\n\n";
+    return out;
+}
+
+std::string RecoveryFileBytes(const TRecoveryData& data) {
+    std::string out = RecoveryHead(data);
     out.reserve(out.size() + data.Bytes.size());
     out += data.Bytes;
     return out;
@@ -127,6 +132,7 @@ TRecovery::TRecovery(TRuleDocument& document, const QString& folder, QObject* pa
     lock_->tryLock(0);
 
     writer_ = new TWorker(QStringLiteral("RecoveryWriter"), this);
+    copier_ = new TSetCopier(doc_, this);
     // A recovery file that cannot be written costs nothing of the user's work yet: it is told on
     // the terminal, and the next write tries again.
     connect(this, &TRecovery::WriteFailed, this, [](const QString& reason) {
@@ -152,6 +158,7 @@ TRecovery::TRecovery(TRuleDocument& document, const QString& folder, QObject* pa
 }
 
 TRecovery::~TRecovery() {
+    copier_->Cancel();  // the file goes anyway
     writer_->Wait();
     if (written_) QFile::remove(FilePath());
     delete writer_;
@@ -172,6 +179,7 @@ QString TRecovery::LockPath() const {
 }
 
 void TRecovery::WaitForWriter() {
+    copier_->Finish();
     writer_->Wait();
 }
 
@@ -191,18 +199,27 @@ void TRecovery::OnModifiedChanged(bool modified) {
 void TRecovery::WriteNow() {
     dirty_ = false;
     idle_->stop();
-    // Only the set's bytes are made here, as the set may change right after; the head, the copy
-    // into one piece and the file itself are the writer thread's.
-    auto data = std::make_shared<TRecoveryData>();
-    data->Bytes = doc_.Set().SaveToBytes();
-    data->FileName = doc_.FileName();
-    data->Unnamed = doc_.Unnamed();
-    data->SetName = doc_.Set().Name;
-    data->Time = QDateTime::currentDateTimeUtc();
+    copier_->Request([this](std::shared_ptr<TSetPieces> pieces) {
+        // The head as the set is when its bytes are complete.
+        auto head = std::make_shared<TRecoveryData>();
+        head->FileName = doc_.FileName();
+        head->Unnamed = doc_.Unnamed();
+        head->SetName = doc_.Set().Name;
+        head->Time = QDateTime::currentDateTimeUtc();
+        Write(std::move(head), std::move(pieces));
+    });
+}
+
+void TRecovery::Write(std::shared_ptr<const TRecoveryData> head,
+                      std::shared_ptr<const TSetPieces> set) {
     written_ = true;
-    writer_->Post([this, data, path = FilePath()] {
+    writer_->Post([this, head, set, path = FilePath()] {
         try {
-            WriteFileAtomically(QFile::encodeName(path).toStdString(), RecoveryFileBytes(*data));
+            TAtomicFile file(QFile::encodeName(path).toStdString());
+            file.Write(RecoveryHead(*head));
+            for (const std::string& piece : *set)
+                file.Write(piece);
+            file.Commit();
             emit Written(path);
         } catch (const std::exception& error) {
             emit WriteFailed(QString::fromUtf8(error.what()));
@@ -211,6 +228,7 @@ void TRecovery::WriteNow() {
 }
 
 void TRecovery::RemoveOwn() {
+    copier_->Cancel();  // a copy under way is of changes that are saved or dropped now
     if (!written_) return;
     written_ = false;
     writer_->Post([path = FilePath()] { QFile::remove(path); });
@@ -268,8 +286,14 @@ bool TRecovery::OfferRecovery(TDialogs& dialogs, QWidget* parent) {
         set->Unnamed = data.Unnamed;
         set->Modified = true;  // modified until saved
         doc_.Replace(std::move(set));
-        // This editor's own recovery file holds the set before the old one goes.
-        WriteNow();
+        // This editor's own recovery file holds the set (the bytes just read are exactly it)
+        // before the old one goes.
+        dirty_ = false;
+        idle_->stop();
+        auto pieces = std::make_shared<TSetPieces>();
+        pieces->push_back(std::move(data.Bytes));
+        data.Time = QDateTime::currentDateTimeUtc();
+        Write(std::make_shared<TRecoveryData>(std::move(data)), std::move(pieces));
         writer_->Post([path, lock] {
             QFile::remove(path);
             lock->unlock();

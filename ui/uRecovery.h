@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "uSetCopy.h"
+
 class QLockFile;
 class QTimer;
 class QWidget;
@@ -39,7 +41,9 @@ struct TRecoveryData {
     std::string Bytes;     // the rule set as a file holds it
 };
 
-// A recovery file's bytes, and reading them back; false when the bytes are no recovery file.
+// A recovery file's head (up to and with the empty line) and its whole bytes, and reading them
+// back; false when the bytes are no recovery file.
+std::string RecoveryHead(const TRecoveryData& data);
 std::string RecoveryFileBytes(const TRecoveryData& data);
 bool ParseRecoveryFile(std::string_view bytes, TRecoveryData* data);
 
@@ -61,10 +65,14 @@ class TRecovery : public QObject {
     QString FilePath() const;
     QString LockPath() const;
 
-    // Writes the set now (the bytes are made here, the file is written by the writer thread).
+    // Writes the set now: its bytes are made on this thread in slices between the window's
+    // events (a small set's at once), the file is written by the writer thread.
     void WriteNow();
-    // Returns once everything asked of the writer thread so far is done.
+    // Returns once a write under way is done: the rest of its slices run here, then everything
+    // asked of the writer thread so far.
     void WaitForWriter();
+    // The copies of the set taken for the recovery file.
+    TSetCopier& Copier() { return *copier_; }
 
     // Offers the recovery files of editors that no longer run, one after another, until one is
     // taken. Yes makes the recovered set the document's (modified, under its file name); No
@@ -81,12 +89,15 @@ class TRecovery : public QObject {
     void OnChanged();
     void OnModifiedChanged(bool modified);
     void RemoveOwn();
+    // Has the writer thread write a recovery file of the set's pieces under the head's data.
+    void Write(std::shared_ptr<const TRecoveryData> head, std::shared_ptr<const TSetPieces> set);
 
     TRuleDocument& doc_;
     QString folder_;
     QString id_;
     std::unique_ptr<QLockFile> lock_;
     TWorker* writer_ = nullptr;
+    TSetCopier* copier_ = nullptr;
     QTimer* period_ = nullptr;
     QTimer* idle_ = nullptr;
     bool dirty_ = false;    // changed since last written

@@ -7,7 +7,7 @@ namespace {
 // The list of the relation whose list object is at this address; rlGeneral for none.
 RuleList ListAt(const TRuleSet& set, const void* address) {
     RuleList found = rlGeneral;
-    ForEachList(set, [&](RuleList list, const auto& elements) {
+    ForEachRuleList(set, [&](RuleList list, const auto& elements) {
         if (static_cast<const void*>(&elements) == address) found = list;
     });
     return found;

@@ -126,6 +126,7 @@ class TRuleCommand : public QUndoCommand {
     // Puts the records of one side of the step back, forwards for a redo and backwards for an
     // undo, and tells the views element by element.
     void Apply(bool forward) {
+        ++doc_.revision_;
         TRuleSet& set = doc_.Data();
         // The step is about the first element it leaves in place, in the order it is applied (a
         // skill group put back before its skills).
@@ -206,6 +207,7 @@ void TRuleDocument::Replace(std::unique_ptr<TRuleSet> set) {
     if (!set) return;
     pending_ = false;
     bornModified_ = set->Modified;
+    ++revision_;
     set_ = std::move(set);
     {
         QScopedValueRollback<bool> quiet(rebuilding_, true);
@@ -440,6 +442,7 @@ bool TRuleDocument::Validate(TMessageList* messages, QObject* origin) {
     const std::string before = writer.Take();
     const std::string general = GeneralRecord(*set_);
 
+    ++revision_;  // the check clears references before its step is made
     const bool clean = ::Validate(*set_, messages);
 
     TRuleChange step(*this, QStringLiteral("очистка ссылок на несуществующие элементы"), origin);
@@ -482,10 +485,15 @@ struct TRuleChange::TOp {
 };
 
 TRuleChange::TRuleChange(TRuleDocument& document, QString text, QObject* origin)
-    : doc_(document), text_(std::move(text)), origin_(origin) {}
+    : doc_(document), text_(std::move(text)), origin_(origin) {
+    ++doc_.openSteps_;
+    ++doc_.revision_;
+}
 
 TRuleChange::~TRuleChange() {
     if (!done_) Revert();
+    --doc_.openSteps_;
+    ++doc_.revision_;
 }
 
 TRuleChange::TOp& TRuleChange::Record(int kind, TElementRef ref, TAtom* element) {

@@ -74,6 +74,12 @@ class TRuleDocument : public QObject {
     bool Pending() const { return pending_; }
     void Flush();
 
+    // Moves on with every change of the set (a step begun or ended, an undo, a redo, another
+    // set), so that work spread over several events can tell whether the set is still the one it
+    // began with. While a step is being made (Changing), the set is half changed.
+    quint64 Revision() const { return revision_; }
+    bool Changing() const { return openSteps_ > 0; }
+
     // The element at a place; none when there is no such place.
     TAtom* Element(TElementRef ref) const;
     // The place of an element of a list, found through the code it had when last seen; the
@@ -149,6 +155,8 @@ class TRuleDocument : public QObject {
     bool modified_ = false;
     bool rebuilding_ = false;  // the history is being cleared or made again
     size_t historyBytes_ = 0;  // what the steps on the history hold, kept by the steps
+    quint64 revision_ = 0;
+    int openSteps_ = 0;
 };
 
 // One step being made. Its changes are made on the set as they are asked for, each element's

@@ -110,7 +110,8 @@ decltype(auto) VisitList(Set& set, TListId list, Visit&& visit) {
     });
 }
 
-// Calls visit(id, list) for each of the twelve lists in the order of their ids.
+// Calls visit(id, list) for each of the twelve lists in the order of their ids. (The core's walk
+// over its RuleList numbers, in another order, is ForEachRuleList.)
 template <class Set, class Visit>
 void ForEachList(Set& set, Visit&& visit) {
     for (int list = 0; list < kListCount; ++list)

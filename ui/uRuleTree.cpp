@@ -187,22 +187,6 @@ void TRuleTreeModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marke
     marked_ = std::move(marked);
 }
 
-void TRuleTreeModel::RefreshMarks() {
-    const QList<int> roles{Qt::ForegroundRole, Qt::ToolTipRole};
-    auto refresh = [&](const QModelIndex& parent, size_t rows) {
-        if (rows > 0)
-            emit dataChanged(index(0, 0, parent), index(static_cast<int>(rows) - 1, 0, parent),
-                             roles);
-    };
-    refresh({}, containers_[0].Rows.size());
-    for (size_t id = 0; id < nodes_.size(); ++id) {
-        const TNode& node = nodes_[id];
-        if (node.Children > 0)
-            refresh(IndexOf(static_cast<int32_t>(id)),
-                    containers_[static_cast<size_t>(node.Children)].Rows.size());
-    }
-}
-
 Qt::ItemFlags TRuleTreeModel::flags(const QModelIndex& index) const {
     const int32_t id = NodeId(index);
     if (id < 0) return Qt::NoItemFlags;

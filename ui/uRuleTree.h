@@ -32,9 +32,9 @@ class TRuleTreeModel : public QAbstractItemModel {
     // its picture for the selected state.
     void SetIcons(const QIcon& folder, const QIcon& element);
     // Which elements have problems (liGeneral with code 0 for the general data): their nodes are
-    // drawn in red with a hint. RefreshMarks redraws after the marks changed.
+    // drawn in red with a hint. The marks are read as rows are drawn, so after they change the
+    // view needs only to draw its rows again.
     void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
-    void RefreshMarks();
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
     // the folders, and one node per element in list order. Elements whose group matches no folder

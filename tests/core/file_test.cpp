@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core_test_support.h"
+#include "uGenerate.h"
 #include "uRuleSetType.h"
 
 using coretest::ReadFile;
@@ -61,6 +63,40 @@ TEST(Files, SaveThenLoad) {
     TRuleSet small;
     small.SaveToFile(path);
     EXPECT_EQ(ReadFile(path), small.SaveToBytes());
+}
+
+// The bytes made a piece at a time are those of SaveToBytes, whatever the size of the pieces: the
+// empty set, every kind with every field set, a version-100 set (no later references in its
+// head), and a generated set with lists of hundreds of elements.
+TEST(Files, SaveInPiecesGivesTheSameBytes) {
+    std::vector<std::unique_ptr<TRuleSet>> sets;
+    sets.push_back(std::make_unique<TRuleSet>());
+    sets.push_back(std::make_unique<TRuleSet>());
+    coretest::FillEveryKind(*sets.back());
+    sets.push_back(std::make_unique<TRuleSet>());
+    coretest::FillEveryKind(*sets.back());
+    sets.back()->Version = "100";
+    sets.push_back(GenerateRuleSet(3000));
+    for (const auto& set : sets) {
+        const std::string whole = set->SaveToBytes();
+        for (size_t budget : {size_t{0}, size_t{1}, size_t{700}, size_t{64} << 10, SIZE_MAX}) {
+            SCOPED_TRACE(testing::Message() << set->ElementCount() << " elements, " << budget);
+            TSaveInPieces save(*set);
+            size_t steps = 0;
+            while (!save.Step(budget))
+                ASSERT_LT(++steps, whole.size());  // every step moves on
+            EXPECT_TRUE(save.Done());
+            EXPECT_TRUE(save.Step(budget));  // nothing more to write
+            EXPECT_EQ(save.Size(), whole.size());
+            std::vector<std::string> pieces = save.TakePieces();
+            if (budget == SIZE_MAX) {
+                EXPECT_EQ(pieces.size(), 1u);
+            } else if (budget <= 1) {
+                EXPECT_GT(pieces.size(), size_t(set->ElementCount()));
+            }
+            EXPECT_EQ(TSaveInPieces::Join(std::move(pieces)), whole);
+        }
+    }
 }
 
 TEST(Files, LoadRefusals) {

@@ -1,12 +1,14 @@
 // The live problem count: the tool bar's counter and the tree's marks follow every kind of change
 // of the document, the count changes nothing, a large set is counted on the other thread, and a
 // click on the counter opens the validation window.
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "uEditorTestKit.h"
 #include "uProblemCount.h"
 #include "uRuleDocument.h"
+#include "uSetCopy.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
 
@@ -120,6 +122,66 @@ class ProblemsTest : public QObject {
         QCOMPARE(counter->Count(), Expected());
         QCOMPARE(counted.size(), 1);
         QVERIFY(counter->Marked(liRaces, doc.Set().Races.GetByIndex(0)->Code));
+    }
+
+    // The copy made in slices is the set as it is when the copy is done: a change between two
+    // slices starts it again, and no slice runs while a step is half made.
+    void copyInSlices() {
+        ResetRuleSet(SampleSet());
+        TRuleDocument& doc = RuleDocument();
+        TSetCopier copier(doc);
+        copier.SetSliceBytes(1);  // a slice an element
+        std::shared_ptr<TSetPieces> copy;
+        int answers = 0;
+        auto take = [&](std::shared_ptr<TSetPieces> pieces) {
+            copy = std::move(pieces);
+            ++answers;
+        };
+        copier.Request(take);  // its first slice is made
+        QVERIFY(copier.Busy());
+        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name = W("Другое"); });
+        copier.Request(take);  // answered by the copy under way
+        QTRY_VERIFY(!copier.Busy());
+        QCOMPARE(answers, 2);
+        QVERIFY(copy->size() > 10);
+        QVERIFY(TSaveInPieces::Join(*copy) == doc.Set().SaveToBytes());
+
+        const std::string before = doc.Set().SaveToBytes();
+        {
+            TRuleChange step(doc, QStringLiteral("шаг"));
+            step.Edit({liRaces, 0}).Name = W("Наполовину");
+            copier.Request(take);
+            QTest::qWait(50);
+            QVERIFY(copier.Busy());
+            QCOMPARE(answers, 2);
+        }  // dropped: the set is as it was
+        QTRY_VERIFY(!copier.Busy());
+        QCOMPARE(answers, 3);
+        QVERIFY(TSaveInPieces::Join(*copy) == before);
+    }
+
+    // A count overtaken by a change is never shown: the copy under way starts again and only
+    // the count of the set as it is now reaches the counter, once.
+    void countOvertakenByAChangeIsNotShown() {
+        TEditor e;
+        TProblemCounter* counter = e.form->Problems();
+        QTRY_VERIFY(!counter->Pending());
+        const int64_t start = counter->Count();
+        counter->SetInlineLimit(0);
+        counter->Copier().SetSliceBytes(1);
+        TRuleDocument& doc = e.form->Document();
+        QSignalSpy counted(counter, &TProblemCounter::Counted);
+        doc.Add(liRaces, [](TAtom& a) { a.Name.clear(); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!counter->Copier().Busy() && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        QVERIFY(counter->Copier().Busy());  // the copy for the count is under way
+        doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
+        QCOMPARE(counter->Count(), start + 2);
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted[0][0].value<int64_t>(), start + 2);
     }
 
     void clickOpensTheValidationWindow() {

@@ -135,6 +135,24 @@ class RecoveryTest : public QObject {
         QCOMPARE(Listing(folder), QStringList());  // the clean end removes the file and the lock
     }
 
+    // A write whose copy of the set is still being made when the set is saved is dropped: no
+    // recovery file of changes that are saved already is left behind.
+    void saveDuringTheCopyLeavesNoFile() {
+        QTemporaryDir dir;
+        ResetRuleSet(SampleSet());
+        Rename("Изменённый");
+        TRecovery recovery(RuleDocument(), dir.filePath(QStringLiteral("recovery")));
+        recovery.Copier().SetSliceBytes(1);  // a slice an element
+        recovery.WriteNow();
+        QVERIFY(recovery.Copier().Busy());
+        RuleDocument().Save(
+            QFile::encodeName(dir.filePath(QStringLiteral("набор.rules"))).toStdString());
+        QVERIFY(!recovery.Copier().Busy());
+        QTest::qWait(20);
+        recovery.WaitForWriter();
+        QVERIFY(!QFile::exists(recovery.FilePath()));
+    }
+
     // Two editors at once keep two files; neither is offered to the other while both run.
     void editorsAtOnceKeepTheirOwnFiles() {
         QTemporaryDir dir;
