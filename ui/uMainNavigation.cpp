@@ -7,14 +7,22 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 
+#include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uMainForm.h"
 #include "uPanelUtils.h"
 #include "uRuleTree.h"
 #include "uUtils.h"
+
+namespace {
+
+const QString kFollowHint = QStringLiteral("Ctrl+щелчок — перейти к элементу");
+
+}  // namespace
 
 void TRuleEditForm::BuildNavigation() {
     connect(findPanel_, &TFindPanel::Chosen, this, [this](TElementRef ref) {
@@ -42,18 +50,25 @@ void TRuleEditForm::BuildNavigation() {
     connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { back_.Clear(); });
 
     // Ctrl+click on a drop-down list of elements goes to the element it shows.
-    for (QComboBox* combo : panelArea_->findChildren<QComboBox*>()) {
+    for (QComboBox* combo : panelArea_->findChildren<QComboBox*>())
         combo->installEventFilter(this);
-        combo->setToolTip(combo->toolTip().isEmpty()
-                              ? QStringLiteral("Ctrl+щелчок — перейти к элементу")
-                              : combo->toolTip());
-    }
 }
 
 bool TRuleEditForm::FollowClick(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress) return false;
     auto* combo = qobject_cast<QComboBox*>(watched);
     if (!combo) return false;
+    if (event->type() == QEvent::ToolTip) {
+        // The hint is given where the click leads somewhere: a box showing an element, not a
+        // list of fixed words or an empty choice. A name cut short is shown whole above it.
+        if (!ChosenElement(doc_, combo).IsValid()) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString text = TElidedTips::HiddenText(combo, help->pos());
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        text += kFollowHint;
+        QToolTip::showText(help->globalPos(), text, combo);
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier))
         return false;

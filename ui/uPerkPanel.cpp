@@ -238,22 +238,27 @@ void TPerkPanel::FillChangeObjects(uint8_t kind) {
             if (take(element)) refill.Add(element.Code, element.Name);
     };
     const auto all = [](const auto&) { return true; };
+    const void* list = nullptr;  // the list the choice names, for Ctrl+click to follow
     switch (kind) {
         case ckAttributeChange:
             add(set.Attributes, all);
+            list = &set.Attributes;
             break;
         case ckSkillChange:
             add(set.Skills, all);
+            list = &set.Skills;
             break;
         case ckPropertyChange:
             add(set.Traits, [anyProperty](const TTrait& trait) {
                 return anyProperty || trait.Group == tgCharacter;
             });
+            list = &set.Traits;
             break;
         default:
             break;
     }
     objectModels_->Apply(source, refill);
+    SetElementList(objectChoice_, list);
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change, int field) {

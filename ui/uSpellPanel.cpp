@@ -282,6 +282,7 @@ void TSpellPanel::ShowElement(const TAtom& element) {
         groups.Add(group.Code, group.Name);
     groups.AddText(0, QStringLiteral("(свободный выбор)"));
     ApplyEntries(ceSpellSkillGroup, groups);
+    SetElementList(ceSpellSkillGroup, &rules.SkillGroups);
     SelectCode(ceSpellSkillGroup, spell->SkillGroup);
     ceSpellSkillGroupChange();
 

@@ -266,6 +266,7 @@ void TWeaponPanel::FillChoices() {
     for (const TSkill* skill : skills)
         skillEntries.Add(skill->Code, skill->Name);
     ApplyEntries(ceAttackSkill, skillEntries);
+    SetElementList(ceAttackSkill, &rules.Skills);  // so Ctrl+click follows the skill
 
     FillComboFrom(ceAttackCritTable, rules.CritTables, QStringLiteral("(отсутствует)"));
 }

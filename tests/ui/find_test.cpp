@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QListView>
 #include <QListWidget>
+#include <QToolTip>
 #include <functional>
 
 #include "uEditorTestKit.h"
@@ -275,6 +276,30 @@ class FindTest : public QObject {
         QCOMPARE(CurrentName(e), QStringLiteral("Ярость"));
         Press(e, Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(CurrentName(e), QStringLiteral("Воин"));
+    }
+
+    // The Ctrl+click hint shows where the click leads somewhere: on a choice of an element, not
+    // on a list of fixed words; the skill of an attack, chosen in an order of its own, is followed.
+    void followHintOnlyWhereItLeads() {
+        TEditor e;
+        e.form->show();
+        SelectElement(e, kSwordRef);
+        e.Get<QListWidget>("ceAttackList")->setCurrentRow(0);
+        auto tip = [&](const char* name) {
+            auto* combo = e.Get<QComboBox>(name);
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), combo->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(combo, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QString hint = QStringLiteral("Ctrl+щелчок — перейти к элементу");
+        QCOMPARE(e.Get<QComboBox>("ceAttackSkill")->currentText(), QStringLiteral("Мечи"));
+        QVERIFY(!tip("ceAttackKind").contains(hint));  // first: a tip shown fades out slowly
+        QVERIFY(tip("ceAttackSkill").endsWith(hint));
+        QToolTip::hideText();
+        // And the click goes there: the skill of a weapon's attack.
+        QTest::mouseClick(e.Get<QComboBox>("ceAttackSkill"), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordsRef);
     }
 
     // A referred element: the question names the references; No keeps everything; Yes deletes
