@@ -1,5 +1,6 @@
 #include "uProblemCount.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -70,8 +71,15 @@ void TProblemCounter::CountNow() {
 }
 
 void TProblemCounter::Start() {
-    if (doc_.Set().ElementCount() <= inlineLimit_) {
+    const int64_t elements = doc_.Set().ElementCount();
+    if (elements <= inlineLimit_) {
+        QElapsedTimer took;
+        took.start();
         CountNow();
+        // Too long for the window on this machine: a set this large is counted on the other
+        // thread from now on.
+        if (took.nsecsElapsed() > inlineBudget_)
+            inlineLimit_ = std::min(inlineLimit_, elements - 1);
         return;
     }
     // The set is still the one copied last (a change during that copy started it again): its

@@ -2,9 +2,10 @@
 // delete, an undo, a redo, another set) and a short pause, the set is checked as the validation
 // would check it, without changing a byte of it, and the tool bar's counter and the marks of the
 // tree follow. A set of up to kInlineLimit elements is counted on the GUI thread (about 10 ms at
-// the limit); a larger one is copied in short slices between the window's events (TSetCopier) and
-// counted on the copy on a thread of its own, so the window never waits for it. A count is shown
-// only while the set is still the one counted: a count overtaken by a change is dropped.
+// the limit, lowered where a count takes longer than kInlineBudget); a larger one is copied in
+// short slices between the window's events (TSetCopier) and counted on the copy on a thread of its
+// own, so the window never waits for it. A count is shown only while the set is still the one
+// counted: a count overtaken by a change is dropped.
 #pragma once
 
 #include <QObject>
@@ -29,8 +30,13 @@ class TProblemCounter : public QObject {
     static constexpr int kDelay = 250;
     static constexpr int kLargeDelay = 1000;
     static constexpr int64_t kInlineLimit = 100'000;
+    // The longest a count may hold the window (nanoseconds). A machine slower than the limit was
+    // chosen for counts a set of the size that took longer on the other thread from then on.
+    static constexpr qint64 kInlineBudget = 10'000'000;
     void SetDelay(int milliseconds);
     void SetInlineLimit(int64_t elements) { inlineLimit_ = elements; }
+    int64_t InlineLimit() const { return inlineLimit_; }
+    void SetInlineBudget(qint64 nanoseconds) { inlineBudget_ = nanoseconds; }
 
     // The problems found by the last count, -1 before the first.
     int64_t Count() const { return count_; }
@@ -61,6 +67,7 @@ class TProblemCounter : public QObject {
     TWorker* worker_ = nullptr;
     TSetCopier* copier_ = nullptr;
     int64_t inlineLimit_ = kInlineLimit;
+    qint64 inlineBudget_ = kInlineBudget;
     int delay_ = kDelay;
     int64_t count_ = -1;
     QSet<quint64> marks_;

@@ -124,6 +124,24 @@ class ProblemsTest : public QObject {
         QVERIFY(counter->Marked(liRaces, doc.Set().Races.GetByIndex(0)->Code));
     }
 
+    // A count on the window thread that takes longer than its budget sends the next counts of a
+    // set that large to the other thread; they still give the same count.
+    void slowCountMovesOffTheWindowThread() {
+        TEditor e;
+        TProblemCounter* counter = e.form->Problems();
+        counter->SetDelay(10);
+        TRuleDocument& doc = e.form->Document();
+        const int64_t elements = doc.Set().ElementCount();
+        QVERIFY(counter->InlineLimit() >= elements);
+        counter->SetInlineBudget(0);
+        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
+        QCOMPARE(counter->InlineLimit(), elements - 1);
+        doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
+        QCOMPARE(counter->Count(), Expected());
+    }
+
     // The copy made in slices is the set as it is when the copy is done: a change between two
     // slices starts it again, and no slice runs while a step is half made.
     void copyInSlices() {
