@@ -42,6 +42,7 @@
 #include "uProblemCount.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"
+#include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
 
@@ -167,6 +168,11 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
             field->installEventFilter(this);
 
     TElidedTips::WatchAll(this);
+    // Tab follows the fields as they stand in each box.
+    for (QWidget* box : {static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)})
+        TTabOrderByPlace::Keep(box);
+    for (TKindPanel* box : advBoxes_)
+        TTabOrderByPlace::Keep(box);
     ApplyScreenSize();
     UpdateCaption();
     AskBeforeOpen = false;

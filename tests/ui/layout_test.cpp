@@ -219,6 +219,43 @@ class LayoutTest : public QObject {
         QCOMPARE(TipAt(changes->viewport(), line), changes->item(0)->text());
     }
 
+    // Tab goes through a box's fields as they stand, row by row, and through a box inside it
+    // (the attack) before it leaves it; a field shown later takes its place in the order.
+    void tabFollowsTheFields() {
+        auto rs = SampleSet();
+        rs->Weapons.GetByIndex(0)->Attacks.push_back(TWeaponAttack());
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        e.form->show();
+        e.form->resize(e.form->minimumSize());
+        // The field Tab goes to next, as the window finds it: the next one in the focus chain
+        // that is shown, enabled and takes focus by Tab.
+        auto next = [&](const char* from) {
+            QWidget* w = e.Get<QWidget>(from);
+            do
+                w = w->nextInFocusChain();
+            while (!(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)));
+            return w->objectName();
+        };
+        auto select = [&](TElementRef ref) {
+            e.form->SelectNode(e.form->TreeModel()->NodeOf(ref));
+            QTest::qWait(50);  // the order is made once the layout has placed the fields
+        };
+        select({liWeapons, 0});
+        e.Get<QListWidget>("ceAttackList")->setCurrentRow(0);
+        QTest::qWait(50);
+        const std::pair<const char*, const char*> weapon[] = {
+            {"ceWeaponPerk", "ceWeaponPrice"},  {"ceWeaponPrice", "ceWeaponWeight"},
+            {"ceWeaponWeight", "ceAttackList"}, {"ceAttackList", "ceAttackName"},
+            {"ceAttackName", "ceAttackKind"},   {"ceAttackKind", "ceAttackHold"},
+            {"ceAttackHold", "ceAttackSkill"},  {"ceAttackDmgBonus", "sbAddAttack"},
+        };
+        for (const auto& [from, to] : weapon)
+            QCOMPARE(next(from), QString::fromLatin1(to));
+        select({liAttributes, 0});
+        QCOMPARE(next("ceAttrAbsMin"), QStringLiteral("ceAttrFormula"));
+    }
+
     // The least Int32 in every number of an attack, and the longest entry of a fixed list, show
     // whole at the least window size.
     void longValuesShowWhole() {
