@@ -72,8 +72,9 @@ TTabOrderByPlace::TTabOrderByPlace(QWidget* panel) : QObject(panel), panel_(pane
 void TTabOrderByPlace::Keep(QWidget* panel) {
     auto* keeper = new TTabOrderByPlace(panel);
     panel->installEventFilter(keeper);
+    // Boxes inside are laid out on their own: those holding fields are watched too.
     for (QWidget* w : panel->findChildren<QWidget*>())
-        if (!IsStop(w)) w->installEventFilter(keeper);  // boxes inside are laid out on their own
+        if (!IsStop(w) && HoldsStops(w)) w->installEventFilter(keeper);
 }
 
 void TTabOrderByPlace::Order(QWidget* panel) {
