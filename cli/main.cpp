@@ -211,11 +211,11 @@ std::string NotLoadable(const std::string& fileName) {
 // Reads a rule-set file as the core's load does, without the editor's adjustments: the stored
 // Version and Stamp stay as they are.
 std::unique_ptr<TRuleSet> LoadRules(const std::string& fileName) {
+    // A file that is not there, or is there but cannot be read (no permission, a folder, a FIFO,
+    // a device), says why, at once: nothing but a regular file is opened and read.
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw TFailure(NotLoadable(fileName));
-    // A file that is there but cannot be read (no permission, a folder, a FIFO, a device) says
-    // why, at once: nothing but a regular file is opened and read.
+    if (::stat(fileName.c_str(), &st) != 0 && errno == ENOENT)
+        throw TFailure("Не удалось открыть файл " + fileName + ": нет такого файла");
     std::string bytes = ReadWholeFile(fileName);
     auto ruleSet = std::make_unique<TRuleSet>();
     if (!ruleSet->LoadFromBytes(bytes)) throw TFailure(NotLoadable(fileName));
