@@ -10,6 +10,7 @@
 #include "uEditorTestKit.h"
 #include "uFindPanel.h"
 #include "uFinder.h"
+#include "uValidation.h"
 #include "uWhereUsed.h"
 
 namespace {
@@ -332,6 +333,31 @@ class FindTest : public QObject {
         e.Click("sbRedo");
         QVERIFY(!set.Skills.FindByCode(kSwords));
         QCOMPARE(set.ArmorSkill, 0);
+    }
+
+    // The references are cleared as the reference check would clear them once the skill is gone:
+    // a spell's demand for it is removed, not left naming no skill, so a validation afterwards
+    // has nothing to repair.
+    void safeDeleteLeavesTheCheckNothingToRepair() {
+        auto rs = ReferringSet();
+        TSpell* spell = rs->Spells.GetByIndex(0);
+        spell->Demands.clear();
+        spell->AddDemand(kSwords, 3);
+        spell->AddDemand(rs->Skills.GetByIndex(1)->Code, 2);
+        const TSpellDemand kept = spell->Demands[1];
+        ResetRuleSet(std::move(rs));
+        QVERIFY(!ReferencesNeedRepair(RuleDocument().Set()));
+        TEditor e;
+        SelectElement(e, kSwordsRef);
+        e.dialogs->warningAnswers << true;
+        e.Click("sbDelete");
+        const TRuleSet& set = RuleDocument().Set();
+        QVERIFY(!set.Skills.FindByCode(kSwords));
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands, std::vector<TSpellDemand>{kept});
+        QVERIFY(!ReferencesNeedRepair(set));
+        e.Click("sbUndo");
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands.size(), size_t(2));
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands[0].Skill, kSwords);
     }
 
     // A twin of the same code leaves the code naming the other: nothing is cleared.
