@@ -350,8 +350,10 @@ void TAtomicFile::KeepOwnerAndPermissions() {
         // The owner and the group of the file replaced, as far as this process may give them
         // (root may; another user keeps the group if a member of it); its permissions without
         // the set-id bits, which a file written anew does not inherit.
-        if (::fchown(fd_, oldUid_, oldGid_) != 0)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+        // A group that cannot be kept either is the folder's: nothing more to do.
+        if (::fchown(fd_, oldUid_, oldGid_) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), oldGid_) != 0) {
+        }
         mode = oldMode_ & ~06000u;
     } else {
         mode_t mask = ::umask(0);
