@@ -5,6 +5,7 @@
 // output) in place, as a stream, and never puts a regular file in its place.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,20 @@ enum class TSaveMode {
     Stream,   // the target is no regular file (a device, a FIFO, a descriptor): written to it
 };
 
-// The whole of a regular file. Anything else, and a file that cannot be opened or read, raises
-// TFileError with a reason in Russian ("Не удалось открыть файл NAME: это папка").
-std::string ReadWholeFile(const std::string& fileName);
+// How a file is read.
+struct TReadOptions {
+    // The most bytes read: a file larger than this (as it stands, or as it grows while read) is
+    // refused before its bytes are taken into memory. Far above what a rule set needs.
+    size_t Limit = size_t{1} << 30;
+    // Whether a name that is a symbolic link is read through it; off, the link itself is
+    // refused (a folder of the program's own files, where nothing else should be).
+    bool FollowLinks = true;
+};
+
+// The whole of a regular file, at most Limit bytes. Anything else, a file above the limit, and a
+// file that cannot be opened or read, raises TFileError with a reason in Russian ("Не удалось
+// открыть файл NAME: это папка").
+std::string ReadWholeFile(const std::string& fileName, const TReadOptions& options = {});
 
 // Saves bytes to a file as TAtomicFile does and says how; raises TFileError on any failure, which
 // leaves a regular file as it was (but for a save in place, which may leave it incomplete).
