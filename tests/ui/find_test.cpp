@@ -2,6 +2,7 @@
 // following a reference and going back.
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QToolTip>
@@ -265,6 +266,33 @@ class FindTest : public QObject {
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
         Press(e, Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordsRef);
+    }
+
+    // After a delete the panel speaks of the element now selected, not of the one that took the
+    // old place of its own: a delete, its undo and its redo.
+    void whereUsedFollowsTheSelectionAfterADelete() {
+        TEditor e;
+        const TRuleSet& set = RuleDocument().Set();
+        const TElementRef fire{liSkills, 1};
+        QCOMPARE(ToQt(set.Skills.GetByIndex(1)->Name), QStringLiteral("Огонь"));
+        SelectElement(e, fire);
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        auto* title = e.Get<QLabel>("WhereUsedTitle");
+        QVERIFY(title->text().contains(QStringLiteral("«Огонь»")));
+        auto expectCurrent = [&] {
+            const QString name = CurrentName(e);
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(title->text().contains(QStringLiteral("«") + name + QStringLiteral("»")),
+                     qPrintable(title->text() + QStringLiteral(" / ") + name));
+        };
+        e.dialogs->warningAnswers << true;
+        e.Click("sbDelete");
+        QCOMPARE(CurrentName(e), QStringLiteral("Вода"));
+        expectCurrent();
+        e.Click("sbUndo");
+        expectCurrent();
+        e.Click("sbRedo");
+        expectCurrent();
     }
 
     // Ctrl+click on the class's feature goes to the perk; Back returns to the class.

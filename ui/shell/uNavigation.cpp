@@ -62,10 +62,17 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
 
 void TWhereUsedPanel::ShowFor(TElementRef target) {
     target_ = target;
+    const TAtom* element =
+        target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+    element_ = element;
+    code_ = element ? element->Code : 0;
     if (isVisible()) Refresh();
 }
 
 void TWhereUsedPanel::Refresh() {
+    // The element is found again by its address and code: after a delete or an undo before it,
+    // its place in the list is another, and the old place holds another element.
+    if (element_) target_ = doc_.RefOf(target_.List, element_, code_);
     const TAtom* element =
         target_.List >= 0 && target_.List < kListCount ? doc_.Element(target_) : nullptr;
     std::vector<TUsage> usages;

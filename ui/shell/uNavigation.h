@@ -53,6 +53,8 @@ class TWhereUsedPanel : public QDockWidget {
 
     TRuleDocument& doc_;
     TElementRef target_;
+    const TAtom* element_ = nullptr;  // the element shown, found again after changes
+    int32_t code_ = 0;
     QLabel* title_ = nullptr;
     QListView* list_ = nullptr;
     TUsageListModel* model_ = nullptr;
