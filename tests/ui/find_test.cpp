@@ -75,6 +75,8 @@ class FindTest : public QObject {
         QTest::newRow("mixed case") << "оГ" << QStringList{"Огонь", "Огненный шар"};
         QTest::newRow("Ё") << "ВЕРЁВ" << QStringList{"Верёвка"};
         QTest::newRow("code") << "300" << QStringList{"Сила", "Ночное зрение"};
+        QTest::newRow("critical-fault table")
+            << "промахов" << QStringList{"Таблица критических промахов"};
         QTest::newRow("blank") << "  " << QStringList{};
         QTest::newRow("none") << "щщщ" << QStringList{};
     }
@@ -106,6 +108,14 @@ class FindTest : public QObject {
         QVERIFY(results->item(0)->text().contains(QStringLiteral("Умения / Бой")));
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(CurrentName(e), QStringLiteral("Мечи"));
+
+        // The critical-fault table, which belongs to no list, is found and gone to as well.
+        box->clear();
+        TypeText(box, QStringLiteral("таблица критических пр"));
+        QCOMPARE(results->count(), 1);
+        QVERIFY(results->item(0)->text().contains(QStringLiteral("Таблицы критических событий")));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(CurrentName(e), QStringLiteral("Таблица критических промахов"));
 
         box->clear();
         TypeText(box, QStringLiteral("верёв"));
