@@ -162,7 +162,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     idleCommit_->setSingleShot(true);
     idleCommit_->setInterval(800);
     connect(idleCommit_, &QTimer::timeout, this, &TRuleEditForm::IdleCommit);
-    // Undo and redo in the panels' own fields reach their typing first: see UndoKey.
+    // Undo and redo in the panels' own fields reach the history: see UndoKey.
     for (QWidget* field : right->findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
             field->installEventFilter(this);
@@ -955,22 +955,19 @@ void TRuleEditForm::sbRedoClick() {
     doc_.Redo();
 }
 
-// The keys of undo and redo in a field of the panels: the field's own typing is undone first, as
-// a text field does; a field with nothing of its own to undo lets the keys reach the history.
+// The keys of undo and redo in a field of the panels reach the history, not the field's own
+// undo: what was typed is made into a step first (the document's Undo flushes it), so one Ctrl+Z
+// takes back the typing and the next the step before it. The field's own undo would change its
+// text once more, and that change would be stored as a step of its own.
 bool TRuleEditForm::UndoKey(const QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride) return false;
+    if (!qobject_cast<const QLineEdit*>(watched) && !qobject_cast<const QPlainTextEdit*>(watched))
+        return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool undo = key->matches(QKeySequence::Undo);
     const bool redo = key->matches(QKeySequence::Redo) ||
                       key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
     if (!undo && !redo) return false;
-    bool own = false;
-    if (auto* edit = qobject_cast<const QLineEdit*>(watched))
-        own = !edit->isReadOnly() && (undo ? edit->isUndoAvailable() : edit->isRedoAvailable());
-    else if (auto* memo = qobject_cast<const QPlainTextEdit*>(watched))
-        own = !memo->isReadOnly() &&
-              (undo ? memo->document()->isUndoAvailable() : memo->document()->isRedoAvailable());
-    if (own) return false;
     event->ignore();
     return true;
 }
