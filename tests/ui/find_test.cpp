@@ -305,6 +305,28 @@ class FindTest : public QObject {
         expectCurrent();
     }
 
+    // Back comes to the place left exactly: the weapon with the attack whose skill was followed,
+    // not its first attack.
+    void backRestoresTheSubListRow() {
+        auto rs = ReferringSet();
+        TWeaponAttack second;
+        second.Skill = rs->Skills.GetByIndex(1)->Code;  // "Огонь"
+        rs->Weapons.GetByIndex(0)->Attacks.push_back(second);
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        SelectElement(e, kSwordRef);
+        auto* attacks = e.Get<QListWidget>("ceAttackList");
+        attacks->setCurrentRow(1);
+        auto* skill = e.Get<QComboBox>("ceAttackSkill");
+        QCOMPARE(skill->currentText(), QStringLiteral("Огонь"));
+        QTest::mouseClick(skill, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(CurrentName(e), QStringLiteral("Огонь"));
+        Press(e, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
+        QCOMPARE(attacks->currentRow(), 1);
+        QCOMPARE(skill->currentText(), QStringLiteral("Огонь"));
+    }
+
     // Ctrl+click on the class's feature goes to the perk; Back returns to the class.
     void followReference() {
         TEditor e;

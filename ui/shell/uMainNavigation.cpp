@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
@@ -78,20 +79,51 @@ bool TRuleEditForm::FollowClick(QObject* watched, QEvent* event) {
     return true;
 }
 
+namespace {
+
+// The sub-lists of the panel shown (an attack list, a change list, a critical table), which hold
+// a row of their own; the drop-down lists' views are none of them.
+std::vector<QAbstractItemView*> SubLists(QWidget* area) {
+    std::vector<QAbstractItemView*> lists;
+    for (QAbstractItemView* view : area->findChildren<QAbstractItemView*>()) {
+        const bool own = qobject_cast<QListWidget*>(view) || qobject_cast<QTableWidget*>(view);
+        if (own && !view->objectName().isEmpty() && view->isVisibleTo(area)) lists.push_back(view);
+    }
+    return lists;
+}
+
+}  // namespace
+
 void TRuleEditForm::GoTo(TElementRef ref) {
     const QModelIndex node = model_->NodeOf(ref);
     if (!node.isValid()) return;
     // Stored first, so the place left is found again by its element.
     doc_.Flush();
     const TElementRef from = model_->RefOf(tree_->currentIndex());
-    if (from.IsValid() && !(from == ref)) back_.Push(doc_, from);
+    if (from.IsValid() && !(from == ref)) {
+        // The place is the element and the rows its sub-lists had selected.
+        TBackHistory::TRows rows;
+        for (const QAbstractItemView* list : SubLists(panelArea_))
+            rows.push_back({list->objectName(), list->currentIndex().row(),
+                            std::max(list->currentIndex().column(), 0)});
+        back_.Push(doc_, from, std::move(rows));
+    }
     SelectNode(model_->NodeOf(ref));
 }
 
 void TRuleEditForm::GoBack() {
     doc_.Flush();
-    const TElementRef ref = back_.Pop(doc_);
-    if (ref.IsValid()) SelectNode(model_->NodeOf(ref));
+    TBackHistory::TRows rows;
+    const TElementRef ref = back_.Pop(doc_, &rows);
+    if (!ref.IsValid()) return;
+    SelectNode(model_->NodeOf(ref));
+    for (QAbstractItemView* list : SubLists(panelArea_)) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TBackHistory::TRow& r) {
+            return r.List == list->objectName();
+        });
+        if (row == rows.end() || row->Row < 0 || row->Row >= list->model()->rowCount()) continue;
+        list->setCurrentIndex(list->model()->index(row->Row, row->Column));
+    }
 }
 
 void TRuleEditForm::sbWhereUsedClick() {

@@ -92,20 +92,23 @@ void TWhereUsedPanel::Choose(const QModelIndex& index) {
     if (referrer.IsValid()) emit Jump(referrer);
 }
 
-void TBackHistory::Push(const TRuleDocument& document, TElementRef from) {
+void TBackHistory::Push(const TRuleDocument& document, TElementRef from, TRows rows) {
     const TAtom* element = from.List == liGeneral ? nullptr : document.Element(from);
     if (from.List != liGeneral && !element) return;
-    places_.push_back({from.List, element, element ? element->Code : 0});
+    places_.push_back({from.List, element, element ? element->Code : 0, std::move(rows)});
     if (places_.size() > kLimit) places_.erase(places_.begin());
 }
 
-TElementRef TBackHistory::Pop(const TRuleDocument& document) {
+TElementRef TBackHistory::Pop(const TRuleDocument& document, TRows* rows) {
     while (!places_.empty()) {
-        const TPlace place = places_.back();
+        TPlace place = std::move(places_.back());
         places_.pop_back();
-        if (place.List == liGeneral) return {liGeneral, 0};
-        const TElementRef ref = document.RefOf(place.List, place.Element, place.Code);
-        if (ref.IsValid()) return ref;
+        const TElementRef ref = place.List == liGeneral
+                                    ? TElementRef{liGeneral, 0}
+                                    : document.RefOf(place.List, place.Element, place.Code);
+        if (!ref.IsValid()) continue;
+        if (rows) *rows = std::move(place.Rows);
+        return ref;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QDockWidget>
+#include <QString>
 #include <vector>
 
 #include "uWhereUsed.h"
@@ -64,9 +65,19 @@ class TWhereUsedPanel : public QDockWidget {
 // its place is found again after elements before it came or went.
 class TBackHistory {
   public:
-    void Push(const TRuleDocument& document, TElementRef from);
+    // The rows the sub-lists of a panel had selected (an attack, a change, a critical row), by
+    // the list's object name: the row and the column.
+    struct TRow {
+        QString List;
+        int Row = -1;
+        int Column = 0;
+    };
+    using TRows = std::vector<TRow>;
+
+    void Push(const TRuleDocument& document, TElementRef from, TRows rows = {});
     // The newest place whose element is still there (those gone are dropped); invalid for none.
-    TElementRef Pop(const TRuleDocument& document);
+    // rows, when given, receives the rows of its sub-lists.
+    TElementRef Pop(const TRuleDocument& document, TRows* rows = nullptr);
     bool Empty() const { return places_.empty(); }
     void Clear() { places_.clear(); }
 
@@ -77,6 +88,7 @@ class TBackHistory {
         TListId List;
         const TAtom* Element;
         int32_t Code;
+        TRows Rows;
     };
     std::vector<TPlace> places_;
 };
