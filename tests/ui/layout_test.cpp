@@ -254,6 +254,10 @@ class LayoutTest : public QObject {
             QCOMPARE(next(from), QString::fromLatin1(to));
         select({liAttributes, 0});
         QCOMPARE(next("ceAttrAbsMin"), QStringLiteral("ceAttrFormula"));
+        // From the description straight to the first field of the kind's box: the area that
+        // holds the boxes is no stop of its own.
+        select({liRaces, 0});
+        QCOMPARE(next("ceDescription"), QStringLiteral("ceRacePerk"));
     }
 
     // The least Int32 in every number of an attack, and the longest entry of a fixed list, show

@@ -483,6 +483,9 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own for Tab: it goes from the description straight to the box's first
+    // field, and the area scrolls to whichever field has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* kinds = new QWidget(scroll);
     auto* kindLayout = new QVBoxLayout(kinds);
     kindLayout->setContentsMargins(0, 0, 0, 0);
