@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QToolTip>
+#include <QTreeView>
 #include <functional>
 
 #include "uEditorTestKit.h"
@@ -276,6 +277,47 @@ class FindTest : public QObject {
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
         Press(e, Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordsRef);
+    }
+
+    // Ctrl+U puts the focus into the list, where the arrows move and Enter goes to the entry;
+    // Escape, or Ctrl+U again, closes the panel and the tree has the focus back. The panel
+    // shows ten entries without a scroll bar.
+    void whereUsedByKeys() {
+        TEditor e;
+        e.form->resize(e.form->minimumSize() + QSize(200, 300));  // room for it beside the panels
+        SelectElement(e, kSwordsRef);
+        e.Get<QTreeView>("Tree")->setFocus();
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        auto* panel = e.Get<QDockWidget>("WhereUsedPanel");
+        auto* list = e.Get<QListView>("WhereUsedList");
+        QVERIFY(panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QVERIFY(list->height() >= 10 * list->sizeHintForRow(0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("Tree"));
+
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("Tree"));
+
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        const int weapon = [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString().contains(
+                        QStringLiteral("«Меч»")))
+                    return row;
+            return -1;
+        }();
+        QVERIFY(weapon >= 0);
+        list->setCurrentIndex(list->model()->index(weapon, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
     }
 
     // After a delete the panel speaks of the element now selected, not of the one that took the

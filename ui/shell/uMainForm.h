@@ -120,6 +120,8 @@ class TRuleEditForm : public QMainWindow {
     TWhereUsedPanel* WhereUsedPanel() const { return whereUsed_; }
     void GoTo(TElementRef ref);
     void GoBack();
+    // Closes the "Где используется" panel and gives the tree the focus back.
+    void CloseWhereUsed();
 
   signals:
     // A rule-set file was opened or saved.

@@ -2,6 +2,7 @@
 // to an element and back, following a reference, the delete question that names the references,
 // and duplicating an element.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ void TRuleEditForm::BuildNavigation() {
     addDockWidget(Qt::BottomDockWidgetArea, whereUsed_);
     whereUsed_->hide();
     connect(whereUsed_, &TWhereUsedPanel::Jump, this, &TRuleEditForm::GoTo);
+    connect(whereUsed_, &TWhereUsedPanel::Escaped, this, &TRuleEditForm::CloseWhereUsed);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { whereUsed_->ShowFor(model_->RefOf(current)); });
 
@@ -127,14 +129,30 @@ void TRuleEditForm::GoBack() {
 }
 
 void TRuleEditForm::sbWhereUsedClick() {
+    // Pressed again in the panel: it closes and the tree has the focus back.
+    QWidget* focus = QApplication::focusWidget();
+    if (whereUsed_->isVisible() && focus && whereUsed_->isAncestorOf(focus)) {
+        CloseWhereUsed();
+        return;
+    }
     doc_.Flush();
     whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
     if (!whereUsed_->isVisible()) {
         whereUsed_->show();
-        // Opened low, so the panels above keep their room; the user can drag it taller.
-        resizeDocks({whereUsed_}, {whereUsed_->fontMetrics().height() * 7}, Qt::Vertical);
+        // Room for ten entries under its title; the user can drag it taller or lower.
+        resizeDocks({whereUsed_}, {whereUsed_->HeightForLines(10)}, Qt::Vertical);
     }
     whereUsed_->raise();
+    // The focus goes into the list: arrows move through the entries, Enter goes to one.
+    QListView* list = whereUsed_->List();
+    if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+        list->setCurrentIndex(list->model()->index(0, 0));
+    list->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TRuleEditForm::CloseWhereUsed() {
+    whereUsed_->hide();
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TRuleEditForm::AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,

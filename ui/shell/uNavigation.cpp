@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "uPanelUtils.h"
 #include "uQtUtils.h"
@@ -52,12 +54,20 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
     setWidget(body);
     connect(list_, &QListView::clicked, this, &TWhereUsedPanel::Choose);
     connect(list_, &QListView::activated, this, &TWhereUsedPanel::Choose);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TWhereUsedPanel::Escaped);
     connect(&doc_, &TRuleDocument::Changed, this, [this] {
         if (isVisible()) Refresh();
     });
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) Refresh();
     });
+}
+
+int TWhereUsedPanel::HeightForLines(int lines) const {
+    const int line = std::max(list_->sizeHintForRow(0), list_->fontMetrics().height() + 2);
+    return title_->sizeHint().height() + lines * line + 2 * list_->frameWidth() + 16;
 }
 
 void TWhereUsedPanel::ShowFor(TElementRef target) {

@@ -44,9 +44,13 @@ class TWhereUsedPanel : public QDockWidget {
     // Shows the references to the element at a place (nothing for none).
     void ShowFor(TElementRef target);
     QListView* List() const { return list_; }
+    // The panel's height that shows its title and this many entries.
+    int HeightForLines(int lines) const;
 
   signals:
     void Jump(TElementRef referrer);
+    // Escape in the panel.
+    void Escaped();
 
   private:
     void Refresh();
