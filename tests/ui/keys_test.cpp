@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QFile>
 #include <QKeySequence>
+#include <QMenu>
 #include <QSet>
 #include <QShortcut>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "uEditorTestKit.h"
 
@@ -55,6 +58,55 @@ class KeysTest : public QObject {
         QVERIFY(keys.size() > 10);
         for (const QString& key : keys)
             QVERIFY2(listed.contains(key), qPrintable(key + QStringLiteral(" is not in the list")));
+    }
+
+    // Every command of the tool bar has a key, named in its hint; the menu lists each with its
+    // key, Alt alone and F10 open it, and an entry runs its command.
+    void everyCommandHasAKeyAndIsInTheMenu() {
+        TEditor e;
+        e.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.form.get()));
+        const QSet<QString> listed = ListedKeys();
+        auto* bar = e.Get<QToolBar>("ToolBar");
+        QStringList commands;
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            const QString name = button->objectName();
+            if (!name.startsWith(QStringLiteral("sb")) || name == QStringLiteral("sbMenu") ||
+                !button->isVisibleTo(e.form.get()))
+                continue;
+            commands << name;
+            const QString hint = button->toolTip();
+            QVERIFY2(hint.endsWith(QLatin1Char(')')) && hint.contains(QStringLiteral(" (")),
+                     qPrintable(name + QStringLiteral(": ") + hint));
+            const QString key = hint.mid(hint.lastIndexOf(QStringLiteral(" (")) + 2).chopped(1);
+            QVERIFY2(listed.contains(QKeySequence::fromString(key).toString()),
+                     qPrintable(name + QStringLiteral(": ") + key));
+        }
+        QVERIFY(commands.contains(QStringLiteral("sbBook")));
+        QVERIFY(commands.contains(QStringLiteral("sbExit")));
+
+        auto* menu = e.Get<QMenu>("CommandMenu");
+        QTest::keyClick(e.form.get(), Qt::Key_Alt);
+        QTRY_VERIFY(menu->isVisible());
+        for (const QString& name : commands) {
+            auto* entry = menu->findChild<QAction*>(QStringLiteral("menu_") + name);
+            QVERIFY2(entry, qPrintable(name));
+            QVERIFY2(entry->text().contains(QLatin1Char('\t')), qPrintable(entry->text()));
+        }
+        bool find = false;
+        for (const QAction* entry : menu->actions())
+            find = find || entry->text() == QStringLiteral("Найти\tCtrl+F");
+        QVERIFY(find);
+        menu->close();
+        QTest::keyClick(e.form.get(), Qt::Key_F10);
+        QTRY_VERIFY(menu->isVisible());
+        menu->findChild<QAction*>(QStringLiteral("menu_sbAbout"))->trigger();
+        QTRY_VERIFY(e.Get<QWidget>("AboutForm")->isVisible());
+        menu->close();
+        // Alt with another key is that key's shortcut, not the menu.
+        QTest::keyClick(e.form.get(), Qt::Key_Left, Qt::AltModifier);
+        QTest::qWait(20);
+        QVERIFY(!menu->isVisible());
     }
 };
 

@@ -37,8 +37,12 @@ class UndoTest : public QObject {
     static void Redo(TEditor& e) {
         Press(e.Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     }
+    // The hint without the key it ends with.
     static QString Hint(TEditor& e, const char* button) {
-        return e.Get<QToolButton>(button)->toolTip();
+        QString hint = e.Get<QToolButton>(button)->toolTip();
+        for (const QString& key : {QStringLiteral(" (Ctrl+Z)"), QStringLiteral(" (Ctrl+Shift+Z)")})
+            if (hint.endsWith(key)) hint.chop(key.size());
+        return hint;
     }
 
   private slots:

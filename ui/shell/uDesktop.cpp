@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "uApplication.h"
+#include "uCommandMenu.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
 
@@ -29,8 +30,8 @@ struct TCommandKey {
     const char* key;
 };
 constexpr TCommandKey kCommandKeys[] = {
-    {"sbNew", "Ctrl+N"},          {"sbLoad", "Ctrl+O"}, {"sbSave", "Ctrl+S"},
-    {"sbSaveAs", "Ctrl+Shift+S"}, {"sbValidate", "F9"}, {"sbAbout", "F1"},
+    {"sbNew", "Ctrl+N"},  {"sbLoad", "Ctrl+O"}, {"sbSave", "Ctrl+S"}, {"sbSaveAs", "Ctrl+Shift+S"},
+    {"sbBook", "Ctrl+B"}, {"sbValidate", "F9"}, {"sbAbout", "F1"},    {"sbExit", "Ctrl+Q"},
 };
 constexpr char kRecentKey[] = "Ctrl+Shift+O";
 
@@ -75,6 +76,7 @@ TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(Ed
         icon.addFile(QStringLiteral(":/app/%1.png").arg(size));
     form->setWindowIcon(icon);
     AddKeys();
+    new TCommandMenu(form);
 
     recentMenu_ = new QMenu(form);
     recentMenu_->setObjectName(QStringLiteral("RecentMenu"));

@@ -257,10 +257,13 @@ void TRuleEditForm::UpdateHistoryButtons() {
     const QUndoStack& history = doc_.History();
     undo_->setEnabled(history.canUndo());
     redo_->setEnabled(history.canRedo());
-    undo_->setToolTip(history.canUndo() ? QStringLiteral("Отменить: ") + history.undoText()
-                                        : QStringLiteral("Отменить"));
-    redo_->setToolTip(history.canRedo() ? QStringLiteral("Повторить: ") + history.redoText()
-                                        : QStringLiteral("Повторить"));
+    // The hints name the step and the key.
+    undo_->setToolTip((history.canUndo() ? QStringLiteral("Отменить: ") + history.undoText()
+                                         : QStringLiteral("Отменить")) +
+                      QStringLiteral(" (Ctrl+Z)"));
+    redo_->setToolTip((history.canRedo() ? QStringLiteral("Повторить: ") + history.redoText()
+                                         : QStringLiteral("Повторить")) +
+                      QStringLiteral(" (Ctrl+Shift+Z)"));
 }
 
 void TRuleEditForm::SetIdleCommitDelay(int milliseconds) {
@@ -298,9 +301,9 @@ void TRuleEditForm::BuildToolBar() {
     button("sbBook", QStringLiteral("Сохранить как книгу правил"), "book",
            &TRuleEditForm::sbBookClick);
     bar->addSeparator();
-    button("sbAdd", QStringLiteral("Добавить новый элемент правил"), "add",
+    button("sbAdd", QStringLiteral("Добавить новый элемент правил (Insert)"), "add",
            &TRuleEditForm::sbAddClick);
-    button("sbDelete", QStringLiteral("Удалить текущий элемент правил"), "delete",
+    button("sbDelete", QStringLiteral("Удалить текущий элемент правил (Delete)"), "delete",
            &TRuleEditForm::sbDeleteClick);
     // Undo and redo: a button each and the keys Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y; the hint names
     // the step.
