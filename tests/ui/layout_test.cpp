@@ -136,7 +136,7 @@ class LayoutTest : public QObject {
     }
 
     // The splitter between the tree and the panels: either side grows when the user moves it,
-    // and a wider window widens the tree.
+    // and a wider window (a maximised one) widens the panels, the tree keeping its width.
     void splitterBetweenTreeAndPanels() {
         TEditor e;
         QCoreApplication::processEvents();
@@ -160,7 +160,7 @@ class LayoutTest : public QObject {
         splitter->setSizes(start);
         e.form->resize(e.form->size() + QSize(100, 0));
         QCoreApplication::processEvents();
-        QCOMPARE(splitter->sizes(), (QList<int>{start[0] + 100, start[1]}));
+        QCOMPARE(splitter->sizes(), (QList<int>{start[0], start[1] + 100}));
     }
 
     // Texts cut short by their place show whole in a tip; a text that fits shows none.

@@ -31,16 +31,17 @@ TCommandMenu::TCommandMenu(TRuleEditForm* form) : QObject(form), form_(form) {
     connect(menu_, &QMenu::aboutToShow, this, &TCommandMenu::Fill);
     button_ = new QToolButton(bar);
     button_->setObjectName(QStringLiteral("sbMenu"));
+    // A narrow arrow, so the tool bar still fits the window's least width.
     button_->setText(QStringLiteral("Меню"));
-    button_->setToolTip(QStringLiteral("Все команды с их клавишами (Alt, F10)"));
-    button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button_->setToolTip(QStringLiteral("Меню: все команды с их клавишами (Alt, F10)"));
+    button_->setArrowType(Qt::DownArrow);
+    button_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button_->setAutoRaise(true);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setPopupMode(QToolButton::InstantPopup);
     button_->setMenu(menu_);
     QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
     bar->insertWidget(first, button_);
-    bar->insertSeparator(first);
 
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), form);
     connect(f10, &QShortcut::activated, this, &TCommandMenu::Open);

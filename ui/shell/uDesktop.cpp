@@ -205,7 +205,10 @@ void TDesktop::RestoreWindowState() {
     QSettings* settings = EditorSettings();
     if (!settings) return;
     const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
-    if (!geometry.isEmpty()) form_->restoreGeometry(geometry);
+    if (!geometry.isEmpty())
+        form_->restoreGeometry(geometry);
+    else  // the first start: once laid out, as large as the panels need
+        QTimer::singleShot(0, form_, [form = form_] { form->GrowToFitPanels(); });
     form_->resize(form_->size().expandedTo(form_->minimumSize()));
     for (QSplitter* splitter : form_->findChildren<QSplitter*>()) {
         if (splitter->objectName().isEmpty()) continue;

@@ -142,7 +142,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     leftLayout->addWidget(tree_, 1);
 
     // The tree and the panels share the width through a splitter: the user widens either side;
-    // the window's own growth goes to the tree, the panels keeping their width at the right.
+    // the window's own growth (a maximised window) goes to the panels, where the fields are.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -151,8 +151,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     panelArea_ = right;
     BuildPanels(right);
     splitter_->addWidget(right);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
     setCentralWidget(central);
     BuildNavigation();
@@ -551,6 +551,18 @@ void TRuleEditForm::showEvent(QShowEvent* event) {
     // The window's screen and font are final now: the panels are measured with them.
     FitPanels();
     QMainWindow::showEvent(event);
+}
+
+void TRuleEditForm::GrowToFitPanels() {
+    auto* area = qobject_cast<QScrollArea*>(kindArea_);
+    if (!area) return;
+    int need = 0;
+    for (TKindPanel* panel : advBoxes_)
+        need = std::max(need, panel->sizeHint().height());
+    const int extra = std::max(0, need - area->viewport()->height());
+    QSize size = this->size() + QSize(0, extra);
+    if (screen()) size = size.boundedTo(screen()->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
 }
 
 QSize TRuleEditForm::WindowSizeForDpi(qreal dpi) {

@@ -154,6 +154,13 @@ class TRuleEditForm : public QMainWindow {
     void BuildToolBar();
     void BuildPanels(QWidget* right);
     void ApplyScreenSize();
+
+  public:
+    // The first start's size: the window grows from its least size until no kind box needs the
+    // area's scroll bar, within the screen's room. The least size stays as it is.
+    void GrowToFitPanels();
+
+  private:
     // Gives the common area and the panel side the sizes their boxes need in the present font.
     void FitPanels();
     void ConnectDocument();
