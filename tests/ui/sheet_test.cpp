@@ -291,7 +291,8 @@ class SheetTest : public QObject {
         table->selectRow(2);
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-        QVERIFY(lines[0].startsWith(QStringLiteral("Standard\tCode\tName\tDescription")));
+        // The columns shown, the standard mark hidden as the panels hide it.
+        QVERIFY(lines[0].startsWith(QStringLiteral("Code\tName\tDescription\t")));
         QVERIFY(lines[1].contains(QStringLiteral("\tТопор\t")));
 
         QTest::keyClick(table, Qt::Key_Return);

@@ -316,16 +316,25 @@ const TAtom* TSheetModel::Referenced(const TRow& row, int column, int64_t code) 
     });
 }
 
-std::string TSheetModel::DisplayBytes(const TRow& row, int column) const {
+std::string_view TSheetModel::DisplayBytes(const TRow& row, int column, std::string& buffer) const {
     const TCellValue value = Cell(row, column);
     const TColumn* c = IsArrayTable() && column < 3 ? nullptr : ColumnAt(column);
+    auto number = [&](int64_t v) -> std::string_view {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        buffer.assign(digits, end);
+        return buffer;
+    };
     if (!c) {
-        if (IsArrayTable() && column == 1) return std::string(value.Text);
-        return std::to_string(value.Int);
+        if (IsArrayTable() && column == 1) return value.Text;
+        return number(value.Int);
     }
     const TFieldInfo& f = *c->Field;
-    if (!f.IsNumber()) return std::string(value.Text);
-    if (f.Type == TFieldType::Bool) return value.Int ? W("да") : W("нет");
+    if (!f.IsNumber()) return value.Text;
+    if (f.Type == TFieldType::Bool) {
+        static const std::string yes = W("да"), no = W("нет");
+        return value.Int ? yes : no;
+    }
     if (f.Choices) {
         const auto words = f.Choices();
         const int64_t i = value.Int - f.ChoiceBase;
@@ -333,25 +342,28 @@ std::string TSheetModel::DisplayBytes(const TRow& row, int column) const {
     }
     if (f.Flags) {
         const auto words = f.Flags();
-        std::string out;
+        buffer.clear();
         for (size_t bit = 0; bit < words.size() && bit < 32; ++bit)
             if (value.Int & (int64_t{1} << bit)) {
-                if (!out.empty()) out += ", ";
-                out += words[bit];
+                if (!buffer.empty()) buffer += ", ";
+                buffer += words[bit];
             }
-        return out;
+        return buffer;
     }
     if (c->RefOf) {
         if (value.Int == 0) return {};
-        if (const TAtom* target = Referenced(row, column, value.Int)) return target->Name.Str();
-        if (c->RefTarget(*ListElement(row.Element), static_cast<size_t>(row.Row)) != rlGeneral)
-            return W("(неизвестно) ") + std::to_string(value.Int);
+        if (const TAtom* target = Referenced(row, column, value.Int)) return target->Name.View();
+        if (c->RefTarget(*ListElement(row.Element), static_cast<size_t>(row.Row)) != rlGeneral) {
+            buffer = W("(неизвестно) ") + std::to_string(value.Int);
+            return buffer;
+        }
     }
-    return std::to_string(value.Int);
+    return number(value.Int);
 }
 
 QString TSheetModel::DisplayText(const TRow& row, int column, bool oneLine) const {
-    const std::string bytes = DisplayBytes(row, column);
+    std::string buffer;
+    const std::string_view bytes = DisplayBytes(row, column, buffer);
     return ToQt(oneLine ? FirstLine(bytes) : bytes);
 }
 
@@ -711,10 +723,11 @@ QString TSheetModel::Paste(int row, int column, const QList<QStringList>& grid, 
 
 bool TSheetModel::RowMatches(const TRow& row) const {
     const int columns = columnCount();
+    std::string buffer;
     for (const std::string& word : words_) {
         bool found = false;
         for (int c = 0; c < columns && !found; ++c)
-            found = HoldsFolded(DisplayBytes(row, c), word);
+            found = HoldsFolded(DisplayBytes(row, c, buffer), word);
         if (!found) return false;
     }
     for (const TCondition& cond : conditions_) {
@@ -726,7 +739,7 @@ bool TSheetModel::RowMatches(const TRow& row) const {
             const int64_t v = Cell(row, cond.Column).Int;
             cmp = v < *cond.Number ? -1 : (v > *cond.Number ? 1 : 0);
         } else {
-            const std::string a = Folded(DisplayBytes(row, cond.Column));
+            const std::string a = Folded(DisplayBytes(row, cond.Column, buffer));
             const std::string b = Folded(FromQt(cond.Value));
             cmp = a.compare(b);
             cmp = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
@@ -815,8 +828,9 @@ void TSheetModel::sort(int column, Qt::SortOrder order) {
         });
     } else {
         std::vector<std::string> keys(rows_.size());
+        std::string buffer;
         for (size_t i = 0; i < rows_.size(); ++i)
-            keys[i] = Folded(DisplayBytes(rows_[i], column));
+            keys[i] = Folded(DisplayBytes(rows_[i], column, buffer));
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
             return order == Qt::AscendingOrder ? keys[a] < keys[b] : keys[b] < keys[a];
         });

@@ -126,7 +126,8 @@ class TSheetModel : public QAbstractTableModel {
     // What a cell shows: a choice as its word, a reference as the name of its element, a text
     // on one line.
     QString DisplayText(const TRow& row, int column, bool oneLine) const;
-    std::string DisplayBytes(const TRow& row, int column) const;
+    // The bytes a cell shows, in the element or in the buffer.
+    std::string_view DisplayBytes(const TRow& row, int column, std::string& buffer) const;
     const TAtom* Referenced(const TRow& row, int column, int64_t code) const;
     bool RowMatches(const TRow& row) const;
     void Rebuild();
