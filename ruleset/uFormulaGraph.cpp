@@ -187,6 +187,56 @@ std::vector<std::vector<int32_t>> FindCycles(int32_t nodeCount,
     return cycles;
 }
 
+TFormulaGraph GraphAround(const TFormulaGraph& graph, int32_t node, int depth, size_t limit) {
+    TFormulaGraph part;
+    const size_t n = graph.Nodes.size();
+    if (node < 0 || static_cast<size_t>(node) >= n || limit == 0) return part;
+    std::vector<std::vector<int32_t>> near(n);
+    for (const auto& [from, to] : graph.Edges) {
+        near[static_cast<size_t>(from)].push_back(to);
+        near[static_cast<size_t>(to)].push_back(from);
+    }
+    // Breadth first from the node, so the nearest come first.
+    std::vector<int32_t> distance(n, -1);
+    std::vector<int32_t> reached = {node};
+    distance[static_cast<size_t>(node)] = 0;
+    for (size_t i = 0; i < reached.size() && reached.size() < limit; ++i) {
+        const int32_t at = reached[i];
+        if (distance[static_cast<size_t>(at)] >= depth) continue;
+        for (int32_t next : near[static_cast<size_t>(at)]) {
+            if (distance[static_cast<size_t>(next)] >= 0 || reached.size() >= limit) continue;
+            distance[static_cast<size_t>(next)] = distance[static_cast<size_t>(at)] + 1;
+            reached.push_back(next);
+        }
+    }
+    std::sort(reached.begin(), reached.end());
+    std::vector<int32_t> newIndex(n, -1);
+    for (size_t i = 0; i < reached.size(); ++i) {
+        newIndex[static_cast<size_t>(reached[i])] = static_cast<int32_t>(i);
+        part.Nodes.push_back(graph.Nodes[static_cast<size_t>(reached[i])]);
+    }
+    for (const auto& [from, to] : graph.Edges) {
+        const int32_t a = newIndex[static_cast<size_t>(from)];
+        const int32_t b = newIndex[static_cast<size_t>(to)];
+        if (a >= 0 && b >= 0) part.Edges.emplace_back(a, b);
+    }
+    // The cycles keep their order; those without a member here are left out.
+    std::vector<int32_t> cycleIndex(graph.Cycles.size(), -1);
+    part.CycleOf.assign(part.Nodes.size(), -1);
+    for (size_t i = 0; i < reached.size(); ++i) {
+        const int32_t cycle = graph.CycleOf[static_cast<size_t>(reached[i])];
+        if (cycle < 0) continue;
+        if (cycleIndex[static_cast<size_t>(cycle)] < 0) {
+            cycleIndex[static_cast<size_t>(cycle)] = static_cast<int32_t>(part.Cycles.size());
+            part.Cycles.emplace_back();
+        }
+        const int32_t c = cycleIndex[static_cast<size_t>(cycle)];
+        part.CycleOf[i] = c;
+        part.Cycles[static_cast<size_t>(c)].push_back(static_cast<int32_t>(i));
+    }
+    return part;
+}
+
 std::string DotQuoted(std::string_view utf8) {
     std::string out = "\"";
     for (char c : utf8) {

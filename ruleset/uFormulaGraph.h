@@ -41,6 +41,11 @@ TFormulaGraph BuildFormulaGraph(const TRuleSet& rs);
 std::vector<std::vector<int32_t>> FindCycles(int32_t nodeCount,
                                              const std::vector<TGraphEdge>& edges);
 
+// The part of a graph around one node: the nodes at most depth edges away from it, either way
+// (the nearest first, at most limit of them), with the edges between them. A node keeps its cycle
+// mark; a cycle lists the members that are in the part.
+TFormulaGraph GraphAround(const TFormulaGraph& graph, int32_t node, int depth, size_t limit);
+
 // The graph in the DOT language of Graphviz (UTF-8): nodes labelled with the element's name and
 // its Ident in brackets, each with the id "nN" (N its index), nodes and edges of cycles red.
 std::string FormulaGraphDot(const TRuleSet& rs, const TFormulaGraph& graph);

@@ -387,3 +387,31 @@ TEST(FormulaGraph, DotIsReadByGraphviz) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaGraph, ThePartAroundANodeKeepsItsCyclesAndNearestNodes) {
+    // 0 -> 1 -> 2 -> 3 -> 4, 2 <-> 5, 6 -> 6, 7 unrelated to 2 within two steps.
+    TFormulaGraph g;
+    for (int32_t i = 0; i < 8; ++i)
+        g.Nodes.push_back({rlAttributes, i});
+    g.Edges = {{0, 1}, {1, 2}, {2, 3}, {2, 5}, {3, 4}, {5, 2}, {6, 6}, {7, 0}};
+    g.Cycles = FindCycles(8, g.Edges);
+    g.CycleOf = {-1, -1, 0, -1, -1, 0, 1, -1};
+    const TFormulaGraph part = GraphAround(g, 2, 2, 100);
+    EXPECT_EQ(part.Nodes, (std::vector<TGraphNode>{{rlAttributes, 0},
+                                                   {rlAttributes, 1},
+                                                   {rlAttributes, 2},
+                                                   {rlAttributes, 3},
+                                                   {rlAttributes, 4},
+                                                   {rlAttributes, 5}}));
+    EXPECT_EQ(part.Edges,
+              (std::vector<TGraphEdge>{{0, 1}, {1, 2}, {2, 3}, {2, 5}, {3, 4}, {5, 2}}));
+    EXPECT_EQ(part.Cycles, (std::vector<std::vector<int32_t>>{{2, 5}}));
+    EXPECT_EQ(part.CycleOf, (std::vector<int32_t>{-1, -1, 0, -1, -1, 0}));
+    // The limit keeps the nearest: the node, then its neighbours.
+    EXPECT_EQ(GraphAround(g, 2, 2, 3).Nodes.size(), 3u);
+    EXPECT_TRUE(GraphAround(g, -1, 2, 3).Nodes.empty());
+}
+
+}  // namespace
