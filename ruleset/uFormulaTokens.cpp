@@ -139,9 +139,7 @@ std::string HintText(const TFault& fault) {
         case TFormulaHint::Unclosed:
             return W("скобка не закрыта");
         case TFormulaHint::TwoGroups:
-            return W(
-                "две группы в скобках на одном уровне не разбираются, вынесите одну в "
-                "отдельную характеристику");
+            return W("две группы в скобках на одном уровне не разбираются");
         case TFormulaHint::BadCharacter:
             return W("недопустимый знак ") + Quoted(fault.Piece);
         case TFormulaHint::BlankInOperand:

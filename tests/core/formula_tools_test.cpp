@@ -99,8 +99,7 @@ TEST_F(FormulaTools, TellsWhereAndWhyAFormulaIsBadlyWritten) {
     };
     const THintCase cases[] = {
         {"(Сил+Лов)*(Сил+Лов)", "(Сил+Лов)*", TFormulaHint::TwoGroups,
-         "формула записана неверно: две группы в скобках на одном уровне не разбираются, "
-         "вынесите одну в отдельную характеристику"},
+         "формула записана неверно: две группы в скобках на одном уровне не разбираются"},
         {"((Сил)+(Лов))", "((Сил)+", TFormulaHint::TwoGroups, nullptr},
         {"(Сил", "", TFormulaHint::Unclosed, "формула записана неверно: скобка не закрыта"},
         {"Сил)", "Сил", TFormulaHint::StrayClose,
