@@ -144,6 +144,13 @@ void TFormulaGraphWindow::Rebuild() {
             status_->setText(QStringLiteral("Формулы набора правил не используют имён"));
         return;
     }
+    if (!zoomed_) {
+        // Graphviz draws its texts in points: on a denser screen they grow as the window's do.
+        zoomed_ = true;
+        const double scale = logicalDpiX() / 96.0;
+        view_->resetTransform();
+        view_->scale(scale, scale);
+    }
     renderer_ = new QSvgRenderer(svg_, this);
     picture_ = new QGraphicsSvgItem;
     picture_->setSharedRenderer(renderer_);
@@ -196,6 +203,7 @@ void TFormulaGraphWindow::FrameSelected() {
 }
 
 void TFormulaGraphWindow::Zoom(double factor) {
+    zoomed_ = true;
     view_->scale(factor, factor);
 }
 

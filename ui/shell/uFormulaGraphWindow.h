@@ -82,4 +82,5 @@ class TFormulaGraphWindow : public QWidget {
     TElementRef selected_;
     quint64 builtRevision_ = ~quint64{0};
     bool partial_ = false;  // only the part around the selected element is shown
+    bool zoomed_ = false;   // the first picture set the zoom (the user's is kept from then on)
 };
