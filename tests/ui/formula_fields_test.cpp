@@ -180,6 +180,14 @@ class FormulaFieldsTest : public QObject {
         QVERIFY(tip.contains(QStringLiteral("Используется в формулах (1): Мечи")));
         QVERIFY(TFormulaField::NameTip(RuleSet(), W("Хз"))
                     .startsWith(QStringLiteral("Неизвестное имя")));
+        // The kernel's formulas cannot be edited, but their names are followed all the same.
+        const TElementRef standard{liAttributes, 4};
+        RuleSet().Attributes.GetByIndex(4)->Formula = W("Лв*2");
+        SelectElement(e, standard);
+        auto* fixed = e.Get<QLineEdit>("ceAttrFormula");
+        QVERIFY(!fixed->isEnabled() || fixed->isReadOnly());
+        QTest::mouseClick(fixed, Qt::LeftButton, Qt::ControlModifier, CharPoint(fixed, 0));
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kAgility);
     }
 
     void renamingAnIdentRewritesTheFormulasInOneUndoableStep() {
