@@ -133,7 +133,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     casting->addLayout(speed, 2, 1);
     casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
     casting->addWidget(ceSpellRange, 3, 1);
-    casting->addWidget((new TFormulaField(ceSpellRange, true))->Line(), 4, 1);
+    casting->addWidget((new TFormulaField(ceSpellRange, true))->Line(), 4, 0, 1, 2);
     casting->setColumnStretch(1, 1);
 
     // The region: what the spell can target, and the zone's kind and size while a zone is.
