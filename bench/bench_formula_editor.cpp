@@ -118,6 +118,32 @@ void BM_KernelGraphShown(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelGraphShown)->Unit(benchmark::kMillisecond);
 
+// A graph too large to show whole (100,000 elements): the part around a selected attribute laid
+// out and painted.
+void BM_LargeGraphAroundShown(benchmark::State& state) {
+    UseSet(GenerateRuleSet(100'000));
+    const TFormulaGraph graph = BuildFormulaGraph(RuleSet());
+    // The attribute with the most edges.
+    std::vector<int> degree(graph.Nodes.size(), 0);
+    for (const auto& [from, to] : graph.Edges) {
+        ++degree[static_cast<size_t>(from)];
+        ++degree[static_cast<size_t>(to)];
+    }
+    size_t busiest = 0;
+    for (size_t i = 0; i < degree.size(); ++i)
+        if (graph.Nodes[i].List == rlAttributes && degree[i] > degree[busiest]) busiest = i;
+    size_t nodes = 0;
+    for (auto _ : state) {
+        TFormulaGraphWindow window(RuleDocument());
+        window.SetSelected({liAttributes, graph.Nodes[busiest].Index});
+        window.show();
+        benchmark::DoNotOptimize(window.grab());
+        nodes = window.Shown().Nodes.size();
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_LargeGraphAroundShown)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 // that a refused rename writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -53,6 +54,14 @@ TEST_F(FormulaCommands, GraphAsTextJsonAndDot) {
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(r.Out.starts_with("digraph")) << r.Out;
     EXPECT_NE(r.Out.find("label=\"Груз \\\"макс\\\"\\n(Гр)\""), std::string::npos) << r.Out;
+    // Graphviz reads what the tool writes.
+    if (std::system("command -v dot >/dev/null 2>&1") == 0) {
+        WriteFile(Path("g.dot"), r.Out);
+        const std::string command =
+            "dot -Tsvg '" + Path("g.dot").string() + "' -o '" + Path("g.svg").string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_NE(ReadFile(Path("g.svg")).find("Груз &quot;макс&quot;"), std::string::npos);
+    }
 }
 
 TEST_F(FormulaCommands, GraphExitsWith1OnACycleAnd2OnAFault) {
