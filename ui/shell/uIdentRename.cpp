@@ -26,9 +26,13 @@ TIdentRename PrepareIdentRename(const TRuleDocument& document, TElementRef ref,
     if (!element) return rename;
     const RuleList list = ref.List == liAttributes ? rlAttributes : rlSkills;
     rename.NewIdent = FromQt(typed);
+    // Most stores leave the Ident as it was: then the set is not walked at all.
+    const std::string_view old =
+        list == rlAttributes ? std::string_view(static_cast<const TAttribute*>(element)->Ident)
+                             : std::string_view(static_cast<const TSkill*>(element)->Ident);
+    if (old == rename.NewIdent) return rename;
     rename.Plan = PlanIdentRename(document.Set(), list, ref.Index, rename.NewIdent);
-    const bool changed = rename.Plan.OldIdent != rename.NewIdent;
-    if (!changed || rename.Plan.Refusal != TRenameRefusal::None || rename.Plan.Sites.empty())
+    if (rename.Plan.Refusal != TRenameRefusal::None || rename.Plan.Sites.empty())
         return rename;  // a plain store: nothing names the old Ident, or the rename is not sound
     if (!final) {
         rename.Wait = true;
