@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,30 @@ void Check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR)
         throw std::runtime_error(std::string("cannot write the workbook: ") + what + ": " +
                                  lxw_strerror(error));
+}
+
+// Whether a text holds _xHHHH_ at a place, which a workbook's reader takes for an escaped
+// character.
+bool EscapeAt(std::string_view text, size_t i) {
+    if (text.compare(i, 2, "_x") != 0 || i + 7 > text.size() || text[i + 6] != '_') return false;
+    for (size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(text[k]))) return false;
+    return true;
+}
+
+// A text whose own _xHHHH_ stays as it is when read: its "_" is written as the escape _x005F_
+// (control characters the library escapes itself).
+void KeepEscapesLiteral(std::string& text) {
+    if (text.find("_x") == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (EscapeAt(text, i))
+            out += "_x005F_";
+        else
+            out += text[i];
+    }
+    text = std::move(out);
 }
 
 size_t Digits(int64_t value) {
@@ -140,6 +165,7 @@ std::string WorkbookOfTable(const TRuleSet& rs, const TTableInfo& table, bool na
                         throw std::runtime_error(table.Name + ": " + columns[i].Header +
                                                  " of element " + std::to_string(element.Code) +
                                                  " holds U+0000, which a workbook cannot hold");
+                    KeepEscapesLiteral(text);
                     Check(worksheet_write_string(sheet, rowIndex, col, text.c_str(), nullptr),
                           "text");
                     break;
@@ -183,7 +209,7 @@ void Unescape(std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "_x") == 0 && i + 7 <= text.size() && text[i + 6] == '_') {
+        if (EscapeAt(text, i)) {
             unsigned value = 0;
             auto [ptr, error] =
                 std::from_chars(text.data() + i + 2, text.data() + i + 6, value, 16);
