@@ -92,6 +92,16 @@ std::optional<int64_t> Integer(std::string_view text) {
     return value;
 }
 
+// The whole number of a cell that names an element or a row: a number cell without a fraction,
+// or a text of decimal digits.
+std::optional<int64_t> WholeNumber(const TInCell& cell) {
+    if (cell.Kind == TInCell::TKind::Number && std::floor(cell.Number) == cell.Number &&
+        std::fabs(cell.Number) < 1e18)
+        return static_cast<int64_t>(cell.Number);
+    if (cell.Kind == TInCell::TKind::Text) return Integer(cell.Text);
+    return std::nullopt;
+}
+
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -424,12 +434,7 @@ TAtom& TTableUpdate::AddElement(size_t line) {
 
 TAtom& TTableUpdate::Element(size_t line, const TInCell& codeCell) {
     const TIn& in = columns_[codeColumn_];
-    std::optional<int64_t> code;
-    if (codeCell.Kind == TInCell::TKind::Number && std::floor(codeCell.Number) == codeCell.Number &&
-        std::fabs(codeCell.Number) < 1e18)
-        code = static_cast<int64_t>(codeCell.Number);
-    else if (codeCell.Kind == TInCell::TKind::Text)
-        code = Integer(codeCell.Text);
+    const std::optional<int64_t> code = WholeNumber(codeCell);
     if (!code) Fail(line, in, "expected an integer");
     if (*code < std::numeric_limits<int32_t>::min() || *code > std::numeric_limits<int32_t>::max())
         Fail(line, in, std::to_string(*code) + " is out of range -2147483648..2147483647");
@@ -471,12 +476,7 @@ void TTableUpdate::Line(size_t line, std::span<const TInCell> cells) {
     TAtom& element = Element(line, codeCell);
     const TIn& rowIn = columns_[rowColumn_];
     const TInCell& rowCell = cellAt(rowColumn_);
-    std::optional<int64_t> row;
-    if (rowCell.Kind == TInCell::TKind::Number && std::floor(rowCell.Number) == rowCell.Number &&
-        std::fabs(rowCell.Number) < 1e18)
-        row = static_cast<int64_t>(rowCell.Number);
-    else if (rowCell.Kind == TInCell::TKind::Text)
-        row = Integer(rowCell.Text);
+    const std::optional<int64_t> row = WholeNumber(rowCell);
     if (!row) Fail(line, rowIn, "expected an integer");
     const size_t count = table_.RowCount(element);
     if (*row < 0 || static_cast<uint64_t>(*row) > count ||
