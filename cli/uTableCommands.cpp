@@ -156,8 +156,7 @@ int Table(const TTableArgs& args) {
     const TTableInfo& table = TableNamed("table", args.Files[1]);
     const bool workbook =
         args.Format ? *args.Format == "xlsx" : args.Output && args.Output->ends_with(".xlsx");
-    if (workbook && (args.Separator || args.Bom))
-        throw TCommandError("table: --separator and --bom do not apply to a workbook");
+    // --separator and --bom do not apply to a workbook.
     const std::string bytes = RuleFileBytes(args.Files[0]);
     const std::unique_ptr<TRuleSet> rs = RulesOf(bytes, args.Files[0]);
     if (workbook) {
@@ -203,9 +202,7 @@ int Update(const TTableArgs& args) {
     {
         const std::string input = ReadWholeFile(csvName);
         try {
-            if (IsWorkbook(input)) {
-                if (args.Separator)
-                    throw TCommandError("update: --separator does not apply to a workbook");
+            if (IsWorkbook(input)) {  // --separator does not apply to it
                 TTableUpdate update(*after, table, false);
                 ApplyWorkbook(input, update);
             } else {

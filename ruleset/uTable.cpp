@@ -120,13 +120,19 @@ std::string NumberText(double value) {
 }
 
 // A column's name in a message: a name of a hundred megabytes is not repeated whole.
+// A U+0000 in it, which would end the message's text, is shown as U+FFFD.
 std::string Shortened(std::string_view name) {
     constexpr size_t kMost = 64;
-    if (name.size() <= kMost) return std::string(name);
-    size_t cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a UTF-8 character
-    return std::string(name.substr(0, cut)) + "...";
+    size_t cut = name.size();
+    if (cut > kMost) {
+        cut = kMost;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+    }
+    std::string shown;
+    for (char c : name.substr(0, cut))
+        shown += c == '\0' ? std::string_view("\xEF\xBF\xBD") : std::string_view(&c, 1);
+    return cut < name.size() ? shown + "..." : shown;
 }
 
 template <class F>

@@ -134,8 +134,11 @@ TEST_F(TableTool, ErrorsWriteNothing) {
     clitest::ExpectOneErrorLine(missing, "yart-rules: update: missing -o OUT");
     TResult table = Run({"table", File("set.rules"), "Weapons.Price"});
     clitest::ExpectOneErrorLine(table, "yart-rules: table: unknown table 'Weapons.Price'");
-    TResult bomBook = Run({"table", File("set.rules"), "Weapons", "--format", "xlsx", "--bom"});
-    clitest::ExpectOneErrorLine(bomBook, "yart-rules: table: --separator and --bom");
+    // --bom and --separator do not apply to a workbook, which is written all the same.
+    TResult bomBook = Run({"table", File("set.rules"), "Weapons", "--format", "xlsx", "--bom",
+                           "--separator", ";", "-o", File("b.xlsx")});
+    EXPECT_EQ(bomBook.Code, 0) << bomBook.Err;
+    EXPECT_TRUE(ReadFile(Path("b.xlsx")).starts_with("PK"));
 }
 
 // A workbook as a spreadsheet saves one: shared strings, cells of every type in any order.

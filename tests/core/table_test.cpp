@@ -455,6 +455,13 @@ TEST(Table, LargeBadInputIsAClearError) {
     EXPECT_EQ(name.Error, "");
     EXPECT_EQ(name.After->Weapons.GetByIndex(0)->Name.size(), size_t{20} << 20);
 
+    // A header of NUL bytes: its name shown shortened, the NULs as U+FFFD.
+    std::string replacement;
+    for (int i = 0; i < 64; ++i)
+        replacement += "\xEF\xBF\xBD";
+    TApplied nul = Apply("Weapons", std::string(100 << 10, '\0'));
+    EXPECT_EQ(nul.Error, "1: " + replacement + "...: unknown column");
+
     TApplied separators = Apply("Weapons", "Code,Name\n" + std::string(1 << 20, ',') + "\n");
     EXPECT_EQ(separators.Error, "2: 1048577 fields, more than the 2 of the header");
 }
