@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "fields_test_support.h"
 #include "uCsv.h"
 #include "uDiff.h"
 #include "uTable.h"
@@ -159,30 +160,13 @@ std::unique_ptr<TRuleSet> Load(const std::string& bytes) {
     return rs;
 }
 
-std::vector<const TTableInfo*> AllTables() {
-    std::vector<const TTableInfo*> tables;
-    for (int32_t list = 0; list < RuleListCount; ++list)
-        tables.push_back(&ListTable(static_cast<RuleList>(list)));
-    for (const TTableInfo& table : ArrayTables())
-        tables.push_back(&table);
-    return tables;
-}
-
-// A value of a column that differs from the one given and passes its checks.
-TCellValue Other(const TColumn& column, const TCellValue& now, std::string& keep) {
-    const TFieldInfo& f = *column.Field;
-    if (f.IsNumber()) return {now.Int < f.Max ? now.Int + 1 : now.Int - 1, {}};
-    keep = "x" + std::string(now.Text.substr(0, 10));
-    return {0, keep};
-}
-
 // Every column of every table: a table written from a set, applied to a copy of it whose every
 // cell was changed, gives the set back; with every separator, with a byte order mark and with
 // the name columns.
 TEST(Table, EveryColumnIsWrittenAndReadBack) {
     const std::string bytes = AwkwardSetBytes();
     const std::unique_ptr<TRuleSet> original = Load(bytes);
-    for (const TTableInfo* table : AllTables()) {
+    for (const TTableInfo* table : coretest::AllTables()) {
         for (const char separator : {',', ';', '\t'}) {
             const bool bom = separator == ';';
             const bool names = separator != ',';
@@ -198,7 +182,8 @@ TEST(Table, EveryColumnIsWrittenAndReadBack) {
                     // The key, and the flag no table may change (the copy reads it back as it is).
                     if (column.Path == "Code" || column.Path == "Standard") continue;
                     std::string keep;
-                    column.Write(copy, row, Other(column, column.Read(copy, row), keep));
+                    column.Write(copy, row,
+                                 coretest::OtherValue(column, column.Read(copy, row), keep));
                     ++cells;
                 }
             });
