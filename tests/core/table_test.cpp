@@ -35,7 +35,8 @@ TEST(Csv, FieldsAreQuotedWhenTheyHaveTo) {
         AppendCsvField(out, c.Text, c.Separator);
         EXPECT_EQ(out, c.Field) << c.Text;
         // And read back as it was.
-        TCsvReader reader(out + "\r\n", c.Separator);
+        const std::string line = out + "\r\n";  // the reader views it
+        TCsvReader reader(line, c.Separator);
         std::vector<std::string_view> fields;
         ASSERT_TRUE(reader.Next(fields)) << c.Text;
         ASSERT_EQ(fields.size(), 1u) << c.Text;
