@@ -113,6 +113,12 @@ class LayoutTest : public QObject {
             QVERIFY(node.isValid());
             e.form->SelectNode(node);
             QCoreApplication::processEvents();
+            // A root shows the sheet of its elements, which scrolls within the panels' width.
+            if (auto* sheet = e.Get<QWidget>("pSheet"); sheet->isVisible()) {
+                QVERIFY(!area->isVisible());
+                QVERIFY(sheet->width() <= sheet->parentWidget()->width());
+                continue;
+            }
             TKindPanel* box = nullptr;
             for (auto* panel : area->findChildren<TKindPanel*>())
                 if (panel->isVisible()) box = panel;
