@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include "uApplication.h"
 #include "uCommandMenu.h"
@@ -55,6 +57,12 @@ std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName) {
     auto form = std::make_unique<TRuleEditForm>();
     form->CreateSecondaryWindows();
     form->show();
+    // The questions and errors of the start stand over the window: it is placed and shown on
+    // the screen first (within a second; a window manager that never shows it is not waited for).
+    QElapsedTimer placed;
+    placed.start();
+    while (form->windowHandle() && !form->windowHandle()->isExposed() && placed.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     bool recovered = false;
     if (!RecoveryFolder().isEmpty()) {
         auto* recovery = new TRecovery(form->Document(), RecoveryFolder(), form.get());
