@@ -141,6 +141,21 @@ class LayoutTest : public QObject {
         }
     }
 
+    // The validation window shows ten messages at first, on either screen.
+    void validationWindowShowsTenLines() {
+        TEditor e;
+        TValidateForm* form = e.form->ValidateForm();
+        TMessageList messages;
+        for (int i = 0; i < 30; ++i)
+            messages.Add(W("Правила"), W("Сообщение ") + std::to_string(i), TAnchor());
+        form->ShowMessages(std::move(messages));
+        form->show();
+        QCoreApplication::processEvents();
+        auto* list = e.Get<QListView>("ceErrList");
+        QVERIFY2(list->viewport()->height() >= 10 * list->sizeHintForRow(0),
+                 qPrintable(QString::number(list->viewport()->height())));
+    }
+
     // The splitter between the tree and the panels: either side grows when the user moves it,
     // and a wider window (a maximised one) widens the panels, the tree keeping its width.
     void splitterBetweenTreeAndPanels() {
