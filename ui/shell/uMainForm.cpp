@@ -119,8 +119,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Several elements of one kind can be selected (Shift, Ctrl): the sheet of their list then
+    // shows them selected. The panels and Delete act on the selected node: a click beside the
+    // nodes keeps it.
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The panels and Delete act on the selected node: a click beside the nodes keeps it.
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
@@ -134,6 +136,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::TreeSelectionChanged);
     // The find box sits above the tree.
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
@@ -521,6 +525,8 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
         const QModelIndex node = model_->NodeOf(ref);
         if (node.isValid()) SelectNode(node);
     });
+    connect(sheet_->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::SheetSelectionChanged);
     connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
     connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
     column->addWidget(common, 0);
@@ -1240,6 +1246,10 @@ void TRuleEditForm::ReadyForName() {
 }
 
 void TRuleEditForm::sbDeleteClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DeleteElements(several);
+        return;
+    }
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);

@@ -133,6 +133,9 @@ class TRuleEditForm : public QMainWindow {
     // selection), asking first as a delete of one element does.
     void DeleteElements(std::vector<TElementRef> refs);
     void DuplicateElements(const std::vector<TElementRef>& refs);
+    // The elements selected together: two or more element nodes of one list in the tree, or
+    // the rows of the sheet in sight; otherwise none.
+    std::vector<TElementRef> SelectedElements() const;
 
   signals:
     // A rule-set file was opened or saved.
@@ -210,6 +213,10 @@ class TRuleEditForm : public QMainWindow {
     // Shows the sheet of a list in the kind area (liNone: the kind boxes again), with the row
     // of an element current.
     void ShowSheet(TListId list, int32_t folder, TElementRef select = {});
+    // The tree and the sheet keep one selection of elements.
+    void TreeSelectionChanged();
+    void SheetSelectionChanged();
+    bool syncingSelection_ = false;
 
     TRuleDocument& doc_;
     std::unique_ptr<TDialogs> dialogs_;
