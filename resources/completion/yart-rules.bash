@@ -12,7 +12,7 @@ _yart_rules()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="info validate new export import refs diff merge book help --help --version"
+    local commands="info validate new export import refs diff merge book copy help --help --version"
     local lists="Attributes Classes Races Perks Traits SkillGroups Skills Weapons Armors Items
                  CritTables Spells"
 
@@ -25,6 +25,10 @@ _yart_rules()
     case $prev in
     --format)
         COMPREPLY=($(compgen -W "text json" -- "$cur"))
+        return
+        ;;
+    --deps)
+        COMPREPLY=($(compgen -W "copy clear" -- "$cur"))
         return
         ;;
     -o)
@@ -44,7 +48,7 @@ _yart_rules()
         fi
         case ${COMP_WORDS[i]} in
         --) options_end=1 ;;
-        --format | -o) i=$((i + 1)) ;; # the option's value
+        --format | --deps | -o) i=$((i + 1)) ;; # the option's value
         -*) ;;
         *) arg=$((arg + 1)) ;;
         esac
@@ -55,6 +59,7 @@ _yart_rules()
         case $command in
         validate | refs | diff) options="--format" ;;
         merge) options="--format -o" ;;
+        copy) options="--deps --format -o" ;;
         new) options="--kernel" ;;
         export | import | book) options="-o" ;;
         esac
@@ -71,6 +76,15 @@ _yart_rules()
         ;;
     merge)
         ((arg < 3)) && _yart_rules_files rules "$cur"
+        ;;
+    copy)
+        if ((arg < 2)); then
+            _yart_rules_files rules "$cur"
+        else
+            # An item, LIST:CODE: the list and its colon.
+            compopt -o nospace 2>/dev/null
+            COMPREPLY=($(compgen -W "${lists//$'\n'/ }" -S : -- "$cur"))
+        fi
         ;;
     import)
         ((arg == 0)) && _yart_rules_files json "$cur"
