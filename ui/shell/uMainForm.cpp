@@ -34,6 +34,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementCommands.h"
 #include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
@@ -117,7 +118,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several elements may be selected for copy and paste; the current node is the one shown.
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The panels and Delete act on the selected node: a click beside the nodes keeps it.
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
@@ -180,6 +182,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
+    new TElementCommands(this);
 }
 
 TRuleEditForm::~TRuleEditForm() {
