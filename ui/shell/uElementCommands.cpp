@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "uData.h"
 #include "uDesktop.h"
 #include "uElementTransfer.h"
 #include "uMainForm.h"
@@ -69,6 +70,7 @@ std::vector<TElementRef> TElementCommands::SelectedElements() const {
 }
 
 void TElementCommands::Copy(const std::vector<TElementRef>& elements) {
+    const TUsingDocument use(form_->Document());
     if (elements.empty()) return;
     // What the panels hold goes into the set first: the clipboard gets what the user sees.
     TRuleDocument& doc = form_->Document();
@@ -77,6 +79,7 @@ void TElementCommands::Copy(const std::vector<TElementRef>& elements) {
 }
 
 void TElementCommands::Cut(const std::vector<TElementRef>& elements) {
+    const TUsingDocument use(form_->Document());
     if (elements.empty()) return;
     Copy(elements);
     if (elements.size() == 1) {
@@ -138,6 +141,7 @@ bool TElementCommands::Paste() {
 }
 
 bool TElementCommands::PasteFrom(const TCopySource& source) {
+    const TUsingDocument use(form_->Document());
     TRuleDocument& doc = form_->Document();
     doc.Flush();
     TCopyPlan plan;

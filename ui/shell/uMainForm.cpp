@@ -46,6 +46,7 @@
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
+#include "uWindows.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -86,9 +87,9 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 }  // namespace
 
-TRuleEditForm::TRuleEditForm(QWidget* parent)
+TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
-      doc_(RuleDocument()),
+      doc_(document ? *document : RuleDocument()),
       dialogs_(std::make_unique<TStdDialogs>()),
       bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
@@ -1045,6 +1046,8 @@ void TRuleEditForm::sbLoadClick() {
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
+    // A file another window shows already is brought to the front there.
+    if (TWindows::BringToFront(fileName, this)) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
     auto loaded = std::make_unique<TRuleSet>();
