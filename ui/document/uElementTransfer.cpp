@@ -147,7 +147,7 @@ std::optional<TCopySource> DecodeElements(const QByteArray& bytes) {
 QByteArray ElementsJson(const TCopySource& source) {
     const TRuleSet& set = *source.Set;
     QByteArray out = "{\n  \"LevelName\": " + TJsonText::Quoted(Cp1251ToUtf8(set.LevelName)) +
-                     ",\n  \"Items\": [";
+                     ",\n  \"Selected\": [";
     for (size_t i = 0; i < source.Items.size(); ++i) {
         const TCopyItem& item = source.Items[i];
         out += (i == 0 ? "" : ", ") + QByteArray("{\"list\": \"") +

@@ -32,8 +32,8 @@ std::optional<TCopySource> ElementsFromMimeData(const QMimeData* data);
 QByteArray EncodeElements(const TCopySource& source);
 std::optional<TCopySource> DecodeElements(const QByteArray& bytes);
 
-// The elements (items and what they refer to) as JSON text: {"LevelName": ..., "Items":
-// [{"list", "code"}], then each list that holds any as the export writes it}.
+// The elements (items and what they refer to) as JSON text: {"LevelName": ..., "Selected":
+// [{"list", "code"}] (the items), then each list that holds any as the export writes it}.
 QByteArray ElementsJson(const TCopySource& source);
 
 // Pastes the plan's copies into the document as one step named `text` and returns their places.

@@ -135,6 +135,13 @@ bool TWindows::BringToFront(const QString& fileName, const TRuleEditForm* except
 
 bool TWindows::eventFilter(QObject* watched, QEvent* event) {
     // Whatever an event makes a window do, RuleDocument() is that window's document meanwhile.
-    if (TRuleEditForm* form = FormOf(watched)) UseDocument(&form->Document());
+    TRuleEditForm* form = FormOf(watched);
+    if (!form) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Hide && watched == form) {
+        // A window closed: its document is no one's to work in, the program's own is again.
+        if (&RuleDocument() == &form->Document()) UseDocument(nullptr);
+    } else {
+        UseDocument(&form->Document());
+    }
     return QObject::eventFilter(watched, event);
 }
