@@ -5,12 +5,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "uElementTransfer.h"
 #include "uQtText.h"
+#include "uRuleKinds.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ TPasteDialog::TPasteDialog(const TRuleSet& from, std::vector<TCopyItem> items, c
     list_->setHeaderLabels({QStringLiteral("На что ссылаются вставляемые элементы"),
                             QStringLiteral("В этом наборе"), QStringLiteral("Что сделать")});
     list_->header()->setStretchLastSection(false);
-    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
     layout->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Вставить"));
@@ -82,7 +85,11 @@ TPasteDialog::TPasteDialog(const TRuleSet& from, std::vector<TCopyItem> items, c
     layout->addWidget(buttons);
     Fill();
     const QFontMetrics metrics = fontMetrics();
-    resize(std::max(sizeHint().width(), metrics.averageCharWidth() * 110), metrics.height() * 24);
+    // Wide enough for every column, the scroll bar and the frame.
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    const int width = list_->header()->length() + 2 * list_->frameWidth() +
+                      list_->verticalScrollBar()->sizeHint().width() + margins;
+    resize(std::max(width, metrics.averageCharWidth() * 80), metrics.height() * 24);
 }
 
 void TPasteDialog::Choose(const TCopyItem& dependency, bool copy) {
@@ -96,6 +103,7 @@ void TPasteDialog::Choose(const TCopyItem& dependency, bool copy) {
 void TPasteDialog::Fill() {
     plan_ = PlanCopy(from_, into_, items_, options_);
     list_->clear();
+    int choiceWidth = 0;
     for (const TCopyDependency& d : plan_.Dependencies) {
         auto* row = new QTreeWidgetItem(list_);
         row->setText(0, ListCaption(d.From.List, false) + QStringLiteral(" ") +
@@ -118,11 +126,17 @@ void TPasteDialog::Fill() {
             QTimer::singleShot(0, this, [this, item, index] { Choose(item, index == kCopy); });
         });
         list_->setItemWidget(row, 2, choice);
+        choiceWidth = std::max(choiceWidth, choice->sizeHint().width());
     }
+    // The columns take their contents' widths; the choices are boxes in the cells, which the
+    // column does not measure by itself.
+    list_->resizeColumnToContents(0);
+    list_->resizeColumnToContents(1);
+    list_->setColumnWidth(2, std::max(choiceWidth, list_->header()->sectionSizeHint(2)));
     summary_->setText(
-        QStringLiteral("Вставляемых элементов: %1, вместе с теми, на которые они ссылаются: %2. "
-                       "Не всё, на что они ссылаются, есть в этом наборе: выберите для каждого, "
-                       "скопировать ли его или оставить ссылку пустой.")
+        QStringLiteral("Выбрано элементов: %1; вместе с тем, на что они ссылаются, будет "
+                       "вставлено: %2. Не всё, на что они ссылаются, есть в этом наборе: "
+                       "выберите для каждого, скопировать ли его или оставить ссылку пустой.")
             .arg(items_.size())
             .arg(plan_.Copies.size()));
 }
@@ -143,8 +157,10 @@ TImportDialog::TImportDialog(const TRuleSet& set, const QString& fileName, QWidg
     tree_->setObjectName(QStringLiteral("twImportTree"));
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
-    ForEachRuleList(set, [&](RuleList list, const auto& elements) {
+    // The lists in the order of the rule tree.
+    ForEachList(set, [&](TListId id, const auto& elements) {
         if (elements.Count() == 0) return;
+        const RuleList list = RuleListOfId(id);
         auto* root = new QTreeWidgetItem(tree_, {ListCaption(list, true)});
         root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
         root->setCheckState(0, Qt::Unchecked);

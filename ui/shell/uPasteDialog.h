@@ -50,7 +50,7 @@ class TImportDialog : public QDialog {
   public:
     TImportDialog(const TRuleSet& set, const QString& fileName, QWidget* parent = nullptr);
 
-    // The ticked elements, lists in order, elements in list order.
+    // The ticked elements, lists in the order of the rule tree, elements in list order.
     std::vector<TCopyItem> Chosen() const;
 
   private:
