@@ -161,6 +161,35 @@ class CopyPasteTest : public QObject {
         b->close();
     }
 
+    // Many elements at once are told to the window as the set made anew: the tree holds each once.
+    void pastesManyElementsAsOneStep() {
+        TEditor a;
+        auto many = std::make_unique<TRuleSet>();
+        for (int i = 0; i < 600; ++i)
+            many->Items.AddNew()->Name = W("Верёвка");
+        many->Modified = false;
+        a.form->Document().Replace(std::move(many));
+        QItemSelectionModel* selection = a.Tree()->selectionModel();
+        for (int i = 0; i < 600; ++i)
+            selection->select(a.form->TreeModel()->NodeOf({liItems, i}),
+                              QItemSelectionModel::Select);
+        Action(a.Tree(), "acCopyElements")->trigger();
+        const std::string before = a.form->Document().Set().SaveToBytes();
+        Action(a.Tree(), "acPasteElements")->trigger();
+        QCOMPARE(a.form->Document().Set().Items.Count(), 1200);
+        const QModelIndex last = a.form->TreeModel()->NodeOf({liItems, 1199});
+        QVERIFY(last.isValid());
+        QCOMPARE(a.Model()->rowCount(last.parent()), 1200);
+        QCOMPARE(selection->selectedIndexes().size(), 600);
+        QVERIFY(a.form->Document().Modified());
+        a.form->Document().Undo();
+        QCOMPARE(a.Model()->rowCount(a.form->TreeModel()->NodeOf({liItems, 599}).parent()), 600);
+        QCOMPARE(a.form->Document().Set().SaveToBytes(), before);
+        auto fresh = std::make_unique<TRuleSet>();
+        fresh->Modified = false;
+        a.form->Document().Replace(std::move(fresh));
+    }
+
     void importsTickedElementsOfAFile() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("archery.rules"));

@@ -1,6 +1,7 @@
 #include "uElementTransfer.h"
 
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <array>
 
 #include "uFields.h"
@@ -196,27 +197,40 @@ std::vector<TElementRef> PasteElements(TRuleDocument& document, const TRuleSet& 
                                        QObject* origin) {
     // The copies are made, their references rewired, in a set of their own; the step then takes
     // each one's record.
-    TRuleSet made;
-    ApplyCopy(from, made, plan);
-    std::array<int32_t, RuleListCount> next{};
+    TRuleSet copies;
+    ApplyCopy(from, copies, plan);
+    // Many elements are told to the views once, as a set made anew (the tree is built again in
+    // one pass), instead of element by element.
+    const bool many = plan.Copies.size() > kPasteToldAtOnce;
     std::vector<TElementRef> pasted;
-    pasted.reserve(plan.Copies.size());
-    TRuleChange step(document, text, origin);
-    for (const TCopiedElement& copy : plan.Copies) {
-        const TAtom* element =
-            ElementAt(made, copy.From.List, next[static_cast<size_t>(copy.From.List)]++);
-        const std::string record = TRuleDocument::Snapshot(*element);
-        const TListId list = ListIdOfRuleList(copy.From.List);
-        TAtom& added = step.Append(list);
-        const int32_t given = added.Code;
-        TRuleDocument::Restore(added, record);
-        added.Code = given;  // the list knows it under the code it handed out
-        const TElementRef ref{
-            list, VisitList(document.Set(), list, [](const auto& l) { return l.LastIndex(); })};
-        // A code above LastCode that an element has already is passed over.
-        if (given != copy.Code) step.SetCode(ref, copy.Code);
-        pasted.push_back(ref);
+    bool made = false;
+    {
+        const QSignalBlocker quiet(many ? &document : nullptr);
+        std::array<int32_t, RuleListCount> next{};
+        pasted.reserve(plan.Copies.size());
+        TRuleChange step(document, text, origin);
+        for (const TCopiedElement& copy : plan.Copies) {
+            const TAtom* element =
+                ElementAt(copies, copy.From.List, next[static_cast<size_t>(copy.From.List)]++);
+            const std::string record = TRuleDocument::Snapshot(*element);
+            const TListId list = ListIdOfRuleList(copy.From.List);
+            TAtom& added = step.Append(list);
+            const int32_t given = added.Code;
+            TRuleDocument::Restore(added, record);
+            added.Code = given;  // the list knows it under the code it handed out
+            const TElementRef ref{
+                list, VisitList(document.Set(), list, [](const auto& l) { return l.LastIndex(); })};
+            // A code above LastCode that an element has already is passed over.
+            if (given != copy.Code) step.SetCode(ref, copy.Code);
+            pasted.push_back(ref);
+        }
+        made = step.Commit();
     }
-    if (!step.Commit()) return {};
+    if (!made) return {};
+    if (many) {
+        emit document.SetReplaced();
+        emit document.ModifiedChanged(document.Modified());
+        emit document.Changed();
+    }
     return pasted;
 }

@@ -37,7 +37,10 @@ std::optional<TCopySource> DecodeElements(const QByteArray& bytes);
 QByteArray ElementsJson(const TCopySource& source);
 
 // Pastes the plan's copies into the document as one step named `text` and returns their places.
-// The plan was made with PlanCopy(from, document.Set(), ...) on the set as it is now.
+// The plan was made with PlanCopy(from, document.Set(), ...) on the set as it is now. More than
+// kPasteToldAtOnce copies are told to the views as the whole set made anew (SetReplaced), as
+// the tree takes one build of a large set faster than thousands of single insertions.
+inline constexpr size_t kPasteToldAtOnce = 500;
 std::vector<TElementRef> PasteElements(TRuleDocument& document, const TRuleSet& from,
                                        const TCopyPlan& plan, const QString& text,
                                        QObject* origin = nullptr);
