@@ -341,6 +341,35 @@ TEST(Copy, DependenciesTheTargetHasAreMatched) {
     EXPECT_TRUE(plan.Cleared.empty());
 }
 
+// A name the target knows only otherwise (a skill's Ident for an attribute, its level name) is
+// matched without a counterpart: not copied, not warned of, and a code reference to the element
+// is cleared.
+TEST(Copy, ANameKnownOnlyOtherwiseIsMatchedWithoutCounterpart) {
+    TRuleSet from;
+    auto& strength = Fresh(from.Attributes);
+    strength.Ident = W("Сил");
+    auto& level = Fresh(from.Attributes);
+    level.Ident = W("Лвл");
+    auto& skill = Fresh(from.Skills);
+    skill.Formula = W("Сил+Лвл");
+    skill.Resist = strength.Code;
+    TRuleSet into;
+    Crowd(into);
+    Fresh(into.Skills).Ident = W("Сил");
+    into.LevelName = W("Лвл");
+    const TCopyPlan plan = PlanCopy(from, into, {LastOf(from, rlSkills)});
+    ASSERT_EQ(plan.Copies.size(), 1u);
+    ASSERT_EQ(plan.Dependencies.size(), 2u);
+    for (const TCopyDependency& d : plan.Dependencies) {
+        EXPECT_TRUE(d.ByName);
+        EXPECT_TRUE(d.Matched);
+        EXPECT_EQ(d.Counterpart, -1);
+    }
+    EXPECT_TRUE(plan.Warnings.empty());
+    ASSERT_EQ(plan.Cleared.size(), 1u);
+    EXPECT_EQ(plan.Cleared[0].Path.Text(), "Resist");
+}
+
 TEST(Copy, ChainsAndCyclesAreFollowedOnce) {
     TRuleSet from;
     auto& a = Fresh(from.Attributes);  // А = Б + 1, Б = А * 2: a cycle of formulas
