@@ -74,6 +74,16 @@ bool WithDialog(const std::function<void()>& open, const std::function<void(D&)>
     return seen;
 }
 
+// Clears the box of a row of the paste dialog, as the user would; the rows are made anew for it.
+void LeaveOut(TPasteDialog& dialog, int row) {
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("twPasteDeps"));
+    QCOMPARE(list->topLevelItem(row)->checkState(2), Qt::Checked);
+    list->topLevelItem(row)->setCheckState(2, Qt::Unchecked);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->topLevelItem(row)->text(2), QStringLiteral("оставить ссылку пустой"));
+    QCOMPARE(list->topLevelItem(row)->checkState(2), Qt::Unchecked);
+}
+
 }  // namespace
 
 class CopyPasteTest : public QObject {
@@ -130,7 +140,7 @@ class CopyPasteTest : public QObject {
         // Leaving the table out: the attack names no table.
         QVERIFY(WithDialog<TPasteDialog>([&] { Action(b->Tree(), "acPasteElements")->trigger(); },
                                          [&](TPasteDialog& dialog) {
-                                             dialog.Choose({rlCritTables, 0}, false);
+                                             LeaveOut(dialog, 1);
                                              QCOMPARE(dialog.Plan().Copies.size(), size_t{1});
                                              dialog.accept();
                                          }));

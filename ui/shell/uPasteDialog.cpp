@@ -1,11 +1,11 @@
 #include "uPasteDialog.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,8 +42,9 @@ QString ElementText(const TRuleSet& set, RuleList list, int32_t index) {
     return QStringLiteral("«%1» (код %2)").arg(ToQt(element->Name)).arg(element->Code);
 }
 
-// The row of the choice for an element the set lacks.
-enum { kCopy = 0, kLeave = 1 };
+// Where a row keeps the element it is about.
+constexpr int kListRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -74,6 +75,14 @@ TPasteDialog::TPasteDialog(const TRuleSet& from, std::vector<TCopyItem> items, c
     list_->setHeaderLabels({QStringLiteral("На что ссылаются вставляемые элементы"),
                             QStringLiteral("В этом наборе"), QStringLiteral("Что сделать")});
     list_->header()->setStretchLastSection(false);
+    // The rows are made anew after a choice, once the row that told of it is done with.
+    connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+        if (column != 2 || !row->data(2, kListRole).isValid()) return;
+        const TCopyItem item{static_cast<RuleList>(row->data(2, kListRole).toInt()),
+                             row->data(2, kIndexRole).toInt()};
+        const bool copy = row->checkState(2) == Qt::Checked;
+        QTimer::singleShot(0, this, [this, item, copy] { Choose(item, copy); });
+    });
 
     layout->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -85,7 +94,8 @@ TPasteDialog::TPasteDialog(const TRuleSet& from, std::vector<TCopyItem> items, c
     layout->addWidget(buttons);
     Fill();
     const QFontMetrics metrics = fontMetrics();
-    // Wide enough for every column, the scroll bar and the frame.
+    // Wide enough for every column, the scroll bar and the frame, with room for the longer
+    // choice.
     const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
     const int width = list_->header()->length() + 2 * list_->frameWidth() +
                       list_->verticalScrollBar()->sizeHint().width() + margins;
@@ -102,8 +112,9 @@ void TPasteDialog::Choose(const TCopyItem& dependency, bool copy) {
 
 void TPasteDialog::Fill() {
     plan_ = PlanCopy(from_, into_, items_, options_);
+    // A row's box is ticked here, not by the user: that is no choice.
+    const QSignalBlocker filling(list_);
     list_->clear();
-    int choiceWidth = 0;
     for (const TCopyDependency& d : plan_.Dependencies) {
         auto* row = new QTreeWidgetItem(list_);
         row->setText(0, ListCaption(d.From.List, false) + QStringLiteral(" ") +
@@ -115,24 +126,23 @@ void TPasteDialog::Fill() {
             row->setText(2, QStringLiteral("использовать"));
             continue;
         }
+        // The choice is the box of the last column: ticked, the element is copied too.
         row->setText(1, QStringLiteral("нет"));
-        auto* choice = new QComboBox(list_);
-        choice->setObjectName(QStringLiteral("cbPasteChoice"));
-        choice->addItems({QStringLiteral("скопировать"), QStringLiteral("оставить ссылку пустой")});
-        choice->setCurrentIndex(d.Copied ? kCopy : kLeave);
-        const TCopyItem item = d.From;
-        // The rows are made anew after a choice; the box that told of it goes once it is done.
-        connect(choice, &QComboBox::activated, this, [this, item](int index) {
-            QTimer::singleShot(0, this, [this, item, index] { Choose(item, index == kCopy); });
-        });
-        list_->setItemWidget(row, 2, choice);
-        choiceWidth = std::max(choiceWidth, choice->sizeHint().width());
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(2, d.Copied ? Qt::Checked : Qt::Unchecked);
+        row->setText(
+            2, d.Copied ? QStringLiteral("скопировать") : QStringLiteral("оставить ссылку пустой"));
+        row->setData(2, kListRole, static_cast<int>(d.From.List));
+        row->setData(2, kIndexRole, d.From.Index);
     }
-    // The columns take their contents' widths; the choices are boxes in the cells, which the
-    // column does not measure by itself.
-    list_->resizeColumnToContents(0);
-    list_->resizeColumnToContents(1);
-    list_->setColumnWidth(2, std::max(choiceWidth, list_->header()->sectionSizeHint(2)));
+    for (int column = 0; column < 3; ++column)
+        list_->resizeColumnToContents(column);
+    // Room for the longer choice, so a change of mind does not widen the column.
+    const QFontMetrics metrics = list_->fontMetrics();
+    list_->setColumnWidth(
+        2, std::max(list_->columnWidth(2),
+                    metrics.horizontalAdvance(QStringLiteral("оставить ссылку пустой")) +
+                        3 * metrics.height()));
     summary_->setText(
         QStringLiteral("Выбрано элементов: %1; вместе с тем, на что они ссылаются, будет "
                        "вставлено: %2. Не всё, на что они ссылаются, есть в этом наборе: "
