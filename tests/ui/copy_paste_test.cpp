@@ -200,6 +200,32 @@ class CopyPasteTest : public QObject {
         a.form->Document().Replace(std::move(fresh));
     }
 
+    // A skill group pasted with its skill: the tree shows the skill once, under the new group.
+    void pastesASkillGroupWithItsSkills() {
+        TEditor a;
+        QItemSelectionModel* selection = a.Tree()->selectionModel();
+        selection->select(a.form->TreeModel()->NodeOf({liSkillGroups, 0}),
+                          QItemSelectionModel::Select);
+        selection->select(a.form->TreeModel()->NodeOf({liSkills, 0}), QItemSelectionModel::Select);
+        Action(a.Tree(), "acCopyElements")->trigger();
+        TRuleEditForm* b = TWindows::NewWindow();
+        b->SetDialogs(std::make_unique<TScriptedDialogs>());
+        Action(b->Tree(), "acPasteElements")->trigger();
+        QCOMPARE(b->Document().Set().SkillGroups.Count(), 1);
+        const QModelIndex group = b->TreeModel()->NodeOf({liSkillGroups, 0});
+        QVERIFY(group.isValid());
+        QCOMPARE(b->Tree()->model()->rowCount(group), 1);
+        // Redone, the step puts the group in before its skill again: still one node.
+        b->Document().Undo();
+        b->Document().Redo();
+        QCOMPARE(b->Tree()->model()->rowCount(b->TreeModel()->NodeOf({liSkillGroups, 0})), 1);
+        b->Document().Undo();
+        auto fresh = std::make_unique<TRuleSet>();
+        fresh->Modified = false;
+        b->Document().Replace(std::move(fresh));
+        b->close();
+    }
+
     void importsTickedElementsOfAFile() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("archery.rules"));

@@ -325,6 +325,12 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
                 return;
             }
         }
+        // A step that puts in several elements may have had the tree built anew on the way (a
+        // skill group put in with its skills): what that build placed is not placed twice.
+        if (ChildOf(parent, element) >= 0) {
+            row = -1;
+            return;
+        }
         for (int32_t i = 0; i < ref.Index; ++i) {
             const TAtom& before = *list.GetByIndex(i);
             if (ref.List == liSkills)
@@ -334,6 +340,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
                 row += folder < 0 || FolderOf(ref.List, before) == folder;
         }
     });
+    if (row < 0) return true;
     row = std::min(row, static_cast<int32_t>(rows.size()));
     beginInsertRows(IndexOf(parent), row, row);
     const int32_t id = AddNode(parent, element, element->Code, ref.List == liSkillGroups);
