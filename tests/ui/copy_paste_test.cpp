@@ -147,11 +147,12 @@ class CopyPasteTest : public QObject {
         QCOMPARE(set.CritTables.Count(), 0);
         QCOMPARE(set.Weapons.GetByIndex(0)->Attacks[0].CritTable, 0);
 
-        // Within B, all it refers to is there: no question, a second bow.
+        // Within B, all it refers to is there: no question, a second bow. The keys are the tree's.
         b->SelectNode(b->TreeModel()->NodeOf({liWeapons, 0}));
-        Action(b->Tree(), "acCopyElements")->trigger();
-        QVERIFY(!WithDialog<TPasteDialog>([&] { Action(b->Tree(), "acPasteElements")->trigger(); },
-                                          [](TPasteDialog&) {}));
+        QTest::keyClick(b->Tree(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(!WithDialog<TPasteDialog>(
+            [&] { QTest::keyClick(b->Tree(), Qt::Key_V, Qt::ControlModifier); },
+            [](TPasteDialog&) {}));
         QCOMPARE(set.Weapons.Count(), 2);
         QCOMPARE(set.Weapons.GetByIndex(1)->Code, 2);
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
@@ -22,15 +23,13 @@
 TElementCommands::TElementCommands(TRuleEditForm* form) : QObject(form), form_(form) {
     setObjectName(QStringLiteral("ElementCommands"));
     QTreeView* tree = form->Tree();
-    // The keys act in the tree only: in a field Ctrl+C, Ctrl+X and Ctrl+V stay the field's.
-    auto command = [&](const char* name, const QString& text, QKeySequence key, auto run) {
+    auto command = [&](const char* name, const QString& text, QKeySequence::StandardKey key,
+                       auto run) {
         auto* action = new QAction(text, tree);
         action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, run);
         tree->addAction(action);
-        return action;
+        keys_.push_back({key, action});
     };
     command("acCopyElements", QStringLiteral("Копировать элементы"), QKeySequence::Copy,
             [this] { Copy(SelectedElements()); });
@@ -38,6 +37,9 @@ TElementCommands::TElementCommands(TRuleEditForm* form) : QObject(form), form_(f
             [this] { Cut(SelectedElements()); });
     command("acPasteElements", QStringLiteral("Вставить элементы"), QKeySequence::Paste,
             [this] { Paste(); });
+    // The keys are the tree's own, taken from its key events: in a field or a sheet Ctrl+C,
+    // Ctrl+X and Ctrl+V stay theirs.
+    tree->installEventFilter(this);
 
     // The import sits in the open button's menu, after the recent files the desktop puts there.
     import_ = new QAction(QStringLiteral("Импорт элементов из набора…"), form);
@@ -48,6 +50,21 @@ TElementCommands::TElementCommands(TRuleEditForm* form) : QObject(form), form_(f
             menu->addSeparator();
             menu->addAction(import_);
         });
+}
+
+bool TElementCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != form_->Tree() ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (const auto& [sequence, action] : keys_) {
+        if (!key->matches(sequence)) continue;
+        // Claimed before the window's shortcuts see it, then done on the key itself.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) action->trigger();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::vector<TElementRef> TElementCommands::SelectedElements() const {

@@ -6,7 +6,9 @@
 // list of elements, so any view that selects elements can use them.
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
+#include <utility>
 #include <vector>
 
 #include "uCopy.h"
@@ -37,10 +39,14 @@ class TElementCommands : public QObject {
     // "Импорт элементов из набора…": a file, the elements ticked in its tree, then PasteFrom.
     void ImportFromFile();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void Select(const std::vector<TElementRef>& elements);
     void DeleteElements(const std::vector<TElementRef>& elements);
 
     TRuleEditForm* form_;
     QAction* import_ = nullptr;
+    std::vector<std::pair<QKeySequence::StandardKey, QAction*>> keys_;
 };
