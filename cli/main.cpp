@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "uBook.h"
+#include "uCopyCommand.h"
 #include "uFormulaCommands.h"
 #include "uKernel.h"
 #include "uReferences.h"
@@ -69,6 +70,9 @@ Commands:
                              apply a table (CSV, or a workbook) to FILE and write the result to
                              OUT; lines are matched by Code, a line with an empty Code adds an
                              element; prints the changes as diff does; --dry-run writes nothing
+  copy FROM INTO -o OUT ITEM... [--deps copy|clear] [--format text|json]
+                             copy elements (ITEM is LIST:CODE) of FROM into INTO, with what
+                             they refer to, and write the result to OUT
   help, --help               print this text
   --version                  print the version of yart-rules
 
@@ -123,6 +127,15 @@ theirs 15") and nothing is written. Elements added on both sides with one code k
 takes the next free code ("> Skills: 12 -> 13") and what came from theirs names it by that code.
 --format json prints {"merged": false, "conflicts": [...]} or {"merged": true, "renumbered":
 [{"list", "old", "new"}...]}.
+
+copy takes the items, then what they refer to (code fields and the names in formulas): a
+dependency INTO has (the same code when both are standard, else the same name; a name INTO's
+formulas know) is used, any other is copied too (--deps copy, the default) or its references
+are set to 0 (--deps clear). The copies take the codes after each list's LastCode. It prints
+"+ Weapons 12 "Лук" <- 8" per copy, "= Skills 5 "Луки" <- 3" per dependency used,
+"- Weapons 12 "Лук": Attacks[0].CritTable: 3 -> 0" per reference set to 0, and "! ..." per
+formula name the result does not know and per Ident INTO already had; --format json prints
+{"copied": [...], "matched": [...], "cleared": [...], "warnings": [...]}.
 
 Exit status: 0 success (validate: no fault; diff: equal), 1 validate found faults, diff found
 differences, merge found conflicts, graph found a cycle, 2 any error; the reason
@@ -557,6 +570,8 @@ int Run(const std::vector<std::string>& argv) {
     }
     if (command == "table" || command == "update")
         return RunTableCommand(command, {argv.begin() + 1, argv.end()});
+    if (command == "copy")
+        return CopyCommand({argv.begin() + 1, argv.end()}, {LoadRules, NoteHowSaved, kUsage});
     TOptions allowed;
     if (command == "refs") {
         allowed.Format = true;

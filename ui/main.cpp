@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
-#include <cstdio>
 
 #include "uApplication.h"
 #include "uDesktop.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
+#include "uWindows.h"
 
 namespace {
 
@@ -48,10 +48,6 @@ int main(int argc, char** argv) {
     DeclareCommandLine(parser);
     parser.process(app);  // an unknown option is reported and ends the program
     const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        std::fputs("yart-editor: можно открыть только один файл\n", stderr);
-        return 1;
-    }
 
     SetEditorSettings(UserSettings());
     SetRecoveryFolder(DefaultRecoveryFolder());
@@ -59,6 +55,9 @@ int main(int argc, char** argv) {
     {
         const auto mainForm = StartEditor(files.value(0));
         ApplyTestHooks(*mainForm);
+        // Every further file opens in a window of its own.
+        for (qsizetype i = 1; i < files.size(); ++i)
+            TWindows::OpenInNewWindow(files[i]);
         result = QApplication::exec();
     }
     SetEditorSettings(nullptr);  // written out while the application still exists

@@ -39,8 +39,9 @@ void DeclareCommandLine(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("файл"),
-                                 QStringLiteral("Набор правил, который открыть при запуске."),
-                                 QStringLiteral("[файл]"));
+                                 QStringLiteral("Набор правил, который открыть при запуске. "
+                                                "Каждый следующий открывается в своём окне."),
+                                 QStringLiteral("[файл]..."));
 }
 
 bool AsksForTextOnly(int argc, const char* const* argv) {

@@ -34,6 +34,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementCommands.h"
 #include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
@@ -47,6 +48,7 @@
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
+#include "uWindows.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -87,9 +89,9 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 }  // namespace
 
-TRuleEditForm::TRuleEditForm(QWidget* parent)
+TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
-      doc_(RuleDocument()),
+      doc_(document ? *document : RuleDocument()),
       dialogs_(std::make_unique<TStdDialogs>()),
       bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
@@ -119,10 +121,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Several elements of one kind can be selected (Shift, Ctrl): the sheet of their list then
-    // shows them selected. The panels and Delete act on the selected node: a click beside the
-    // nodes keeps it.
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several elements of one kind can be selected (Shift, Ctrl) for copy and paste, and the sheet
+    // of their list then shows them selected; the current node is the one shown. The panels and
+    // Delete act on the selected node: a click beside the nodes keeps it.
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
@@ -186,6 +188,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
+    new TElementCommands(this);
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -1096,6 +1099,8 @@ void TRuleEditForm::sbLoadClick() {
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
+    // A file another window shows already is brought to the front there.
+    if (TWindows::BringToFront(fileName, this)) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
     auto loaded = std::make_unique<TRuleSet>();

@@ -49,7 +49,9 @@ class TSheetView;
 class TRuleEditForm : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TRuleEditForm(QWidget* parent = nullptr);
+    // A window of the program's own document, or of another one (a window opened beside the
+    // first), which must outlive the window.
+    explicit TRuleEditForm(QWidget* parent = nullptr, TRuleDocument* document = nullptr);
     ~TRuleEditForm() override;
 
     // Creates the About box, the validation window and the new-rule-set dialog, in this order.

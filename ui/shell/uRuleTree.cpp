@@ -1,5 +1,7 @@
 #include "uRuleTree.h"
 
+#include <limits>
+
 #include <QColor>
 #include <algorithm>
 #include <climits>
@@ -348,7 +350,25 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
     // Its row: the elements before it in its list that are under the same node.
     int32_t row = ref.List == liCritTables ? 1 : 0;  // the critical-fault table comes first
     const int32_t folder = FolderOf(ref.List, *element);
+    std::vector<int32_t>& rows =
+        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
     VisitList(doc_.Set(), ref.List, [&](const auto& list) {
+        // When the node's last child stands for an element before this one in the list (an
+        // element added or pasted at the end), the new node goes last, with no count.
+        if (!rows.empty()) {
+            const TNode& last = nodes_[static_cast<size_t>(rows.back())];
+            const int32_t index = list.IndexOfCode(last.Value);
+            if (index >= 0 && index < ref.Index && list.GetByIndex(index) == last.Element) {
+                row = std::numeric_limits<int32_t>::max();
+                return;
+            }
+        }
+        // A step that puts in several elements may have had the tree built anew on the way (a
+        // skill group put in with its skills): what that build placed is not placed twice.
+        if (ChildOf(parent, element) >= 0) {
+            row = -1;
+            return;
+        }
         for (int32_t i = 0; i < ref.Index; ++i) {
             const TAtom& before = *list.GetByIndex(i);
             if (ref.List == liSkills)
@@ -358,8 +378,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
                 row += folder < 0 || FolderOf(ref.List, before) == folder;
         }
     });
-    std::vector<int32_t>& rows =
-        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
+    if (row < 0) return true;
     row = std::min(row, static_cast<int32_t>(rows.size()));
     beginInsertRows(IndexOf(parent), row, row);
     const int32_t id = AddNode(parent, element, element->Code, ref.List == liSkillGroups);
