@@ -674,7 +674,8 @@ void TRuleEditForm::RebuildTree() {
 
 void TRuleEditForm::SelectNode(const QModelIndex& node) {
     if (!node.isValid()) return;
-    tree_->setCurrentIndex(node);
+    // The node alone is selected then, whatever was selected with it before.
+    tree_->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     tree_->scrollTo(node);
 }
 
