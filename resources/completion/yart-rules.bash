@@ -44,7 +44,7 @@ _yart_rules()
         fi
         case ${COMP_WORDS[i]} in
         --) options_end=1 ;;
-        --format | -o) i=$((i + 1)) ;; # the option's value
+        --format | -o | --max-messages) i=$((i + 1)) ;; # the option's value
         -*) ;;
         *) arg=$((arg + 1)) ;;
         esac
@@ -53,10 +53,12 @@ _yart_rules()
     if [[ $cur == -* ]] && ((!options_end)); then
         local options=""
         case $command in
-        validate | refs | diff) options="--format" ;;
+        validate) options="--format --max-messages" ;;
+        refs | diff) options="--format" ;;
         merge) options="--format -o" ;;
         new) options="--kernel" ;;
-        export | import | book) options="-o" ;;
+        export) options="-o --textconv" ;;
+        import | book) options="-o" ;;
         esac
         COMPREPLY=($(compgen -W "$options --" -- "$cur"))
         return
