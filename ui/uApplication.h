@@ -24,7 +24,8 @@ void SetUpApplication(QCoreApplication& app);
 // magnify everything.
 void PrepareScreenScaling();
 
-// The editor's command line: --help, --version and one optional rule-set file.
+// The editor's command line: --help, --version and one optional rule-set file; or --merge BASE
+// OURS THEIRS -o OUT, or --diff OLD NEW.
 void DeclareCommandLine(QCommandLineParser& parser);
 
 // True when the command line asks only for a text (help or version), which needs no display.

@@ -1,5 +1,7 @@
 #include "uMainForm.h"
 
+#include "uCompareView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -180,6 +182,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
+    new TCompareMode(*this);  // the compare commands and view
 }
 
 TRuleEditForm::~TRuleEditForm() {
