@@ -6,7 +6,7 @@
 #include <string>
 
 #include "uCaptions.h"
-#include "uPanelUtils.h"
+#include "uQtText.h"
 #include "uReferences.h"
 #include "uWeaponType.h"
 

@@ -17,7 +17,7 @@
 #include "uFieldPath.h"
 #include "uFiles.h"
 #include "uMainForm.h"
-#include "uPanelUtils.h"
+#include "uQtText.h"
 #include "uValueText.h"
 
 namespace {
@@ -393,16 +393,24 @@ TMergePanel::TMergePanel(TMergeSession& session, QWidget* parent)
         item->setData(0, Qt::UserRole, i);
         item->setText(colElement, session_.ElementText(i));
         item->setText(colField, session_.FieldText(i));
+        item->setToolTip(colElement, item->text(colElement));
+        item->setToolTip(colField, item->text(colField));
         for (int side = 0; side < 3; ++side) {
             const QString text = session_.ValueText(i, side);
             item->setText(colBase + side, text);
             item->setToolTip(colBase + side, text);
         }
     }
-    for (int column = 0; column < colCount; ++column) {
+    // The element and the field as wide as they need (up to a limit), the three values sharing
+    // the rest, the decision as wide as its words: the list fits the window, every text is whole
+    // in its hint.
+    for (int column : {colElement, colField}) {
         list_->resizeColumnToContents(column);
         list_->setColumnWidth(column, std::min(list_->columnWidth(column), 230));
     }
+    for (int column : {colBase, colOurs, colTheirs})
+        list_->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(colState, QHeaderView::ResizeToContents);
     const QStringList renumbered = session_.RenumberedTexts();
     renumbered_->setText(renumbered.join(QLatin1Char('\n')));
     renumbered_->setVisible(!renumbered.isEmpty());

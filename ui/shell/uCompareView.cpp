@@ -20,7 +20,7 @@
 #include "uFieldPath.h"
 #include "uMainForm.h"
 #include "uMergeView.h"
-#include "uPanelUtils.h"
+#include "uQtText.h"
 #include "uValueText.h"
 
 namespace {
@@ -225,15 +225,21 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
     setWindowTitle(QStringLiteral("Сравнение"));
     setFeatures(QDockWidget::DockWidgetMovable);
     auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(2, 2, 2, 2);
+    auto* columns = new QHBoxLayout(body);
+    columns->setContentsMargins(2, 2, 2, 2);
+    auto* layout = new QVBoxLayout;
+    auto* side = new QVBoxLayout;
+    columns->addLayout(layout, 3);
+    columns->addLayout(side, 1);
     summary_ = new QLabel(body);
     summary_->setObjectName(QStringLiteral("lbCompareSummary"));
     summary_->setWordWrap(true);
-    layout->addWidget(summary_);
     onlyChanged_ = new QCheckBox(QStringLiteral("только изменённые"), body);
     onlyChanged_->setObjectName(QStringLiteral("ceOnlyChanged"));
-    layout->addWidget(onlyChanged_);
+    auto* top = new QHBoxLayout;
+    top->addWidget(summary_, 1);
+    top->addWidget(onlyChanged_);
+    layout->addLayout(top);
 
     fields_ = new QTreeWidget(body);
     fields_->setObjectName(QStringLiteral("CompareFields"));
@@ -241,7 +247,8 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
     fields_->setUniformRowHeights(true);
     fields_->setHeaderLabels(
         {QStringLiteral("Поле"), QStringLiteral("Здесь"), QStringLiteral("В другой версии")});
-    layout->addWidget(fields_, 2);
+    fields_->setMinimumHeight(fields_->fontMetrics().height() * 6);
+    layout->addWidget(fields_, 1);
     auto* takeRow = new QHBoxLayout;
     takeValue_ = new QPushButton(QStringLiteral("Взять значение"), body);
     takeValue_->setObjectName(QStringLiteral("sbTakeOtherValue"));
@@ -255,16 +262,17 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
     layout->addLayout(takeRow);
 
     auto* removedLabel = new QLabel(QStringLiteral("Удалены (есть только в другой версии):"), body);
-    layout->addWidget(removedLabel);
+    removedLabel->setWordWrap(true);
+    side->addWidget(removedLabel);
     removed_ = new QListWidget(body);
     removed_->setObjectName(QStringLiteral("CompareRemoved"));
-    layout->addWidget(removed_, 1);
+    side->addWidget(removed_, 1);
     restore_ = new QPushButton(QStringLiteral("Вернуть элемент"), body);
     restore_->setObjectName(QStringLiteral("sbRestoreRemoved"));
     auto* restoreRow = new QHBoxLayout;
     restoreRow->addWidget(restore_);
     restoreRow->addStretch(1);
-    layout->addLayout(restoreRow);
+    side->addLayout(restoreRow);
     setWidget(body);
 
     auto* takeKey = new QAction(this);
@@ -314,7 +322,7 @@ void TComparePanel::Refresh() {
         }
         if (c.Op == TChangeOp::Changed && c.List == rlGeneral) general = true;
     }
-    QString text = QStringLiteral("Сравнение с: ") + session_.OtherName() + QLatin1Char('\n');
+    QString text = QStringLiteral("Сравнение с: ") + session_.OtherName() + QStringLiteral(". ");
     if (session_.Changes().empty())
         text += QStringLiteral("Наборы одинаковы.");
     else
@@ -356,7 +364,7 @@ void TComparePanel::ShowSelected() {
     }
     for (int column = 0; column < 3; ++column) {
         fields_->resizeColumnToContents(column);
-        fields_->setColumnWidth(column, std::min(fields_->columnWidth(column), 260));
+        fields_->setColumnWidth(column, std::min(fields_->columnWidth(column), 360));
     }
     if (!shown_.empty())
         fields_->setCurrentItem(fields_->topLevelItem(std::clamp(row, 0, int(shown_.size()) - 1)));
@@ -430,7 +438,7 @@ void TCompareMode::Start(std::unique_ptr<TRuleSet> other, const QString& otherNa
         [session](TListId list, int32_t code) { return session->Mark(list, code); },
         [session](int32_t kind) { return session->LostInKind(kind); });
     panel_ = new TComparePanel(form_, *session_);
-    form_.addDockWidget(Qt::RightDockWidgetArea, panel_);
+    form_.addDockWidget(Qt::BottomDockWidgetArea, panel_);
     panel_->show();
     form_.Tree()->viewport()->update();
 }
