@@ -201,6 +201,24 @@ class CompareViewTest : public QObject {
         QCOMPARE(c.Session().LostInKind(rkSkill), 1);
     }
 
+    // Deleting the changed element on show, and undoing it, while the panel shows its fields.
+    void DeletingTheElementOnShowKeepsThePanelTrue() {
+        TCompare c;
+        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({liWeapons, 0}));
+        QCOMPARE(c.mode->Panel()->Fields()->topLevelItemCount(), 2);
+        const QString sword = ToQt(c.Set().Weapons.GetByIndex(0)->Name);
+        c.e.dialogs->warningAnswers = {true, true};
+        c.e.Click("sbDelete");
+        QVERIFY(c.Set().Weapons.Count() == SampleSet()->Weapons.Count() - 1);
+        QVERIFY(!c.Session().Stale());
+        QVERIFY(c.mode->Panel()->RemovedList()->count() >= 2);
+        QVERIFY(!c.mode->Panel()->RemovedList()->findItems(sword, Qt::MatchContains).isEmpty());
+        c.e.Click("sbUndo");
+        QCOMPARE(c.Set().Weapons.Count(), SampleSet()->Weapons.Count());
+        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({liWeapons, 0}));
+        QCOMPARE(c.mode->Panel()->Fields()->topLevelItemCount(), 2);
+    }
+
     void ComparesWithTheSavedFile() {
         TEditor e;
         QTemporaryDir dir;

@@ -54,11 +54,17 @@ TCompareSession::TCompareSession(TRuleDocument& document, std::unique_ptr<TRuleS
     : QObject(parent), doc_(document), other_(std::move(other)), otherName_(std::move(otherName)) {
     // The diff points into the document's set: it is made again as soon as a step is in.
     connect(&doc_, &TRuleDocument::Changed, this, &TCompareSession::Refresh);
+    auto stale = [this] { stale_ = true; };
+    connect(&doc_, &TRuleDocument::ElementAboutToBeRemoved, this, stale);
+    connect(&doc_, &TRuleDocument::ElementInserted, this, stale);
+    connect(&doc_, &TRuleDocument::ElementChanged, this, stale);
+    connect(&doc_, &TRuleDocument::GeneralChanged, this, stale);
     Refresh();
 }
 
 void TCompareSession::Refresh() {
     changes_ = DiffRuleSets(*other_, doc_.Set());
+    stale_ = false;
     marks_.clear();
     lost_.clear();
     for (const TDiffChange& c : changes_) {
@@ -280,6 +286,7 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
     takeKey->setShortcutContext(Qt::WindowShortcut);
     addAction(takeKey);
     auto takeSelected = [this] {
+        if (session_.Stale()) return;
         const int row = fields_->currentIndex().row();
         if (row >= 0 && size_t(row) < shown_.size()) session_.TakeValue(*shown_[size_t(row)]);
     };
@@ -291,6 +298,7 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
                                  : TElementRef{liGeneral, 0});
     });
     auto restoreSelected = [this] {
+        if (session_.Stale()) return;
         const int row = removed_->currentRow();
         if (row >= 0 && size_t(row) < removals_.size()) session_.Restore(*removals_[size_t(row)]);
     };
@@ -344,6 +352,7 @@ void TComparePanel::Refresh() {
 }
 
 void TComparePanel::ShowSelected() {
+    if (session_.Stale()) return;  // shown again once the diff is made anew
     const QModelIndex node = form_.Tree()->currentIndex();
     TElementRef ref = form_.TreeModel()->RefOf(node);
     if (!ref.IsValid() && TRuleTreeModel::Value(node) == rkGeneral &&
@@ -401,8 +410,8 @@ TCompareMode::TCompareMode(TRuleEditForm& form) : QObject(&form), form_(form) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("sbCompare"));
     button->setText(QStringLiteral("Сравнить"));
+    button->setIcon(QIcon(QStringLiteral(":/icons/compare.png")));
     button->setToolTip(QStringLiteral("Сравнить набор с другой его версией"));
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setPopupMode(QToolButton::InstantPopup);

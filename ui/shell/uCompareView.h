@@ -54,8 +54,12 @@ class TCompareSession : public QObject {
     void TakeElement(TElementRef ref);
     void Restore(const TDiffChange& removal);
 
-    // Makes the diff again now (it follows the document by itself, after a short pause).
+    // Makes the diff again now (it follows the document by itself: after every step, undo and
+    // redo).
     void Refresh();
+    // While a step is being made, undone or redone, the diff may point at elements that are gone:
+    // nothing reads it until it is made again.
+    bool Stale() const { return stale_; }
 
   signals:
     void Refreshed();
@@ -69,7 +73,7 @@ class TCompareSession : public QObject {
     std::vector<TDiffChange> changes_;
     std::unordered_map<quint64, TRuleTreeModel::TCompareMark> marks_;
     std::unordered_map<int32_t, int> lost_;
-    class QTimer* timer_ = nullptr;
+    bool stale_ = false;
 };
 
 // The panel "Сравнение".
