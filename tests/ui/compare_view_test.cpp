@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "uCaptions.h"
 #include "uCompareView.h"
 #include "uEditorTestKit.h"
 #include "uReports.h"
+#include "uSpellType.h"
 #include "uValueText.h"
 
 namespace {
@@ -199,6 +201,32 @@ class CompareViewTest : public QObject {
         c.e.Click("sbUndo");
         QVERIFY(c.Set().Skills.FindByCode(kSwords) == nullptr);
         QCOMPARE(c.Session().LostInKind(rkSkill), 1);
+    }
+
+    // Choices are told in their words, flags by the words of their bits.
+    void ChoicesAreToldInWords() {
+        TEditor e;
+        auto older = Older();
+        auto newer = Older();
+        TSpell* spell = newer->Spells.GetByIndex(0);
+        spell->SpeedUnit = 1;
+        spell->Components = 0b101;
+        older->Spells.GetByIndex(0)->SpeedUnit = 0;
+        older->Spells.GetByIndex(0)->Components = 0;
+        e.form->Document().Replace(std::move(newer));
+        auto* mode = e.form->findChild<TCompareMode*>();
+        mode->Start(std::move(older), QStringLiteral("old.rules"));
+        e.form->SelectNode(e.form->TreeModel()->NodeOf({liSpells, 0}));
+        QTreeWidget* fields = mode->Panel()->Fields();
+        QStringList rows;
+        for (int i = 0; i < fields->topLevelItemCount(); ++i)
+            rows << fields->topLevelItem(i)->text(1) + QStringLiteral(" | ") +
+                        fields->topLevelItem(i)->text(2);
+        const auto components = SpellComponentCaptions();
+        QCOMPARE(rows, (QStringList{ToQt(SpellSpeedUnitNames()[1]).trimmed() + " | " +
+                                        ToQt(SpellSpeedUnitNames()[0]).trimmed(),
+                                    ToQt(components[0]).trimmed() + ", " +
+                                        ToQt(components[2]).trimmed() + " | (нет)"}));
     }
 
     // Deleting the changed element on show, and undoing it, while the panel shows its fields.

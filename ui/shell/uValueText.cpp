@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 
 #include "uCaptions.h"
 #include "uQtText.h"
 #include "uReferences.h"
+#include "uSpellType.h"
 #include "uWeaponType.h"
 
 namespace {
@@ -343,6 +345,24 @@ QString TValueTexts::Leaf(std::string_view key, const void* value, const TValueT
         if (const TKindInfo* kind = KindInfo(KindOfList(id)); kind && folder > 0)
             if (const QString word = kind->Folders.value(folder - 1).trimmed(); !word.isEmpty())
                 return word;
+    }
+    if (list_ == rlSpells) {
+        auto word = [&](const auto& words) {
+            return number >= 0 && size_t(number) < words.size()
+                       ? ToQt(words[size_t(number)]).trimmed()
+                       : QString::number(number);
+        };
+        auto bits = [&](std::span<const std::string> words) {
+            QStringList set;
+            for (size_t bit = 0; bit < words.size(); ++bit)
+                if (number & (int64_t{1} << bit)) set << ToQt(words[bit]).trimmed();
+            return set.isEmpty() ? QStringLiteral("(нет)") : set.join(QStringLiteral(", "));
+        };
+        if (key == "Support") return word(SpellSupportNames());
+        if (key == "SpeedUnit") return word(SpellSpeedUnitNames());
+        if (key == "Area") return word(SpellAreaNames());
+        if (key == "Targets") return bits(SpellTargetCaptions());
+        if (key == "Components") return bits(SpellComponentCaptions());
     }
     if (key == "Kind") {
         const auto& attacks = AttackKindNames();
