@@ -47,8 +47,9 @@ Commands:
   diff OLD NEW [--format text|json]
                              print what changed between two rule sets
   merge BASE OURS THEIRS -o OUT [--format text|json]
-                             merge the changes of OURS and THEIRS to BASE into OUT; usable as
-                             a git merge driver: yart-rules merge %O %A %B -o %A
+                             merge the changes of OURS and THEIRS to BASE into OUT (with
+                             conflicts too: ours at each one); usable as a git merge driver:
+                             yart-rules merge %O %A %B -o %A
   book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
                              general data, the validation's messages, every element with the
                              editor's captions, every reference a link
@@ -57,12 +58,11 @@ Commands:
 
 Arguments after "--" are file names even when they start with "-". A FILE (of info, validate,
 export, refs, diff, book, ...) or JSON given as "-" is read from standard input, once per
-command. Only regular files are read;
-a folder, a FIFO or a device is refused at once. A regular file is written through a temporary
-file in the same folder, so a failed write leaves the old file as it was; when no file can be
-made in that folder but the file itself may be written, it is overwritten in place and a line on
-standard error says so. An existing target that is no regular file (a device, a FIFO,
-/dev/stdout) is written to as it is.
+command. Only regular files are read; a folder, a FIFO or a device is refused at once. A
+regular file is written through a temporary file in the same folder, so a failed write leaves
+the old file as it was; when no file can be made in that folder but the file itself may be
+written, it is overwritten in place and a line on standard error says so. An existing target
+that is no regular file (a device, a FIFO, /dev/stdout) is written to as it is.
 
 info prints one "Key: value" line each, in this order:
   Version, Stamp, BaseVersion, Name, Author, Description, LevelName,

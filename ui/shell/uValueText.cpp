@@ -151,6 +151,9 @@ QString KeyCaption(RuleList list, std::string_view array, std::string_view key) 
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
+// The most rows of an array one value's text tells.
+constexpr qsizetype kMostRows = 8;
+
 // The word of one row of an array ("Атака 2").
 QString RowWord(std::string_view array, int32_t row) {
     const QString word = array == "Attacks"   ? QStringLiteral("Атака")
@@ -290,10 +293,15 @@ QString TValueTexts::Any(std::string_view key, const void* value, const TValueTy
             if (count == 0) return QStringLiteral("(нет строк)");
             QStringList rows;
             const size_t others = against ? type.Count(against) : 0;
+            size_t left = 0;  // rows to tell past the most a line holds
             for (size_t i = 0; i < count; ++i) {
                 if (against && i < others &&
                     type.RowType->Equal(type.Row(value, i), type.Row(against, i)))
                     continue;
+                if (rows.size() == kMostRows) {
+                    ++left;
+                    continue;
+                }
                 TFieldList fields;
                 type.RowType->Fields(type.Row(value, i), fields);
                 QStringList parts;
@@ -306,6 +314,7 @@ QString TValueTexts::Any(std::string_view key, const void* value, const TValueTy
             if (rows.isEmpty())
                 return count < others ? QStringLiteral("без строк после %1").arg(count)
                                       : QStringLiteral("(как в общей версии)");
+            if (left > 0) rows << QStringLiteral("и ещё строк: %1").arg(left);
             return rows.join(QStringLiteral("; "));
         }
     }
