@@ -293,9 +293,8 @@ TComparePanel::TComparePanel(TRuleEditForm& form, TCompareSession& session)
     connect(takeKey, &QAction::triggered, this, takeSelected);
     connect(takeValue_, &QPushButton::clicked, this, takeSelected);
     connect(takeElement_, &QPushButton::clicked, this, [this] {
-        session_.TakeElement(form_.TreeModel()->RefOf(form_.Tree()->currentIndex()).IsValid()
-                                 ? form_.TreeModel()->RefOf(form_.Tree()->currentIndex())
-                                 : TElementRef{liGeneral, 0});
+        if (const TElementRef ref = SelectedRef(); ref.IsValid() && !session_.Stale())
+            session_.TakeElement(ref);
     });
     auto restoreSelected = [this] {
         if (session_.Stale()) return;
@@ -351,13 +350,18 @@ void TComparePanel::Refresh() {
     if (onlyChanged_->isChecked()) ApplyFilter();
 }
 
+TElementRef TComparePanel::SelectedRef() const {
+    const QModelIndex node = form_.Tree()->currentIndex();
+    const TElementRef ref = form_.TreeModel()->RefOf(node);
+    if (!ref.IsValid() && node.isValid() && TRuleTreeModel::Value(node) == rkGeneral &&
+        !form_.TreeModel()->parent(node).isValid())
+        return {liGeneral, 0};
+    return ref;
+}
+
 void TComparePanel::ShowSelected() {
     if (session_.Stale()) return;  // shown again once the diff is made anew
-    const QModelIndex node = form_.Tree()->currentIndex();
-    TElementRef ref = form_.TreeModel()->RefOf(node);
-    if (!ref.IsValid() && TRuleTreeModel::Value(node) == rkGeneral &&
-        !form_.TreeModel()->parent(node).isValid())
-        ref = {liGeneral, 0};
+    const TElementRef ref = SelectedRef();
     const int row = fields_->currentIndex().row();
     shown_ = ref.IsValid() ? session_.ChangesOf(ref) : std::vector<const TDiffChange*>{};
     fields_->clear();

@@ -91,6 +91,9 @@ class TComparePanel : public QDockWidget {
   private:
     void Refresh();
     void ShowSelected();
+    // The element of the selected node; the general data for its root; none for other roots
+    // and folders.
+    TElementRef SelectedRef() const;
 
     TRuleEditForm& form_;
     TCompareSession& session_;
