@@ -239,8 +239,9 @@ class MergeViewTest : public QObject {
     // with the editor (offscreen) taking theirs for the one conflict settles it, and the commit
     // holds every change of both branches.
     void GitMergeToolSettlesAConflict() {
-        if (QProcess::execute(QStringLiteral("git"), {QStringLiteral("--version")}) != 0)
-            QSKIP("git is not installed");
+        QProcess probe;
+        probe.start(QStringLiteral("git"), {QStringLiteral("--version")});
+        if (!probe.waitForFinished(60000) || probe.exitCode() != 0) QSKIP("git is not installed");
         QTemporaryDir dir;
         const QString repo = dir.filePath(QStringLiteral("repo"));
         QVERIFY(QDir().mkpath(repo));
@@ -299,17 +300,15 @@ class MergeViewTest : public QObject {
                  qPrintable(output));
         QCOMPARE(git({"mergetool", "--tool=yart", "--no-prompt", "set.rules"}), 0);
         QCOMPARE(git({"commit", "-q", "--no-edit"}), 0);
-        QCOMPARE(git({"show", "HEAD:set.rules"}), 0);
 
         // The commit holds theirs' price at the conflict and theirs' clean change.
         Edited(theirs)->SaveToFile(QFile::encodeName(dir.filePath("expected.rules")).toStdString());
-        QCOMPARE(git({"show", "HEAD:set.rules"}), 0);
-        QProcess diff;
-        diff.setWorkingDirectory(repo);
-        diff.setProcessEnvironment(env);
-        diff.setStandardOutputFile(dir.filePath(QStringLiteral("committed.rules")));
-        diff.start(QStringLiteral("git"), {"show", "HEAD:set.rules"});
-        QVERIFY(diff.waitForFinished(60000));
+        QProcess show;
+        show.setWorkingDirectory(repo);
+        show.setProcessEnvironment(env);
+        show.setStandardOutputFile(dir.filePath(QStringLiteral("committed.rules")));
+        show.start(QStringLiteral("git"), {"show", "HEAD:set.rules"});
+        QVERIFY(show.waitForFinished(60000));
         QProcess rules;
         rules.start(QStringLiteral(YART_RULES_BIN),
                     {QStringLiteral("diff"), dir.filePath(QStringLiteral("expected.rules")),
