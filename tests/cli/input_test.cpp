@@ -41,9 +41,13 @@ TEST_F(Input, DashReadsTheSetFromStandardInput) {
     const std::string other = File("other.rules");
     // Each command with the file named, and with "-" in its place.
     const std::vector<std::vector<std::string>> commands = {
-        {"info", set},        {"validate", set, "--format", "json"},
-        {"export", set},      {"refs", set, "Skills", "1"},
-        {"diff", set, other}, {"diff", other, set},
+        {"info", set},
+        {"validate", set, "--format", "json"},
+        {"export", set},
+        {"refs", set, "Skills", "1"},
+        {"diff", set, other},
+        {"diff", other, set},
+        {"graph", set, "--format", "json"},
     };
     for (const auto& named : commands) {
         const TResult expected = Run(named);
