@@ -474,8 +474,13 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
         rs = LoadRules(fileName);
     } catch (const std::exception& e) {
         if (!textConv) throw;
-        std::cout << "yart-rules: " << OneLine(e.what()) << '\n';
-        FlushStdout();
+        const std::string line = "yart-rules: " + OneLine(e.what()) + "\n";
+        if (outName) {
+            NoteHowSaved(*outName, WriteFileAtomically(*outName, line));
+        } else {
+            std::cout << line;
+            FlushStdout();
+        }
         return 0;
     }
     if (outName) {

@@ -114,6 +114,11 @@ TEST_F(Input, TextConvExportNeverFails) {
         // Without the option the same file is an error.
         EXPECT_EQ(Run({"export", c.File}).Code, 2);
     }
+    // With -o the line is what OUT holds.
+    TResult toFile = Run({"export", damaged, "--textconv", "-o", File("out.txt")});
+    EXPECT_EQ(toFile.Code, 0);
+    EXPECT_EQ(toFile.Out, "");
+    EXPECT_EQ(ReadFile(Path("out.txt")), NotLoadable(damaged));
     // Only the file's reading is forgiven: a usage error is not.
     EXPECT_EQ(Run({"export", "--textconv"}).Code, 2);
 }
