@@ -45,6 +45,7 @@
 #include "uProblemCount.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"
+#include "uSheetView.h"
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
@@ -145,7 +146,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     leftLayout->addWidget(tree_, 1);
 
     // The tree and the panels share the width through a splitter: the user widens either side;
-    // the window's own growth goes to the tree, the panels keeping their width at the right.
+    // the window's own growth goes to the panels and sheets at the right.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -154,8 +155,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     panelArea_ = right;
     BuildPanels(right);
     splitter_->addWidget(right);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
     setCentralWidget(central);
     BuildNavigation();
@@ -512,8 +513,22 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
             edit->setMaxLength(std::numeric_limits<int>::max());
     scroll->setWidget(kinds);
 
+    // The sheet of a list stands in the kind area's place when a root or a folder is selected.
+    sheet_ = new TSheetView(doc_, right);
+    sheet_->hide();
+    sheet_->Model()->SetProblemMarks(
+        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+    connect(problems_, &TProblemCounter::Counted, sheet_->Table()->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(sheet_, &TSheetView::OpenRequested, this, [this](TElementRef ref) {
+        const QModelIndex node = model_->NodeOf(ref);
+        if (node.isValid()) SelectNode(node);
+    });
+    connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
+    connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
     column->addWidget(common, 0);
     column->addWidget(scroll, 1);
+    column->addWidget(sheet_, 1);
 
     commonArea_ = common;
     kindArea_ = scroll;
@@ -536,6 +551,8 @@ void TRuleEditForm::FitPanels() {
         height = std::max(height, box->minimumSizeHint().height());
         width = std::max(width, box->minimumSizeHint().width());
     }
+    // Beside a sheet the common area shows only its notice, so the sheet gets the height.
+    if (sheet_ && sheet_->isVisibleTo(panelArea_)) height = baseBox0_->minimumSizeHint().height();
     commonArea_->setFixedHeight(height);
     const int scrollBar =
         kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);
@@ -705,6 +722,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     doc_.ClearPending();
     model_->ClearNodeText();
     const TAtom* shownBefore = shownElement_;
+    const TElementRef leftRef =
+        shownBefore ? doc_.RefOf(shownList_, shownBefore, shownCode_) : TElementRef{};
     shownNode_ = QPersistentModelIndex();
     shownElement_ = nullptr;
     const QModelIndex root = model_->RootOf(node);
@@ -721,10 +740,12 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         CurrentGroup = NodeValue(second);
     }
 
+    ShowSheet(liNone, 0);
     if (node == root) {
         ShowRootFields();
         if (CurrentKind != rkGeneral) {
             ShowPanels(0, 0, true);
+            ShowSheet(kind ? kind->List : liNone, 0, leftRef);
             return;
         }
         QScopedValueRollback<bool> loading(Loading, true);
@@ -737,6 +758,7 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     if (IsFolderNode(node)) {
         ShowRootFields();
         ShowPanels(0, 0, true);
+        ShowSheet(kind ? kind->List : liNone, CurrentGroup, leftRef);
         return;
     }
 
