@@ -61,7 +61,7 @@ _yart_rules()
         fi
         case ${COMP_WORDS[i]} in
         --) options_end=1 ;;
-        --format | --separator | --deps | -o) i=$((i + 1)) ;; # the option's value
+        --format | --separator | --deps | -o | --max-messages) i=$((i + 1)) ;; # the option's value
         -*) ;;
         *) arg=$((arg + 1)) ;;
         esac
@@ -70,11 +70,13 @@ _yart_rules()
     if [[ $cur == -* ]] && ((!options_end)); then
         local options=""
         case $command in
-        validate | refs | diff | graph) options="--format" ;;
+        validate) options="--format --max-messages" ;;
+        refs | diff | graph) options="--format" ;;
         merge | rename-ident) options="--format -o" ;;
         copy) options="--deps --format -o" ;;
         new) options="--kernel" ;;
-        export | import | book) options="-o" ;;
+        export) options="-o --textconv" ;;
+        import | book) options="-o" ;;
         table) options="-o --separator --bom --names --format" ;;
         update) options="-o --separator --dry-run --format" ;;
         esac

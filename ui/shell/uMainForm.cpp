@@ -1,5 +1,7 @@
 #include "uMainForm.h"
 
+#include "uCompareView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -189,6 +191,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
     new TElementCommands(this);
+    new TCompareMode(*this);  // the compare commands and view
 }
 
 TRuleEditForm::~TRuleEditForm() {
