@@ -69,10 +69,12 @@ class KeysTest : public QObject {
         const QSet<QString> listed = ListedKeys();
         auto* bar = e.Get<QToolBar>("ToolBar");
         QStringList commands;
-        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
-            const QString name = button->objectName();
+        for (QAction* item : bar->actions()) {
+            // A button the bar has no room for stands in its extension: it counts all the same.
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(item));
+            const QString name = button ? button->objectName() : QString();
             if (!name.startsWith(QStringLiteral("sb")) || name == QStringLiteral("sbMenu") ||
-                !button->isVisibleTo(e.form.get()))
+                !item->isVisible())
                 continue;
             commands << name;
             const QString hint = button->toolTip();
