@@ -72,13 +72,19 @@ void TWriter::WriteBytes(const void* src, size_t count) {
 }
 
 void TWriter::Reserve(size_t bytes) {
-    if (counting_ || bytes <= buf_.size()) return;
+    if (counting_ || bytes <= buf_.capacity()) return;
     buf_.resize(pos_);  // only the written bytes are worth copying
     ReserveLarge(buf_, bytes);
-    buf_.resize(bytes);
 }
 
 void TWriter::Grow(size_t count) {
     // Without a size given first, the room doubles as it would in a string.
-    buf_.resize(std::max(pos_ + count, 2 * buf_.size()));
+    if (pos_ + count > buf_.capacity()) {
+        buf_.resize(pos_);
+        ReserveLarge(buf_, std::max(pos_ + count, 2 * buf_.capacity()));
+    }
+    // The room is made usable a little at a time, just ahead of the bytes written into it: a
+    // large buffer is not first filled with zeros as a whole and then written over, which would
+    // cost as much again as the writing and run through memory twice.
+    buf_.resize(std::min(buf_.capacity(), std::max(pos_ + count, buf_.size() + kFillStep)));
 }

@@ -260,7 +260,8 @@ class TWriter {
         pos_ += count;
         return out;
     }
-    // Makes the buffer this size at once (the size a counting writer found).
+    // Makes room for this many bytes at once (the size a counting writer found), so the buffer
+    // is never copied as it fills.
     void Reserve(size_t bytes);
 
     std::string_view Bytes() const { return {buf_.data(), pos_}; }
@@ -271,9 +272,10 @@ class TWriter {
     }
 
   private:
+    static constexpr size_t kFillStep = size_t{64} << 10;
     void Grow(size_t count);
 
-    std::string buf_;  // bytes [0, pos_) are written, the rest is room
+    std::string buf_;  // bytes [0, pos_) are written, the rest of its size and capacity is room
     size_t pos_ = 0;
     bool counting_ = false;
     size_t counted_ = 0;

@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libsimdjson-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
   qt6-translations-l10n
