@@ -261,8 +261,11 @@ class TWriter {
         return out;
     }
     // Makes room for this many bytes at once (the size a counting writer found), so the buffer
-    // is never copied as it fills.
+    // is never copied as it fills. A large buffer given back earlier is used again when one fits.
     void Reserve(size_t bytes);
+    // Gives back the bytes a writer took once they are written out (any thread), for a later
+    // writer of about that size; a bounded number of megabytes is kept, the rest freed.
+    static void GiveBack(std::string&& buffer);
 
     std::string_view Bytes() const { return {buf_.data(), pos_}; }
     std::string Take() {

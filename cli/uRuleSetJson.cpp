@@ -424,18 +424,6 @@ const unsigned char* NextChar(const unsigned char* p, const unsigned char* end, 
     return p + 1 + extra;
 }
 
-// Calls take with every character of a text whose escapes are valid.
-template <class F>
-void ForEachChar(std::string_view raw, F take) {
-    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
-    const auto* end = p + raw.size();
-    char32_t ch;
-    while (p < end) {
-        p = NextChar(p, end, ch);
-        take(ch);
-    }
-}
-
 // The Windows-1251 text of a JSON text whose escapes are valid, into out (whose room is kept from
 // one text to the next), or the first character it cannot hold. Plain ASCII and the Russian
 // letters, which make up nearly every text, take the short way.
@@ -1062,18 +1050,17 @@ class TDocumentReader {
 
     // An integer; false for a number that is none (once it is known to be JSON).
     bool Number(od::value& value, TSlot& slot) {
-        const od::number_type type = Take(value.get_number_type());
-        if (type == od::number_type::signed_integer) {
-            slot.Int = Take(value.get_int64());
+        if (value.get_int64().get(slot.Int) == simdjson::SUCCESS) {
             slot.Unsigned = false;
             return true;
         }
-        if (type == od::number_type::unsigned_integer) {
-            slot.UInt = Take(value.get_uint64());
+        if (value.get_uint64().get(slot.UInt) == simdjson::SUCCESS) {
             slot.Unsigned = true;
             return true;
         }
-        Take(value.get_double());
+        // A number still (a fraction, an exponent, beyond 64 bits), or a fault of the syntax.
+        double ignored = 0;
+        if (auto error = value.get_double().get(ignored)) Syntax(error);
         return false;
     }
 
@@ -1084,13 +1071,31 @@ class TDocumentReader {
         size_t length = 0;
         char32_t unstorable = 0;
         bool found = false;
-        ForEachChar(slot.Raw, [&](char32_t ch) {
+        const std::string_view raw = slot.Raw;
+        size_t at = 0;
+        while (at < raw.size()) {
+            // Eight plain ASCII bytes at a time, the rest a character at a time.
+            uint64_t word = 0;
+            if (raw.size() - at >= 8) std::memcpy(&word, raw.data() + at, 8);
+            constexpr uint64_t kHigh = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+            const uint64_t backslash = word ^ (kOnes * '\\');
+            if (raw.size() - at >= 8 && (word & kHigh) == 0 &&
+                ((backslash - kOnes) & ~backslash & kHigh) == 0) {
+                length += 8;
+                at += 8;
+                continue;
+            }
+            const auto* p = reinterpret_cast<const unsigned char*>(raw.data()) + at;
+            char32_t ch;
+            const auto* next =
+                NextChar(p, reinterpret_cast<const unsigned char*>(raw.data()) + raw.size(), ch);
             ++length;
             if (!found && UnicodeToCp1251(ch) < 0) {
                 found = true;
                 unstorable = ch;
             }
-        });
+            at += static_cast<size_t>(next - p);
+        }
         if (found) Refuse(path, UnstorableChar(unstorable));
         if (length > maxText_) Refuse(path, TooLong(length, maxText_));
     }
@@ -1128,8 +1133,11 @@ class TDocumentReader {
         size_t next = 0;
         for (auto member : object) {
             od::field field = Take(std::move(member));
-            const std::string_view key = KeyOf(field);
-            const size_t index = shape.Find(key, next);
+            // Most keys are the next one of the shape as it stands, without escapes.
+            const bool expected =
+                next < shape.Fields.size() && field.key().unsafe_is_equal(shape.Fields[next].Key);
+            const std::string_view key = expected ? shape.Fields[next].Key : KeyOf(field);
+            const size_t index = expected ? next : shape.Find(key, next);
             const TPath at = Child(path, key);
             if (index == kNoField) Refuse(at, "unknown key");
             const uint64_t bit = uint64_t{1} << index;
