@@ -600,7 +600,6 @@ struct TStored;
 struct TSlot {
     bool Flag = false;
     bool Unsigned = false;  // an integer above the signed range, held in UInt
-    bool Escaped = false;   // a text with escapes in it
     int64_t Int = 0;
     uint64_t UInt = 0;
     std::string_view Raw;  // a text as it stands between its quotes
@@ -914,26 +913,35 @@ const TShape& DocumentShape() {
 
 namespace od = simdjson::ondemand;
 
-// A text that is not JSON: the parser's account of its first fault, which says where it is as
-// the refusal of a document always has ("parse error at line 4, column 1: ... (byte 38)"), or a
-// top level that is not an object. The text is only run through here once it is known to be bad.
+// A text that is not JSON, read again by a parser that reports the place of its first fault in
+// its own words ("parse error at line 4, column 1: ... (byte 38)"). What the reader refuses as
+// soon as it meets it (an unknown or repeated key, a value of the wrong type, an item that is no
+// object, a top level that is no object) is refused here in the same way and at the same place,
+// so that a fault of the document's shape that comes before the fault of its syntax is the one
+// told. Values are not kept.
 class TSyntaxFinder : public nlohmann::json_sax<json> {
   public:
-    bool null() override { return Value(); }
-    bool boolean(bool) override { return Value(); }
-    bool number_integer(number_integer_t) override { return Value(); }
-    bool number_unsigned(number_unsigned_t) override { return Value(); }
-    bool number_float(number_float_t, const string_t&) override { return Value(); }
-    bool string(string_t&) override { return Value(); }
-    bool binary(binary_t&) override { return Value(); }
-    bool start_object(std::size_t) override {
-        top_ = false;
+    bool null() override { return Value(TValueType::Other); }
+    bool boolean(bool) override { return Value(TValueType::Bool); }
+    bool number_integer(number_integer_t) override { return Value(TValueType::Integer); }
+    bool number_unsigned(number_unsigned_t) override { return Value(TValueType::Integer); }
+    bool number_float(number_float_t, const string_t&) override { return Value(TValueType::Other); }
+    bool string(string_t&) override { return Value(TValueType::Text); }
+    bool binary(binary_t&) override { return Value(TValueType::Other); }
+    bool start_object(std::size_t) override { return Open(TValueType::Object); }
+    bool start_array(std::size_t) override { return Open(TValueType::Array); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
+        TFrame& frame = frames_.back();
+        frame.Key = key;
+        const size_t index = frame.Shape->Find(frame.Key);
+        if (index == kNoField) RefuseHere("unknown key");
+        if (frame.Seen >> index & 1) RefuseHere("duplicate key");
+        frame.Seen |= uint64_t{1} << index;
+        frame.KeyField = &frame.Shape->Fields[index];
         return true;
     }
-    bool start_array(std::size_t) override { return Value(); }
-    bool end_object() override { return true; }
-    bool end_array() override { return true; }
-    bool key(string_t&) override { return true; }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override {
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
@@ -944,11 +952,68 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
     }
 
   private:
-    bool Value() {
-        if (top_) throw TJsonImportError("", "expected a JSON object at the top");
+    struct TFrame {
+        const TShape* Shape = nullptr;  // of an object; none for an array
+        const TField* Field = nullptr;  // of an array
+        std::string Key;                // the current key of an object ...
+        const TField* KeyField = nullptr;
+        uint64_t Seen = 0;
+        size_t Count = 0;  // the items of an array so far
+    };
+
+    // The type a value must have where it stands, its frame's count of items taken.
+    void Place(TValueType type) {
+        if (frames_.empty()) {
+            if (type != TValueType::Object)
+                throw TJsonImportError("", "expected a JSON object at the top");
+            return;
+        }
+        TFrame& frame = frames_.back();
+        if (!frame.Shape) {
+            ++frame.Count;
+            if (type != TValueType::Object) RefuseHere("expected an object");
+            return;
+        }
+        if (type != frame.KeyField->Type) RefuseHere(std::string(Expected(frame.KeyField->Type)));
+    }
+    bool Value(TValueType type) {
+        Place(type);
         return true;
     }
-    bool top_ = true;
+    bool Open(TValueType type) {
+        Place(type);
+        TFrame frame;
+        if (frames_.empty()) {
+            frame.Shape = &DocumentShape();
+        } else if (!frames_.back().Shape) {
+            frame.Shape = frames_.back().Field->Inner;
+        } else if (type == TValueType::Object) {
+            frame.Shape = frames_.back().KeyField->Inner;
+        } else {
+            frame.Field = frames_.back().KeyField;
+        }
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    [[noreturn]] void RefuseHere(std::string reason) const {
+        std::string path;
+        for (const TFrame& frame : frames_) {
+            if (!frame.Shape) {
+                path += "[" + std::to_string(frame.Count - 1) + "]";
+            } else if (!frame.Key.empty()) {
+                if (!path.empty()) path += '.';
+                path += frame.Key;
+            }
+        }
+        throw TJsonImportError(path, std::move(reason));
+    }
+
+    std::vector<TFrame> frames_;
 };
 
 [[noreturn]] void RefuseSyntax(std::string_view text, simdjson::error_code code) {
@@ -1044,8 +1109,8 @@ class TDocumentReader {
         Take(value.get_raw_json_string());
         if (token.size() < 2) Syntax(simdjson::STRING_ERROR);
         slot.Raw = token.substr(1, token.size() - 2);
-        slot.Escaped = slot.Raw.find('\\') != std::string_view::npos;
-        if (slot.Escaped && !ValidEscapes(slot.Raw)) Syntax(simdjson::STRING_ERROR);
+        if (slot.Raw.find('\\') != std::string_view::npos && !ValidEscapes(slot.Raw))
+            Syntax(simdjson::STRING_ERROR);
     }
 
     // An integer; false for a number that is none (once it is known to be JSON).
