@@ -483,7 +483,7 @@ int Import(const std::string& jsonName, const std::string& outName) {
     const size_t size = text.size();
     text.append(JsonPadding, ' ');
     // Refusals name the JSON path.
-    std::unique_ptr<TRuleSet> rs = ImportPaddedRuleSet(std::string_view(text.data(), size));
+    std::unique_ptr<TRuleSet> rs = ImportPaddedRuleSet(text, size);
     text = std::string();  // not needed any more
     // Saved a piece at a time as the pieces are made: the file's bytes are never all in memory.
     TAtomicFile file(outName);

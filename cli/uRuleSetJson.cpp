@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -921,6 +922,11 @@ namespace od = simdjson::ondemand;
 // told. Values are not kept.
 class TSyntaxFinder : public nlohmann::json_sax<json> {
   public:
+    // Where the text starts, and where the parser's reading is told (by TReadPlace).
+    TSyntaxFinder(const char* text, const char** read) : text_(text), read_(read) {}
+    // Where the last value, key or bracket read without fault ends.
+    size_t GoodEnd() const { return goodEnd_; }
+
     bool null() override { return Value(TValueType::Other); }
     bool boolean(bool) override { return Value(TValueType::Bool); }
     bool number_integer(number_integer_t) override { return Value(TValueType::Integer); }
@@ -940,7 +946,7 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
         if (frame.Seen >> index & 1) RefuseHere("duplicate key");
         frame.Seen |= uint64_t{1} << index;
         frame.KeyField = &frame.Shape->Fields[index];
-        return true;
+        return Good();
     }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override {
@@ -978,6 +984,11 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
     }
     bool Value(TValueType type) {
         Place(type);
+        return Good();
+    }
+    // The value, key or bracket just read is taken: the text up to its end is good.
+    bool Good() {
+        if (*read_) goodEnd_ = static_cast<size_t>(*read_ - text_) + 1;
         return true;
     }
     bool Open(TValueType type) {
@@ -993,11 +1004,11 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
             frame.Field = frames_.back().KeyField;
         }
         frames_.push_back(std::move(frame));
-        return true;
+        return Good();
     }
     bool Close() {
         frames_.pop_back();
-        return true;
+        return Good();
     }
 
     [[noreturn]] void RefuseHere(std::string reason) const {
@@ -1013,15 +1024,66 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
         throw TJsonImportError(path, std::move(reason));
     }
 
+    const char* text_;
+    const char** read_;
+    size_t goodEnd_ = 0;
     std::vector<TFrame> frames_;
 };
 
-[[noreturn]] void RefuseSyntax(std::string_view text, simdjson::error_code code) {
-    TSyntaxFinder finder;
-    json::sax_parse(text, &finder);
+// The text as the finder's parser reads it, telling where it has read.
+struct TReadPlace {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* At;
+    const char** Read;
+
+    reference operator*() const {
+        *Read = At;
+        return *At;
+    }
+    TReadPlace& operator++() {
+        ++At;
+        return *this;
+    }
+    TReadPlace operator++(int) {
+        TReadPlace before = *this;
+        ++At;
+        return before;
+    }
+    bool operator==(const TReadPlace& other) const { return At == other.At; }
+};
+
+// The first fault of a text that is not JSON (see TSyntaxFinder), and where the text before it
+// ends, after its last good value, key or bracket.
+struct TSyntaxFault {
+    TJsonImportError Error;
+    size_t GoodEnd;
+};
+
+TSyntaxFault FindSyntaxFault(std::string_view text, simdjson::error_code code) {
+    const char* read = nullptr;
+    TSyntaxFinder finder(text.data(), &read);
+    try {
+        json::sax_parse(TReadPlace{text.data(), &read},
+                        TReadPlace{text.data() + text.size(), &read}, &finder);
+    } catch (const TJsonImportError& error) {
+        return {error, finder.GoodEnd()};
+    }
     // What the one parser takes, the other does not: its own words, then.
-    throw TJsonImportError("", std::string("not JSON: ") + simdjson::error_message(code));
+    return {TJsonImportError("", std::string("not JSON: ") + simdjson::error_message(code)),
+            text.size()};
 }
+
+[[noreturn]] void RefuseSyntax(std::string_view text, simdjson::error_code code) {
+    throw FindSyntaxFault(text, code).Error;
+}
+
+// The end of the good part of a text, met by a reader that reads only that part.
+struct TGoodPartEnds {};
 
 // Reads the document as the parser goes through it, in the text's order, and builds the rule
 // set as it goes. Each object is checked key by key against its shape; an element is made when
@@ -1033,6 +1095,9 @@ class TDocumentReader {
   public:
     TDocumentReader(TRuleSet& rs, std::string_view text, size_t maxText)
         : rs_(rs), text_(text), maxText_(maxText) {}
+
+    // Reads only the good part of a text before its fault: its end is no fault of its own.
+    void SetGoodPartOnly() { goodPartOnly_ = true; }
 
     void Read(od::document& doc) {
         od::json_type type;
@@ -1060,7 +1125,10 @@ class TDocumentReader {
     }
 
   private:
-    [[noreturn]] void Syntax(simdjson::error_code code) const { RefuseSyntax(text_, code); }
+    [[noreturn]] void Syntax(simdjson::error_code code) const {
+        if (goodPartOnly_) throw TGoodPartEnds{};
+        RefuseSyntax(text_, code);
+    }
 
     template <class T>
     T Take(simdjson::simdjson_result<T>&& result) const {
@@ -1326,6 +1394,7 @@ class TDocumentReader {
     std::string_view text_;
     size_t maxText_;
     size_t depth_ = 0;
+    bool goodPartOnly_ = false;
     std::vector<std::unique_ptr<TStored>> levels_;
     std::vector<TStored> records_;
 };
@@ -1356,19 +1425,51 @@ std::string ExportRuleSet(const TRuleSet& ruleSet) {
     return text.Take();
 }
 
-std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string_view jsonText, size_t maxText) {
+namespace {
+
+struct TFreeBuffer {
+    ~TFreeBuffer() { std::string().swap(TextBuffer()); }
+};
+
+// A text the parser cannot even index (bytes that are no UTF-8, a text never closed, a control
+// character in a text) is refused for its first fault; but the part before that fault is read
+// first, as the reader reads a document, so that a fault of an object that ends there (a missing
+// key, a number out of its range, ...) is the one told, as it comes first.
+[[noreturn]] void RefuseUnindexed(std::string& buffer, size_t size, size_t maxText,
+                                  simdjson::error_code code) {
+    TSyntaxFault fault = FindSyntaxFault(std::string_view(buffer.data(), size), code);
+    const size_t good = std::min(fault.GoodEnd, size);
+    // The rest of the text is read no more: blanks after the good part are its padding.
+    std::memset(buffer.data() + good, ' ', JsonPadding);
+    od::parser parser;
+    od::document doc;
+    const simdjson::padded_string_view part(buffer.data(), good, good + JsonPadding);
+    if (parser.iterate(part).get(doc) == simdjson::SUCCESS) {
+        TRuleSet scratch;
+        TDocumentReader reader(scratch, std::string_view(buffer.data(), good), maxText);
+        reader.SetGoodPartOnly();
+        try {
+            reader.Read(doc);
+        } catch (const TGoodPartEnds&) {
+        }
+    }
+    throw fault.Error;
+}
+
+}  // namespace
+
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText) {
+    const std::string_view jsonText(buffer.data(), size);
     // A JSON text has no NUL byte anywhere (inside a string it is written \u0000).
     if (auto nul = jsonText.find('\0'); nul != std::string_view::npos)
         throw TJsonImportError("", "a NUL byte is not JSON (byte " + std::to_string(nul + 1) + ")");
+    TFreeBuffer freeBuffer;
     auto ruleSet = std::make_unique<TRuleSet>();
     od::parser parser;
     od::document doc;
     const simdjson::padded_string_view input(jsonText.data(), jsonText.size(),
                                              jsonText.size() + JsonPadding);
-    if (auto error = parser.iterate(input).get(doc)) RefuseSyntax(jsonText, error);
-    struct TFreeBuffer {
-        ~TFreeBuffer() { std::string().swap(TextBuffer()); }
-    } freeBuffer;
+    if (auto error = parser.iterate(input).get(doc)) RefuseUnindexed(buffer, size, maxText, error);
     TDocumentReader reader(*ruleSet, jsonText, maxText);
     reader.Read(doc);
     return ruleSet;
@@ -1379,5 +1480,5 @@ std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxTex
     padded.reserve(jsonText.size() + JsonPadding);
     padded.append(jsonText);
     padded.append(JsonPadding, ' ');
-    return ImportPaddedRuleSet(std::string_view(padded.data(), jsonText.size()), maxText);
+    return ImportPaddedRuleSet(padded, jsonText.size(), maxText);
 }

@@ -42,6 +42,7 @@ std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json, size_t maxText = 
 // The room the reader needs after a text in memory: a text followed there by this many blanks
 // (which are no part of it) is read where it lies, without a copy.
 inline constexpr size_t JsonPadding = 64;
-// ImportRuleSet of a text followed in memory by JsonPadding blanks.
-std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string_view json,
+// ImportRuleSet of the first `size` bytes of a buffer, followed there by JsonPadding blanks; the
+// bytes of a text that is refused may be overwritten.
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size,
                                               size_t maxText = MaxStoredText);

@@ -103,4 +103,21 @@ TEST(JsonReader, DocumentsCutShort) {
     EXPECT_EQ(Refusal(wrong), "Stump: unknown key");
 }
 
+// A text the parser cannot even index (a byte that is no UTF-8, a text never closed) is read up to
+// its fault first: a fault of an object that ends before it is the one told.
+TEST(JsonReader, AFaultBeforeBytesThatAreNoJsonIsToldFirst) {
+    ordered_json j = Rich();
+    j["Attributes"]["Elements"][0].erase("Min");
+    const std::string text = j.dump();
+    std::string notUtf8 = text;
+    notUtf8.insert(notUtf8.rfind("\"Name\":\"") + 8, "\xff");
+    EXPECT_EQ(Refusal(notUtf8), "Attributes.Elements[0].Min: missing key");
+    const std::string unclosed = text.substr(0, text.rfind("\"Name\":\"") + 9);
+    EXPECT_EQ(Refusal(unclosed), "Attributes.Elements[0].Min: missing key");
+    // With no fault before it, the bytes are the fault.
+    std::string alone = Rich().dump();
+    alone.insert(alone.rfind("\"Name\":\"") + 8, "\xff");
+    EXPECT_TRUE(Refusal(alone).starts_with("parse error at line 1, column ")) << Refusal(alone);
+}
+
 }  // namespace
