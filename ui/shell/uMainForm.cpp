@@ -1,5 +1,7 @@
 #include "uMainForm.h"
 
+#include "uCompareView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +36,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementCommands.h"
 #include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
@@ -47,6 +50,7 @@
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
+#include "uWindows.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -87,9 +91,9 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 }  // namespace
 
-TRuleEditForm::TRuleEditForm(QWidget* parent)
+TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
-      doc_(RuleDocument()),
+      doc_(document ? *document : RuleDocument()),
       dialogs_(std::make_unique<TStdDialogs>()),
       bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
@@ -119,8 +123,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The panels and Delete act on the selected node: a click beside the nodes keeps it.
+    // Several elements of one kind can be selected (Shift, Ctrl) for copy and paste, and the sheet
+    // of their list then shows them selected; the current node is the one shown. The panels and
+    // Delete act on the selected node: a click beside the nodes keeps it.
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
@@ -134,6 +140,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::TreeSelectionChanged);
     // The find box sits above the tree.
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
@@ -182,6 +190,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
+    new TElementCommands(this);
+    new TCompareMode(*this);  // the compare commands and view
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -521,6 +531,8 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
         const QModelIndex node = model_->NodeOf(ref);
         if (node.isValid()) SelectNode(node);
     });
+    connect(sheet_->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::SheetSelectionChanged);
     connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
     connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
     column->addWidget(common, 0);
@@ -665,7 +677,8 @@ void TRuleEditForm::RebuildTree() {
 
 void TRuleEditForm::SelectNode(const QModelIndex& node) {
     if (!node.isValid()) return;
-    tree_->setCurrentIndex(node);
+    // The node alone is selected then, whatever was selected with it before.
+    tree_->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     tree_->scrollTo(node);
 }
 
@@ -1090,6 +1103,8 @@ void TRuleEditForm::sbLoadClick() {
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
+    // A file another window shows already is brought to the front there.
+    if (TWindows::BringToFront(fileName, this)) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
     auto loaded = std::make_unique<TRuleSet>();
@@ -1240,6 +1255,10 @@ void TRuleEditForm::ReadyForName() {
 }
 
 void TRuleEditForm::sbDeleteClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DeleteElements(several);
+        return;
+    }
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
