@@ -262,7 +262,7 @@ std::string ReadWholeFile(const std::string& fileName, const TReadOptions& optio
     // Read straight into the string, sized for the whole file (and one byte more, to see the end
     // without a second pass); a file that grows meanwhile, or one that tells no size (as files of
     // /proc do), gets more room.
-    ReserveLarge(bytes, expected + 1);
+    ReserveLarge(bytes, expected + 1 + options.Room);
     bytes.resize(expected + 1);
     size_t filled = 0;
     for (;;) {
@@ -280,6 +280,10 @@ std::string ReadWholeFile(const std::string& fileName, const TReadOptions& optio
     }
     bytes.resize(filled);
     return bytes;
+}
+
+std::string ReadWholeFile(const std::string& fileName, size_t room) {
+    return ReadWholeFile(fileName, TReadOptions{.Room = room});
 }
 
 // ---- saving ------------------------------------------------------------------------------------

@@ -24,12 +24,16 @@ struct TReadOptions {
     // Whether a name that is a symbolic link is read through it; off, the link itself is
     // refused (a folder of the program's own files, where nothing else should be).
     bool FollowLinks = true;
+    // Room for this many more bytes in the string, so they can be appended without a copy.
+    size_t Room = 0;
 };
 
 // The whole of a regular file, at most Limit bytes. Anything else, a file above the limit, and a
 // file that cannot be opened or read, raises TFileError with a reason in Russian ("Не удалось
 // открыть файл NAME: это папка").
 std::string ReadWholeFile(const std::string& fileName, const TReadOptions& options = {});
+// The same with room for `room` more bytes.
+std::string ReadWholeFile(const std::string& fileName, size_t room);
 
 // Saves bytes to a file as TAtomicFile does and says how; raises TFileError on any failure, which
 // leaves a regular file as it was (but for a save in place, which may leave it incomplete).

@@ -185,7 +185,11 @@ void TRuleEditForm::sbWhereUsedClick() {
         return;
     }
     doc_.Flush();
-    whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
+    // Several elements selected together: the references to all of them.
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1)
+        whereUsed_->ShowFor(several);
+    else
+        whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
     if (!whereUsed_->isVisible()) {
         whereUsed_->show();
         // Room for ten entries under its title; the user can drag it taller or lower.

@@ -71,24 +71,48 @@ int TWhereUsedPanel::HeightForLines(int lines) const {
 }
 
 void TWhereUsedPanel::ShowFor(TElementRef target) {
-    target_ = target;
-    const TAtom* element =
-        target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
-    element_ = element;
-    code_ = element ? element->Code : 0;
+    ShowFor(std::vector<TElementRef>{target});
+}
+
+void TWhereUsedPanel::ShowFor(std::vector<TElementRef> targets) {
+    targets_ = std::move(targets);
+    shown_.clear();
+    for (TElementRef target : targets_) {
+        const TAtom* element =
+            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        shown_.push_back({element, element ? element->Code : 0});
+    }
     if (isVisible()) Refresh();
 }
 
 void TWhereUsedPanel::Refresh() {
-    // The element is found again by its address and code: after a delete or an undo before it,
-    // its place in the list is another, and the old place holds another element.
-    if (element_) target_ = doc_.RefOf(target_.List, element_, code_);
-    const TAtom* element =
-        target_.List >= 0 && target_.List < kListCount ? doc_.Element(target_) : nullptr;
+    // The elements are found again by their address and code: after a delete or an undo before
+    // them, their places in the lists are others, and the old places hold other elements.
+    for (size_t i = 0; i < targets_.size() && i < shown_.size(); ++i)
+        if (shown_[i].Element)
+            targets_[i] = doc_.RefOf(targets_[i].List, shown_[i].Element, shown_[i].Code);
     std::vector<TUsage> usages;
-    if (element) usages = FindUsages(doc_.Set(), target_);
+    const TAtom* element = nullptr;
+    int found = 0;
+    for (TElementRef target : targets_) {
+        const TAtom* each =
+            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        if (!each) continue;
+        element = each;
+        ++found;
+        std::vector<TUsage> more = FindUsages(doc_.Set(), target);
+        usages.insert(usages.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+    }
     if (!element)
         title_->setText(QStringLiteral("Выберите элемент в дереве."));
+    else if (found > 1 && usages.empty())
+        title_->setText(
+            QStringLiteral("Выбранные элементы (%1) нигде не используются.").arg(found));
+    else if (found > 1)
+        title_->setText(QStringLiteral("Выбранные элементы (%1) используются: %2")
+                            .arg(found)
+                            .arg(usages.size()));
     else if (usages.empty())
         title_->setText(QStringLiteral("«%1» нигде не используется.").arg(ToQt(element->Name)));
     else

@@ -41,8 +41,10 @@ class TWhereUsedPanel : public QDockWidget {
   public:
     TWhereUsedPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
-    // Shows the references to the element at a place (nothing for none).
+    // Shows the references to the element at a place (nothing for none), or to every element
+    // of a selection.
     void ShowFor(TElementRef target);
+    void ShowFor(std::vector<TElementRef> targets);
     QListView* List() const { return list_; }
     // The panel's height that shows its title and this many entries.
     int HeightForLines(int lines) const;
@@ -57,9 +59,13 @@ class TWhereUsedPanel : public QDockWidget {
     void Choose(const QModelIndex& index);
 
     TRuleDocument& doc_;
-    TElementRef target_;
-    const TAtom* element_ = nullptr;  // the element shown, found again after changes
-    int32_t code_ = 0;
+    std::vector<TElementRef> targets_;
+    // The elements shown, by address and code, to find them again after changes.
+    struct TShown {
+        const TAtom* Element = nullptr;
+        int32_t Code = 0;
+    };
+    std::vector<TShown> shown_;
     QLabel* title_ = nullptr;
     QListView* list_ = nullptr;
     TUsageListModel* model_ = nullptr;
