@@ -241,7 +241,7 @@ class LayoutTest : public QObject {
             e.form->SelectNode(e.form->TreeModel()->NodeOf(ref));
             QTest::qWait(50);  // the order is made once the layout has placed the fields
         };
-        select({liWeapons, 0});
+        select({rlWeapons, 0});
         e.Get<QListWidget>("ceAttackList")->setCurrentRow(0);
         QTest::qWait(50);
         const std::pair<const char*, const char*> weapon[] = {
@@ -252,7 +252,7 @@ class LayoutTest : public QObject {
         };
         for (const auto& [from, to] : weapon)
             QCOMPARE(next(from), QString::fromLatin1(to));
-        select({liAttributes, 0});
+        select({rlAttributes, 0});
         QCOMPARE(next("ceAttrAbsMin"), QStringLiteral("ceAttrFormula"));
     }
 

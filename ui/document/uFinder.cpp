@@ -33,7 +33,7 @@ std::string FoldCp1251(std::string_view text) {
 }
 
 const TAtom* ElementAt(const TRuleSet& set, TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount) return nullptr;
+    if (!IsElementList(ref.List)) return nullptr;
     return VisitList(set, ref.List,
                      [&](const auto& list) -> const TAtom* { return list.GetByIndex(ref.Index); });
 }
@@ -50,7 +50,7 @@ TElementFinder::TEntry TElementFinder::MakeEntry(const TAtom& element) {
 void TElementFinder::Build(const TRuleSet& set) {
     names_.clear();
     unused_ = 0;
-    ForEachList(set, [&](TListId list, const auto& elements) {
+    ForEachList(set, [&](RuleList list, const auto& elements) {
         std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
         entries.clear();
         entries.reserve(static_cast<size_t>(elements.Count()));
@@ -75,7 +75,7 @@ bool TElementFinder::Insert(const TRuleSet& set, TElementRef ref) {
 }
 
 bool TElementFinder::Remove(TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount || ref.Index < 0) return false;
+    if (!IsElementList(ref.List) || ref.Index < 0) return false;
     std::vector<TEntry>& entries = lists_[static_cast<size_t>(ref.List)];
     if (static_cast<size_t>(ref.Index) >= entries.size()) return false;
     unused_ += entries[static_cast<size_t>(ref.Index)].Length;
@@ -106,7 +106,7 @@ bool TElementFinder::Update(const TRuleSet& set, TElementRef ref) {
 
 bool TElementFinder::Fits(const TRuleSet& set) const {
     bool fits = true;
-    ForEachList(set, [&](TListId list, const auto& elements) {
+    ForEachList(set, [&](RuleList list, const auto& elements) {
         if (lists_[static_cast<size_t>(list)].size() != static_cast<size_t>(elements.Count()))
             fits = false;
     });
@@ -140,15 +140,15 @@ std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
     bool isNumber = false;
     const int32_t code = trimmed.toInt(&isNumber);
     const std::string_view names = names_;
-    for (size_t list = 0; list < lists_.size(); ++list) {
-        const std::vector<TEntry>& entries = lists_[list];
+    for (RuleList list : kRuleTreeOrder) {
+        const std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
         for (size_t i = 0; i < entries.size(); ++i) {
             const TEntry& entry = entries[i];
             const bool match =
                 (isNumber && entry.Code == code) ||
                 names.substr(entry.Offset, entry.Length).find(needle) != std::string_view::npos;
             if (!match) continue;
-            if (found.size() < limit) found.push_back({TListId(list), static_cast<int32_t>(i)});
+            if (found.size() < limit) found.push_back({list, static_cast<int32_t>(i)});
             ++count;
         }
     }
@@ -157,13 +157,13 @@ std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
 }
 
 QString ElementPlace(const TRuleSet& set, TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount) return {};
+    if (!IsElementList(ref.List)) return {};
     const TKindInfo* kind = KindInfo(KindOfList(ref.List));
     QString place = kind ? kind->Root : QString();
     const TAtom* element = ElementAt(set, ref);
     if (!element) return place;
     QString folder;
-    if (ref.List == liSkills) {
+    if (ref.List == rlSkills) {
         const auto* group =
             set.SkillGroups.FindByCode(static_cast<const TSkill*>(element)->SkillGroup);
         if (group) folder = ToQt(group->Name);

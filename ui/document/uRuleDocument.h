@@ -23,10 +23,10 @@ class TMessageList;
 // table and for the general data). A place is true until an element is added to or taken out of
 // that list before it.
 struct TElementRef {
-    TListId List = liNone;
+    RuleList List = rlNone;
     int32_t Index = -1;
 
-    bool IsValid() const { return List != liNone; }
+    bool IsValid() const { return List != rlNone; }
     friend bool operator==(const TElementRef&, const TElementRef&) = default;
 };
 Q_DECLARE_METATYPE(TElementRef)
@@ -85,9 +85,9 @@ class TRuleDocument : public QObject {
     // The place of an element of a list, found through the code it had when last seen; the
     // element is compared by its address only, never read, so one that is gone gives an invalid
     // place.
-    TElementRef RefOf(TListId list, const TAtom* element, int32_t code) const;
+    TElementRef RefOf(RuleList list, const TAtom* element, int32_t code) const;
     // The place of the element of a list with a code (the first of that code).
-    TElementRef RefOfCode(TListId list, int32_t code) const;
+    TElementRef RefOfCode(RuleList list, int32_t code) const;
 
     // Steps of one element. Edit runs change on the element and makes a step when its record
     // changed; consecutive edits with the same merge key (above 0) on one element are one step,
@@ -96,7 +96,7 @@ class TRuleDocument : public QObject {
               int mergeKey = 0, QObject* origin = nullptr);
     // Adds an element at the end of its list with the next code; init shapes it (its group) in
     // the same step. Returns its place.
-    TElementRef Add(TListId list, const std::function<void(TAtom&)>& init = nullptr,
+    TElementRef Add(RuleList list, const std::function<void(TAtom&)>& init = nullptr,
                     QObject* origin = nullptr);
     // Adds a copy of an element at the end of its list, with the next code.
     TElementRef AddCopy(TElementRef source, QObject* origin = nullptr);
@@ -176,7 +176,7 @@ class TRuleChange {
     // The set, to change its general data in this step (its lists go through the calls here).
     TRuleSet& General();
     // A new element at the end of a list with the next code; its place is then that of the last.
-    TAtom& Append(TListId list);
+    TAtom& Append(RuleList list);
     // A copy of an element at the end of its list, with the next code.
     TAtom& AppendCopy(TElementRef source);
     // Takes an element out.
@@ -196,14 +196,14 @@ class TRuleChange {
   private:
     struct TOp;
     TOp& Record(int kind, TElementRef ref, TAtom* element);
-    void NoteLastCode(TListId list);
+    void NoteLastCode(RuleList list);
     void Revert();
 
     TRuleDocument& doc_;
     QString text_;
     QObject* origin_;
     std::vector<TOp> ops_;
-    std::vector<std::pair<TListId, int32_t>> lastCodes_;  // as they were before the step
+    std::vector<std::pair<RuleList, int32_t>> lastCodes_;  // as they were before the step
     std::string generalBefore_;
     bool general_ = false;
     int mergeKey_ = 0;

@@ -243,7 +243,7 @@ void TCritTabPanel::StoreCritRow() {
         event.Flags = flags;
         // An attribute the choice cannot show stays until the user picks one.
         event.Attr = (flags & chLoseAttr) ? SelectedCode(ceCritAttr, event.Attr) : 0;
-        EditAtOnce(liCritTables, hit, tableCode_, what, 0, [&](TAtom& table) {
+        EditAtOnce(rlCritTables, hit, tableCode_, what, 0, [&](TAtom& table) {
             static_cast<TCritTable&>(table).Events[size_t(row)] = event;
         });
     } else if (const TCritFaultTable* faultTable = FaultTable()) {
@@ -252,7 +252,7 @@ void TCritTabPanel::StoreCritRow() {
         for (size_t bit = 0; bit < ceCf.size(); ++bit)
             if (ceCf[bit]->isChecked()) flags = uint8_t(flags | (1u << bit));
         event.Flags = flags;
-        EditAtOnce(liCritFault, faultTable, tableCode_, what, 0, [&](TAtom& table) {
+        EditAtOnce(rlCritFault, faultTable, tableCode_, what, 0, [&](TAtom& table) {
             static_cast<TCritFaultTable&>(table).Events[size_t(row)] = event;
         });
     } else {

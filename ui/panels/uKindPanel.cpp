@@ -3,7 +3,7 @@
 #include "uData.h"
 #include "uPanelUtils.h"
 
-bool TKindPanel::EditAtOnce(TListId list, const TAtom* element, int32_t code, const QString& what,
+bool TKindPanel::EditAtOnce(RuleList list, const TAtom* element, int32_t code, const QString& what,
                             int mergeKey, const std::function<void(TAtom&)>& change) {
     TRuleDocument& document = RuleDocument();
     const TElementRef ref = document.RefOf(list, element, code);

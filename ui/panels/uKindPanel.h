@@ -40,7 +40,7 @@ class TKindPanel : public QGroupBox {
     // (found by its address and the code it had when shown). The step's text names the element:
     // what is "%1". Steps with the same merge key above 0 that follow each other on one element
     // are one (the typing into one field). False when the element is no longer in the set.
-    bool EditAtOnce(TListId list, const TAtom* element, int32_t code, const QString& what,
+    bool EditAtOnce(RuleList list, const TAtom* element, int32_t code, const QString& what,
                     int mergeKey, const std::function<void(TAtom&)>& change);
     // A merge key for the field of a sub-editor's row.
     static int MergeKey(int field, int row) { return (field << 16) + (row & 0xFFFF) + 1; }

@@ -262,7 +262,7 @@ void TPerkPanel::FillChangeObjects(uint8_t kind) {
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change, int field) {
-    EditAtOnce(liPerks, perk_, perkCode_, QStringLiteral("изменение «%1»"), MergeKey(field, row),
+    EditAtOnce(rlPerks, perk_, perkCode_, QStringLiteral("изменение «%1»"), MergeKey(field, row),
                [&](TAtom& perk) { static_cast<TPerk&>(perk).SetChange(row, change); });
     if (QListWidgetItem* line = changeList_->item(row)) line->setText(ChangeCaption(change));
 }
@@ -309,7 +309,7 @@ void TPerkPanel::AddClicked() {
     const TPerk* perk = EditedPerk();
     if (!perk) return;
     int32_t index = -1;
-    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("добавление изменения в «%1»"), 0,
+    EditAtOnce(rlPerks, perk, perkCode_, QStringLiteral("добавление изменения в «%1»"), 0,
                [&](TAtom& edited) {
                    index = static_cast<TPerk&>(edited).AddChange(ckAttributeChange, 1, 0);
                });
@@ -328,7 +328,7 @@ void TPerkPanel::DeleteClicked() {
     const int row = HighlightedRow(changeList_);
     // With no line highlighted nothing is deleted and nothing changed.
     if (!perk || !perk->IsChangeIndex(row)) return;
-    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
+    EditAtOnce(rlPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
                [&](TAtom& edited) { static_cast<TPerk&>(edited).DeleteChange(row); });
     {
         QScopedValueRollback<bool> guard(filling_, true);

@@ -62,11 +62,7 @@ class TElementChoiceModel : public QAbstractListModel {
         entries_.clear();
         for (const auto& element : RuleDocument().Set().*list)
             if (keep(element)) entries_.push_back({&element, element.Code});
-        const void* chosen = &(RuleDocument().Set().*list);
-        list_ = liNone;
-        ForEachList(RuleDocument().Set(), [&](TListId id, const auto& l) {
-            if (static_cast<const void*>(&l) == chosen) list_ = id;
-        });
+        list_ = ListOfKind<ElementOf<L>>();
         name_ = [list](int32_t code, const void* element) -> const TText* {
             const auto* found = LiveElement(RuleDocument().Set().*list, code, element);
             return found ? &found->Name : nullptr;
@@ -79,7 +75,7 @@ class TElementChoiceModel : public QAbstractListModel {
     }
 
     // The list the entries come from; none before the first fill.
-    TListId List() const { return list_; }
+    RuleList List() const { return list_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -98,7 +94,7 @@ class TElementChoiceModel : public QAbstractListModel {
     std::vector<TEntry> entries_;
     std::function<const TText*(int32_t, const void*)> name_;
     QString zeroEntry_;
-    TListId list_ = liNone;
+    RuleList list_ = rlNone;
 };
 
 // Makes a combo box a drop-down list on the given model that stays quick with many entries.

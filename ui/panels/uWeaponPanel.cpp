@@ -340,7 +340,7 @@ void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack
     if (!weapon || !weapon->IsAttackIndex(index)) return;
     TWeaponAttack attack = weapon->GetAttack(index);
     change(attack);
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
                MergeKey(field, index),
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).SetAttack(index, attack); });
     ceAttackList->item(index)->setText(AttackCaption(attack));
@@ -351,7 +351,7 @@ void TWeaponPanel::sbAddAttackClick() {
     const TWeapon* weapon = Weapon();
     if (!weapon) return;
     int index = -1;
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("добавление атаки в «%1»"), 0,
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("добавление атаки в «%1»"), 0,
                [&](TAtom& edited) { index = static_cast<TWeapon&>(edited).AddAttack(); });
     if (index < 0) return;
     {
@@ -369,7 +369,7 @@ void TWeaponPanel::sbDeleteAttackClick() {
     int index = HighlightedRow(ceAttackList);
     // No line highlighted: nothing is deleted and nothing changed.
     if (!weapon || !weapon->IsAttackIndex(index)) return;
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).DeleteAttack(index); });
     {
         QScopedValueRollback<bool> guard(filling_, true);

@@ -12,18 +12,8 @@
 
 namespace {
 
-quint64 Key(TListId list, int32_t code) {
+quint64 Key(RuleList list, int32_t code) {
     return (quint64(uint8_t(list)) << 32) | quint32(code);
-}
-
-// The editor's list of a list of the core, which numbers them 0 to 11 in this order (the general
-// data is -1).
-TListId ListIdOf(RuleList list) {
-    static constexpr TListId kLists[] = {liAttributes, liClasses,     liRaces,      liPerks,
-                                         liTraits,     liSkillGroups, liSkills,     liWeapons,
-                                         liArmors,     liItems,       liCritTables, liSpells};
-    const auto i = static_cast<int32_t>(list);
-    return i >= 0 && i < 12 ? kLists[i] : liGeneral;
 }
 
 }  // namespace
@@ -50,8 +40,8 @@ bool TProblemCounter::Pending() const {
     return timer_->isActive() || running_;
 }
 
-bool TProblemCounter::Marked(TListId list, int32_t code) const {
-    if (list == liCritFault) list = liGeneral, code = 0;  // the table is part of the general data
+bool TProblemCounter::Marked(RuleList list, int32_t code) const {
+    if (list == rlCritFault) list = rlGeneral, code = 0;  // the table is part of the general data
     return marks_.contains(Key(list, code));
 }
 
@@ -120,8 +110,8 @@ void TProblemCounter::Apply(const TProblemCount& count) {
     marks_.clear();
     marks_.reserve(static_cast<qsizetype>(count.Elements.size()) + 1);
     for (const auto& [list, code] : count.Elements)
-        marks_.insert(Key(ListIdOf(list), code));
-    if (count.General) marks_.insert(Key(liGeneral, 0));
+        marks_.insert(Key(list, code));
+    if (count.General) marks_.insert(Key(rlGeneral, 0));
     count_ = count.Total();
     emit Counted(count_);
 }

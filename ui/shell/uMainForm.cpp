@@ -108,7 +108,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
         ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png")));
     problems_ = new TProblemCounter(doc_, this);
     model_->SetProblemMarks(
-        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+        [this](RuleList list, int32_t code) { return problems_->Marked(list, code); });
     connect(problems_, &TProblemCounter::Counted, this, &TRuleEditForm::ShowProblemCount);
     ShowProblemCount(-1);
     tree_ = new QTreeView(central);
@@ -742,8 +742,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     // take the caption of their folder, skills one of their own.
     int box = kind ? kind->Box : 0;
     QString caption;
-    if (ref.List == liSkillGroups) box = 0;
-    if (ref.List == liSkills) caption = QStringLiteral(" Умение ");
+    if (ref.List == rlSkillGroups) box = 0;
+    if (ref.List == rlSkills) caption = QStringLiteral(" Умение ");
     if (HasFolders(CurrentKind)) caption = FolderElementCaption(CurrentKind, CurrentGroup);
 
     QScopedValueRollback<bool> loading(Loading, true);
@@ -761,18 +761,18 @@ void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, i
     ceName_->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
     SetMemoText(ceDescription_, element.Description);
-    bool isFaultTable = shownList_ == liCritFault;
+    bool isFaultTable = shownList_ == rlCritFault;
     ceCode_->setText(isFaultTable ? QString() : QString::number(element.Code));
 
     fixedUsable_ = false;
-    if (shownList_ == liAttributes) {
+    if (shownList_ == rlAttributes) {
         const auto& attr = static_cast<const TAttribute&>(element);
         ceFixed_->setChecked(attr.Fixed);
         fixedUsable_ = true;
         ceEnterCode_->setText(QString::number(attr.Code));
         ceCode_->setVisible(attr.Fixed);
         ceEnterCode_->setVisible(!attr.Fixed);
-    } else if (shownList_ == liTraits) {
+    } else if (shownList_ == rlTraits) {
         ceFixed_->setChecked(IsFixed(shownList_, element));
         fixedUsable_ = true;
     } else {
@@ -901,7 +901,7 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     shownDescription_ = element.Description;
 
     bool waiting = false;
-    if (ref.List == liAttributes) {
+    if (ref.List == rlAttributes) {
         auto& attr = static_cast<TAttribute&>(element);
         attr.Fixed = ceFixed_->isChecked();
         if (!attr.Fixed) {
@@ -914,7 +914,7 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
             else if (code != attr.Code && code > 0 && !doc_.Set().Attributes.Exists(code))
                 change.SetCode(ref, code);
         }
-    } else if (ref.List == liTraits) {
+    } else if (ref.List == rlTraits) {
         static_cast<TTrait&>(element).Fixed = ceFixed_->isChecked();
     }
     if (shownBox_ > 0 && shownBox_ < 12)
@@ -1167,14 +1167,14 @@ void TRuleEditForm::sbAddClick() {
     if (!kind) return;
     // The node left is stored first, so the steps come in the order the user made them.
     doc_.Flush();
-    TListId list = kind->List;
+    RuleList list = kind->List;
     const int32_t group = CurrentGroup;
     // Under "Умения": a skill in the selected skill group, or a skill group under the root.
-    if (CurrentKind == rkSkill && !CurrentGroupNode.isValid()) list = liSkillGroups;
+    if (CurrentKind == rkSkill && !CurrentGroupNode.isValid()) list = rlSkillGroups;
     const TElementRef added = doc_.Add(
         list,
         [&](TAtom& element) {
-            if (list == liSkills)
+            if (list == rlSkills)
                 static_cast<TSkill&>(element).SkillGroup = group;
             else
                 PlaceInFolder(list, element, group);
@@ -1199,7 +1199,7 @@ void TRuleEditForm::sbDeleteClick() {
     // A skill group goes with the skills listed under it, in one step.
     auto goneWith = [&](TElementRef ref) {
         std::vector<TElementRef> gone;
-        for (int row = 0; ref.List == liSkillGroups && row < model_->rowCount(node); ++row)
+        for (int row = 0; ref.List == rlSkillGroups && row < model_->rowCount(node); ++row)
             gone.push_back(model_->RefOf(model_->index(row, 0, node)));
         gone.push_back(ref);
         return gone;
@@ -1207,7 +1207,8 @@ void TRuleEditForm::sbDeleteClick() {
     // The references to what goes are counted on the set as the user sees it.
     std::vector<TUsage> references;
     std::vector<TElementRef> targets;
-    if (!folder && model_->RefOf(node).List < kListCount) doc_.Flush();
+    const RuleList shown = model_->RefOf(node).List;
+    if (!folder && shown != rlCritFault && shown != rlGeneral) doc_.Flush();
     if (!AskDelete(node, folder ? std::vector<TElementRef>{} : goneWith(model_->RefOf(node)),
                    references, targets))
         return;
@@ -1219,7 +1220,7 @@ void TRuleEditForm::sbDeleteClick() {
     QString refusal;
     if (folder)
         refusal = kind ? kind->FolderRefusal : QString();
-    else if ((fixedUsable_ && ceFixed_->isChecked()) || ref.List == liCritFault)
+    else if ((fixedUsable_ && ceFixed_->isChecked()) || ref.List == rlCritFault)
         refusal = kind ? kind->FixedRefusal : QString();
     if (!refusal.isEmpty()) {
         Dialogs().Error(this, refusal);

@@ -228,7 +228,7 @@ class TRuleEditForm : public QMainWindow {
     // The node whose element the panels show, and that element (compared by address only):
     // none for roots, folders and unknown codes.
     QPersistentModelIndex shownNode_;
-    TListId shownList_ = liNone;
+    RuleList shownList_ = rlNone;
     const TAtom* shownElement_ = nullptr;
     int32_t shownCode_ = 0;
     int shownBox_ = 0;

@@ -66,8 +66,7 @@ void TWhereUsedPanel::ShowFor(TElementRef target) {
 }
 
 void TWhereUsedPanel::Refresh() {
-    const TAtom* element =
-        target_.List >= 0 && target_.List < kListCount ? doc_.Element(target_) : nullptr;
+    const TAtom* element = IsElementList(target_.List) ? doc_.Element(target_) : nullptr;
     std::vector<TUsage> usages;
     if (element) usages = FindUsages(doc_.Set(), target_);
     if (!element)
@@ -86,8 +85,8 @@ void TWhereUsedPanel::Choose(const QModelIndex& index) {
 }
 
 void TBackHistory::Push(const TRuleDocument& document, TElementRef from) {
-    const TAtom* element = from.List == liGeneral ? nullptr : document.Element(from);
-    if (from.List != liGeneral && !element) return;
+    const TAtom* element = from.List == rlGeneral ? nullptr : document.Element(from);
+    if (from.List != rlGeneral && !element) return;
     places_.push_back({from.List, element, element ? element->Code : 0});
     if (places_.size() > kLimit) places_.erase(places_.begin());
 }
@@ -96,7 +95,7 @@ TElementRef TBackHistory::Pop(const TRuleDocument& document) {
     while (!places_.empty()) {
         const TPlace place = places_.back();
         places_.pop_back();
-        if (place.List == liGeneral) return {liGeneral, 0};
+        if (place.List == rlGeneral) return {rlGeneral, 0};
         const TElementRef ref = document.RefOf(place.List, place.Element, place.Code);
         if (ref.IsValid()) return ref;
     }
@@ -104,15 +103,15 @@ TElementRef TBackHistory::Pop(const TRuleDocument& document) {
 }
 
 TElementRef ChosenElement(const TRuleDocument& document, const QComboBox* combo) {
-    TListId list = liNone;
+    RuleList list = rlNone;
     if (const void* address = ElementListOf(combo)) {
-        ForEachList(document.Set(), [&](TListId id, const auto& elements) {
+        ForEachList(document.Set(), [&](RuleList id, const auto& elements) {
             if (static_cast<const void*>(&elements) == address) list = id;
         });
     } else if (const auto* model = qobject_cast<const TElementChoiceModel*>(combo->model())) {
         list = model->List();
     }
-    if (list == liNone || combo->currentIndex() < 0) return {};
+    if (list == rlNone || combo->currentIndex() < 0) return {};
     const int32_t code = combo->currentData().toInt();
     if (code == 0) return {};
     return document.RefOfCode(list, code);

@@ -72,7 +72,7 @@ class TBackHistory {
 
   private:
     struct TPlace {
-        TListId List;
+        RuleList List;
         const TAtom* Element;
         int32_t Code;
     };

@@ -31,10 +31,10 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The pictures of folders (roots, sub-group folders, skill groups) and of elements; each with
     // its picture for the selected state.
     void SetIcons(const QIcon& folder, const QIcon& element);
-    // Which elements have problems (liGeneral with code 0 for the general data): their nodes are
+    // Which elements have problems (rlGeneral with code 0 for the general data): their nodes are
     // drawn in red with a hint. The marks are read as rows are drawn, so after they change the
     // view needs only to draw its rows again.
-    void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    void SetProblemMarks(std::function<bool(RuleList list, int32_t code)> marked);
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
     // the folders, and one node per element in list order. Elements whose group matches no folder
@@ -108,7 +108,7 @@ class TRuleTreeModel : public QAbstractItemModel {
     int32_t RootId(int32_t kind) const;
     // The node an element of a list belongs under (a root, a folder or a skill group); -1 when it
     // has no place in the tree.
-    int32_t ParentIdOf(TListId list, const TAtom& element) const;
+    int32_t ParentIdOf(RuleList list, const TAtom& element) const;
     // The child of a node that stands for the element; -1 when none does.
     int32_t ChildOf(int32_t parent, const TAtom* element) const;
     // Whether skills of a code are listed under a skill group other than that one.
@@ -120,7 +120,7 @@ class TRuleTreeModel : public QAbstractItemModel {
     std::vector<TContainer> containers_;  // containers_[0] holds the roots
     QIcon folderIcon_;
     QIcon elementIcon_;
-    std::function<bool(TListId, int32_t)> marked_;
+    std::function<bool(RuleList, int32_t)> marked_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };

@@ -6,35 +6,20 @@
 
 namespace {
 
-// The address of a list object of the set, as the reference query names lists; nothing for the
-// general data.
-const void* ListAddress(const TRuleSet& set, TListId list) {
-    if (list < 0 || list >= kListCount) return nullptr;
-    return VisitList(set, list, [](const auto& elements) -> const void* { return &elements; });
-}
-
-TListId ListAtAddress(const TRuleSet& set, const void* address) {
-    TListId found = liGeneral;
-    ForEachList(set, [&](TListId list, const auto& elements) {
-        if (static_cast<const void*>(&elements) == address) found = list;
-    });
-    return found;
-}
-
 // The caption of a field, by the field and its sub-field; the referring list tells apart the
 // fields of the same name.
-QString Caption(TListId referrer, std::string_view field, std::string_view sub) {
+QString Caption(RuleList referrer, std::string_view field, std::string_view sub) {
     if (field == "Formula")
-        return referrer == liSkills ? QStringLiteral("Формула начального значения")
+        return referrer == rlSkills ? QStringLiteral("Формула начального значения")
                                     : QStringLiteral("Формула значения");
     if (field == "Min") return QStringLiteral("Минимум");
     if (field == "Max") return QStringLiteral("Максимум");
     if (field == "Skills")
-        return referrer == liRaces ? QStringLiteral("Разрешенные умения: Группа умений")
+        return referrer == rlRaces ? QStringLiteral("Разрешенные умения: Группа умений")
                                    : QStringLiteral("Разрешенные умения");
     if (field == "Perk") {
-        if (referrer == liClasses) return QStringLiteral("Классовая особенность");
-        if (referrer == liRaces) return QStringLiteral("Расовая особенность");
+        if (referrer == rlClasses) return QStringLiteral("Классовая особенность");
+        if (referrer == rlRaces) return QStringLiteral("Расовая особенность");
         return QStringLiteral("Влияние на персонажа");
     }
     if (field == "Changes") return QStringLiteral("Параметры изменения");
@@ -68,11 +53,11 @@ QString RowCaption(std::string_view field) {
 
 std::vector<TUsage> FindUsages(const TRuleSet& set, TElementRef target) {
     std::vector<TUsage> usages;
-    if (target.List < 0 || target.List >= kListCount) return usages;
-    for (TRefHit& hit : ReferencesTo(set, ListAddress(set, target.List), target.Index)) {
+    if (!IsElementList(target.List)) return usages;
+    for (TRefHit& hit : ReferencesTo(set, target.List, target.Index)) {
         TUsage usage;
-        usage.Referrer.List = ListAtAddress(set, hit.List);
-        usage.Referrer.Index = usage.Referrer.List == liGeneral ? 0 : hit.Index;
+        usage.Referrer.List = hit.List;
+        usage.Referrer.Index = usage.Referrer.List == rlGeneral ? 0 : hit.Index;
         usage.Field = std::move(hit.Field);
         usage.Row = hit.Row;
         usage.Sub = std::move(hit.Sub);
@@ -85,16 +70,15 @@ std::vector<TUsage> FindUsages(const TRuleSet& set, TElementRef target) {
 void ClearUsage(TRuleChange& step, const TRuleSet& set, const TUsage& usage,
                 const std::vector<TElementRef>& targets) {
     if (usage.Formula) return;
-    const bool general = usage.Referrer.List == liGeneral;
+    const bool general = usage.Referrer.List == rlGeneral;
     TAtom* referrer = general ? nullptr : &step.Edit(usage.Referrer);
     for (TElementRef target : targets) {
         const TAtom* element = ElementAt(set, target);
         if (!element) continue;
         if (general)
-            ClearGeneralReferences(step.General(), ListAddress(set, target.List), element->Code);
+            ClearGeneralReferences(step.General(), target.List, element->Code);
         else
-            ClearReferences(set, ListAddress(set, usage.Referrer.List), *referrer,
-                            ListAddress(set, target.List), element->Code);
+            ClearReferences(set, usage.Referrer.List, *referrer, target.List, element->Code);
     }
 }
 
@@ -106,7 +90,7 @@ QString FieldCaption(const TUsage& usage) {
 
 QString UsageText(const TRuleSet& set, const TUsage& usage) {
     QString who;
-    if (usage.Referrer.List == liGeneral) {
+    if (usage.Referrer.List == rlGeneral) {
         who = QStringLiteral("Общие данные");
     } else {
         const TAtom* element = ElementAt(set, usage.Referrer);
