@@ -1,5 +1,6 @@
 #include "uRuleDocument.h"
 
+#include <QFile>
 #include <QScopedValueRollback>
 #include <algorithm>
 
@@ -215,15 +216,41 @@ void TRuleDocument::Replace(std::unique_ptr<TRuleSet> set) {
     }
     emit SetReplaced();
     UpdateModified();
+    emit FileNameChanged();
     emit Changed();
 }
 
+QString TRuleDocument::Open(const QString& fileName) {
+    auto loaded = std::make_unique<TRuleSet>();
+    bool ok = false;
+    try {
+        ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
+    } catch (const TFileError& error) {
+        // The name as the user chose it, with the reason in Russian.
+        return QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
+               QStringLiteral(": ") + QString::fromUtf8(error.Reason());
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok)
+        return QStringLiteral("Файл ") + fileName +
+               QStringLiteral(
+                   " не является файлом набора правил ЯРТ или поврежден! Загрузка "
+                   "невозможна");
+    loaded->Version = std::string(FormatVersion);
+    if (!MasterEdition && loaded->Stamp < 1000) loaded->Stamp = NewStamp();
+    Replace(std::move(loaded));
+    return {};
+}
+
 TSaveMode TRuleDocument::Save(const std::string& fileName) {
+    const bool renamed = fileName != set_->FileName;
     const TSaveMode mode = set_->SaveToFile(fileName);  // on failure nothing below happens
     bornModified_ = false;
     pending_ = false;
     history_.setClean();
     UpdateModified();
+    if (renamed) emit FileNameChanged();
     return mode;
 }
 

@@ -51,6 +51,11 @@ class TRuleDocument : public QObject {
     // Makes another set the current one (open, new); the history starts empty. A set that comes
     // with its Modified flag set (a new one) stays modified until it is saved.
     void Replace(std::unique_ptr<TRuleSet> set);
+    // Reads a rule-set file and makes its set the current one, as the editor keeps it: the
+    // format version becomes the editor's, and outside the master edition a stamp below 1000 a
+    // new one. When the file cannot be read or holds no rule set, nothing changes and the reason
+    // comes back in the user's words; an empty text when the set was opened.
+    QString Open(const QString& fileName);
     // Saves the set to a file (raises TFileError and changes nothing when that fails); the
     // present state is the saved one from then on. Says how the file was written.
     TSaveMode Save(const std::string& fileName);
@@ -129,6 +134,9 @@ class TRuleDocument : public QObject {
     void GeneralChanged(QObject* origin);
     // The whole set was replaced (open, new).
     void SetReplaced();
+    // The set has another file name (another set, or saved under a new name); FileName() tells
+    // it. It comes after SetReplaced and after the modified mark of the save has changed.
+    void FileNameChanged();
     void ModifiedChanged(bool modified);
     // After each step made, undone or redone, and after a replace: the set is not what it was.
     void Changed();

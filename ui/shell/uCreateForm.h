@@ -4,19 +4,20 @@
 #include <QWidget>
 
 class QRadioButton;
-class TRuleEditForm;
+class TFileCommands;
 
 class TCreateForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TCreateForm(TRuleEditForm* mainForm);
+    // A dialog of the window; the new set goes through the file commands.
+    TCreateForm(QWidget* window, TFileCommands& files);
 
   public slots:
     void sbOKClick();
     void sbCancelClick();
 
   private:
-    TRuleEditForm* mainForm_;
+    TFileCommands& files_;
     QRadioButton* rbKernel1;
     QRadioButton* rbKernel2;
 };

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "uApplication.h"
+#include "uFileCommands.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
 
@@ -58,17 +59,14 @@ std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName) {
     if (!RecoveryFolder().isEmpty()) {
         auto* recovery = new TRecovery(form->Document(), RecoveryFolder(), form.get());
         recovered = recovery->OfferRecovery(form->Dialogs(), form.get());
-        if (recovered) {
-            form->UpdateCaption();
-            form->SetSaveEnabled(true);
-        }
     }
     // A recovered set stays the one shown; the file named on the command line waits.
     if (!recovered && !fileName.isEmpty()) form->Desktop()->OpenNamed(fileName);
     return form;
 }
 
-TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(EditorSettings()) {
+TDesktop::TDesktop(QWidget* form, TFileCommands& files)
+    : QObject(form), form_(form), files_(files), recent_(EditorSettings()) {
     // The icon of the desktop entry; the secondary windows and boxes take their parent's.
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
@@ -92,7 +90,7 @@ TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(Ed
     // (which would take a path as text): the application's events are looked at before them.
     form->setAcceptDrops(true);
     qApp->installEventFilter(this);
-    connect(form, &TRuleEditForm::FileUsed, this, &TDesktop::FileUsed);
+    connect(&files_, &TFileCommands::FileUsed, this, &TDesktop::FileUsed);
 
     RestoreWindowState();
 }
@@ -139,18 +137,18 @@ void TDesktop::FileUsed(const QString& fileName) {
 void TDesktop::OpenNamed(const QString& fileName) {
     const QString file = TRecentFiles::Normalized(fileName);
     if (!QFileInfo::exists(file)) {
-        form_->Dialogs().Error(form_,
+        files_.Dialogs().Error(form_,
                                QStringLiteral("Файл ") + file + QStringLiteral(" не найден"));
         return;
     }
-    if (!form_->SaveIfNeeded(false, true, false)) return;
-    form_->OpenFile(file);
+    if (!files_.SaveIfNeeded(false, true, false)) return;
+    files_.Open(file);
 }
 
 void TDesktop::OpenRecent(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) {
         recent_.Remove(fileName);
-        form_->Dialogs().Error(form_, QStringLiteral("Файл ") + fileName +
+        files_.Dialogs().Error(form_, QStringLiteral("Файл ") + fileName +
                                           QStringLiteral(" не найден. Он убран из списка "
                                                          "недавних файлов."));
         return;

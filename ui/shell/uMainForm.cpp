@@ -35,6 +35,7 @@
 #include "uData.h"
 #include "uDesktop.h"
 #include "uElidedTips.h"
+#include "uFileCommands.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
@@ -88,8 +89,8 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 TRuleEditForm::TRuleEditForm(QWidget* parent)
     : QMainWindow(parent),
       doc_(RuleDocument()),
-      dialogs_(std::make_unique<TStdDialogs>()),
-      bookExport_(std::make_unique<TBookExport>(*this)) {
+      files_(new TFileCommands(doc_, this)),
+      bookExport_(std::make_unique<TBookExport>(doc_, *files_)) {
     InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
 
@@ -179,7 +180,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     SignAnimated = false;
     ConnectDocument();
     BuildTree(doc_.Set());
-    desktop_ = new TDesktop(this);
+    desktop_ = new TDesktop(this, *files_);
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -190,9 +191,20 @@ TRuleEditForm::~TRuleEditForm() {
 void TRuleEditForm::ConnectDocument() {
     doc_.SetCommitter([this] { CommitNode(tree_->currentIndex(), true); });
     connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { BuildTree(doc_.Set()); });
-    connect(&doc_, &TRuleDocument::ModifiedChanged, this, [this](bool modified) {
+    // The caption and Save follow the file name and the modified mark.
+    auto follow = [this] {
         UpdateCaption();
-        sbSave_->setEnabled(modified);
+        sbSave_->setEnabled(doc_.Modified());
+    };
+    connect(&doc_, &TRuleDocument::ModifiedChanged, this, follow);
+    connect(&doc_, &TRuleDocument::FileNameChanged, this, follow);
+    connect(files_, &TFileCommands::Settled, this, [this] { AskBeforeOpen = true; });
+    connect(files_, &TFileCommands::FileUsed, this, &TRuleEditForm::FileUsed);
+    connect(files_, &TFileCommands::Reading, this, [this](bool reading) {
+        if (reading)
+            setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
+        else
+            UpdateCaption();
     });
     connect(&doc_, &TRuleDocument::ElementInserted, this, [this](TElementRef ref) {
         if (!model_->Inserted(ref)) RebuildTree();
@@ -571,12 +583,15 @@ TAboutForm* TRuleEditForm::AboutForm() {
 }
 
 TValidateForm* TRuleEditForm::ValidateForm() {
-    if (!validateForm_) validateForm_ = new TValidateForm(this);
+    if (!validateForm_) {
+        validateForm_ = new TValidateForm(this, doc_);
+        connect(validateForm_, &TValidateForm::AnchorChosen, this, &TRuleEditForm::SelectAnchor);
+    }
     return validateForm_;
 }
 
 TCreateForm* TRuleEditForm::CreateForm() {
-    if (!createForm_) createForm_ = new TCreateForm(this);
+    if (!createForm_) createForm_ = new TCreateForm(this, *files_);
     return createForm_;
 }
 
@@ -592,6 +607,20 @@ QModelIndex TRuleEditForm::ChildWithValue(const QModelIndex& parent, int32_t val
     return model_->ChildWithValue(parent, value);
 }
 
+void TRuleEditForm::SelectAnchor(int32_t kind, int32_t node, int32_t subNode) {
+    QModelIndex found = ChildWithValue(QModelIndex(), kind);
+    if (!found.isValid()) return;
+    if (node != 0) {
+        found = ChildWithValue(found, node);
+        if (!found.isValid()) return;
+        if (subNode != 0) {
+            found = ChildWithValue(found, subNode);
+            if (!found.isValid()) return;
+        }
+    }
+    SelectNode(found);
+}
+
 // ---- caption and modified mark -------------------------------------------------------------
 
 // The caption follows the modified mark: it changes when the set becomes modified (the first edit
@@ -601,10 +630,6 @@ void TRuleEditForm::UpdateCaption() {
     setWindowTitle(TitleText(kTitle + QStringLiteral(" [") +
                              (doc_.Modified() ? QStringLiteral("*") : QString()) + name +
                              QStringLiteral("]")));
-}
-
-void TRuleEditForm::SetSaveEnabled(bool enabled) {
-    sbSave_->setEnabled(enabled);
 }
 
 void TRuleEditForm::ceWasModified() {
@@ -977,48 +1002,16 @@ bool TRuleEditForm::UndoKey(const QObject* watched, QEvent* event) {
 
 // ---- file commands ---------------------------------------------------------------------------
 
+TDialogs& TRuleEditForm::Dialogs() {
+    return files_->Dialogs();
+}
+
+void TRuleEditForm::SetDialogs(std::unique_ptr<TDialogs> dialogs) {
+    files_->SetDialogs(std::move(dialogs));
+}
+
 bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
-    TreeChanging();
-    if (!force && !doc_.Modified()) return true;
-    if (ask) {
-        QString text = QStringLiteral("Сохранить набор правил \"") + ToQt(doc_.Set().Name) +
-                       QStringLiteral("\"?");
-        switch (Dialogs().Confirm(this, text)) {
-            case TDialogs::Cancel:
-                return false;
-            case TDialogs::No:
-                AskBeforeOpen = true;
-                return true;
-            case TDialogs::Yes:
-                break;
-        }
-    }
-    std::string target = doc_.FileName();
-    if (saveAs || doc_.Unnamed()) {
-        QString chosen = Dialogs().SaveFileName(
-            this, saveAs ? QStringLiteral("Сохранить как") : QStringLiteral("Сохранить"),
-            QFile::decodeName(QByteArray::fromStdString(doc_.FileName())));
-        if (chosen.isEmpty()) return false;
-        target = QFile::encodeName(chosen).toStdString();
-    }
-    TSaveMode saved = TSaveMode::Atomic;
-    try {
-        saved = doc_.Save(target);
-    } catch (const std::exception& error) {
-        // The previous file, the caption and the flags stay as they were.
-        Dialogs().Error(this, QString::fromUtf8(error.what()));
-        return false;
-    }
-    if (saved == TSaveMode::InPlace)
-        Dialogs().Warning(this, QStringLiteral("Файл ") + QFile::decodeName(target.c_str()) +
-                                    QStringLiteral(" сохранён поверх прежнего, не атомарно: в его "
-                                                   "папке нельзя создать временный файл. Сбой во "
-                                                   "время такого сохранения повредил бы файл."));
-    UpdateCaption();
-    sbSave_->setEnabled(doc_.Modified());
-    AskBeforeOpen = true;
-    emit FileUsed(QFile::decodeName(QByteArray::fromStdString(target)));
-    return true;
+    return files_->SaveIfNeeded(force, ask, saveAs);
 }
 
 void TRuleEditForm::sbSaveClick() {
@@ -1034,47 +1027,11 @@ void TRuleEditForm::sbBookClick() {
 }
 
 void TRuleEditForm::sbLoadClick() {
-    QString fileName = Dialogs().OpenFileName(this);
-    if (fileName.isEmpty()) return;
-    // Unsaved changes are offered for saving before they are replaced, whatever came before.
-    if (!SaveIfNeeded(false, true, false)) return;
-    OpenFile(fileName);
+    files_->OpenChosen();
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
-    auto loaded = std::make_unique<TRuleSet>();
-    bool ok = false;
-    QString ioError;
-    try {
-        ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
-    } catch (const TFileError& error) {
-        // The name as the user chose it, with the reason in Russian.
-        ioError = QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
-                  QStringLiteral(": ") + QString::fromUtf8(error.Reason());
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok) {
-        loaded.reset();
-        QGuiApplication::restoreOverrideCursor();
-        UpdateCaption();
-        Dialogs().Error(this, !ioError.isEmpty()
-                                  ? ioError
-                                  : QStringLiteral("Файл ") + fileName +
-                                        QStringLiteral(" не является файлом набора правил ЯРТ или "
-                                                       "поврежден! Загрузка невозможна"));
-        return;
-    }
-    loaded->Version = std::string(FormatVersion);
-    if (!MasterEdition && loaded->Stamp < 1000) loaded->Stamp = NewStamp();
-    doc_.Replace(std::move(loaded));  // the tree is built anew for it
-    QGuiApplication::restoreOverrideCursor();
-    sbSave_->setEnabled(doc_.Modified());
-    AskBeforeOpen = true;
-    UpdateCaption();
-    emit FileUsed(fileName);
+    files_->Open(fileName);
 }
 
 void TRuleEditForm::sbNewClick() {

@@ -31,6 +31,7 @@ class TAtom;
 class TBookExport;
 class TCreateForm;
 class TDesktop;
+class TFileCommands;
 class TFindPanel;
 class TGeneralAdvPanel;
 class TGeneralBox;
@@ -61,9 +62,11 @@ class TRuleEditForm : public QMainWindow {
     // The command that writes the rule book of the set.
     TBookExport& BookExport() { return *bookExport_; }
 
-    // The seam of every message box and file dialog.
-    TDialogs& Dialogs() { return *dialogs_; }
-    void SetDialogs(std::unique_ptr<TDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    // Open, save, a new set and the save prompt; they hold the seam of every message box and
+    // file dialog.
+    TFileCommands& Files() const { return *files_; }
+    TDialogs& Dialogs();
+    void SetDialogs(std::unique_ptr<TDialogs> dialogs);
 
     // The document the window shows.
     TRuleDocument& Document() const { return doc_; }
@@ -81,11 +84,11 @@ class TRuleEditForm : public QMainWindow {
     void SetIdleCommitDelay(int milliseconds);
     // Selects a node as the user would: the old node is stored and the new one shown.
     void SelectNode(const QModelIndex& node);
+    // Selects the node a message's anchor names: its root's value, then the values of its node
+    // and sub-node under it (0 for none); nothing when the tree has no such node.
+    void SelectAnchor(int32_t kind, int32_t node, int32_t subNode);
     // Opens a rule-set file (the Open command after its dialog and save prompt).
     void OpenFile(const QString& fileName);
-    // Sets the caption from the current rule set's file name and modified flag.
-    void UpdateCaption();
-    void SetSaveEnabled(bool enabled);
 
     void ShowPanels(int base, int adv, bool editable);
     void SetPanelEditable(QWidget* box, bool editable);
@@ -191,8 +194,11 @@ class TRuleEditForm : public QMainWindow {
     bool AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
                    std::vector<TUsage>& references, std::vector<TElementRef>& targets);
 
+    // The caption from the file name and the modified mark, which it follows.
+    void UpdateCaption();
+
     TRuleDocument& doc_;
-    std::unique_ptr<TDialogs> dialogs_;
+    TFileCommands* files_ = nullptr;
     QTreeView* tree_ = nullptr;
     QSplitter* splitter_ = nullptr;  // between the tree and the panels
     QWidget* panelArea_ = nullptr;   // everything right of the tree
