@@ -24,6 +24,7 @@
 #include "uDialogs.h"
 #include "uFindPanel.h"
 #include "uFinder.h"
+#include "uFixtureSet.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
 #include "uNavigation.h"

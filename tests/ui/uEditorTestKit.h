@@ -17,6 +17,7 @@
 
 #include "uData.h"
 #include "uDialogs.h"
+#include "uFixtureSet.h"
 #include "uMainForm.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"

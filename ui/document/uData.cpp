@@ -1,5 +1,7 @@
 #include "uData.h"
 
+#include "uFixtureSet.h"
+
 TRuleDocument& RuleDocument() {
     static TRuleDocument document;
     return document;

@@ -155,7 +155,7 @@ class TRuleCommand : public QUndoCommand {
                 TRuleDocument::Restore(*element, record);
                 emit doc_.ElementInserted(op.Ref);
             } else {
-                element = doc_.Element(op.Ref);
+                element = doc_.WritableElement(op.Ref);
                 const int32_t code = element->Code;
                 TRuleDocument::Restore(*element, record);
                 if (element->Code != code && IsElementList(op.Ref.List))
@@ -355,7 +355,14 @@ void TRuleDocument::Trim() {
 // ---- elements by place
 // ---------------------------------------------------------------------------
 
-TAtom* TRuleDocument::Element(TElementRef ref) const {
+const TAtom* TRuleDocument::Element(TElementRef ref) const {
+    if (ref.List == rlCritFault) return ref.Index == 0 ? &set_->CritFaultTable : nullptr;
+    if (!IsElementList(ref.List)) return nullptr;
+    return VisitList(std::as_const(*set_), ref.List,
+                     [&](const auto& list) -> const TAtom* { return list.GetByIndex(ref.Index); });
+}
+
+TAtom* TRuleDocument::WritableElement(TElementRef ref) {
     if (ref.List == rlCritFault) return ref.Index == 0 ? &set_->CritFaultTable : nullptr;
     if (!IsElementList(ref.List)) return nullptr;
     return VisitList(*set_, ref.List,
@@ -536,7 +543,7 @@ void TRuleChange::NoteLastCode(RuleList list) {
 }
 
 TAtom& TRuleChange::Edit(TElementRef ref) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     Q_ASSERT(element);
     for (const TOp& op : ops_)
         if (op.Element == element) return *element;  // its record from before is kept already
@@ -545,7 +552,7 @@ TAtom& TRuleChange::Edit(TElementRef ref) {
 }
 
 void TRuleChange::Changed(TElementRef ref, std::string before) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     if (!element) return;
     Record(opEdit, ref, element).Before = std::move(before);
 }
@@ -577,7 +584,7 @@ TAtom& TRuleChange::AppendCopy(TElementRef source) {
 }
 
 void TRuleChange::Remove(TElementRef ref) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     if (!element) return;
     // A change of this element earlier in the step ends with what it is now.
     for (TOp& op : ops_)
@@ -649,7 +656,7 @@ void TRuleChange::Revert() {
         const TElementRef ref = op->Ref;
         switch (op->Kind) {
             case opEdit:
-                if (TAtom* element = doc_.Element(ref))
+                if (TAtom* element = doc_.WritableElement(ref))
                     TRuleDocument::Restore(*element, op->Before);
                 break;
             case opInsert:

@@ -86,7 +86,7 @@ class TRuleDocument : public QObject {
     bool Changing() const { return openSteps_ > 0; }
 
     // The element at a place; none when there is no such place.
-    TAtom* Element(TElementRef ref) const;
+    const TAtom* Element(TElementRef ref) const;
     // The place of an element of a list, found through the code it had when last seen; the
     // element is compared by its address only, never read, so one that is gone gives an invalid
     // place.
@@ -150,6 +150,8 @@ class TRuleDocument : public QObject {
     friend TRuleSet& RuleSet();
 
     TRuleSet& Data() { return *set_; }
+    // The element at a place, to change in a step.
+    TAtom* WritableElement(TElementRef ref);
     void Push(std::unique_ptr<TRuleCommand> command);
     void Trim();
     void UpdateModified();

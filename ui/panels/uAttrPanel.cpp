@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "uData.h"
 #include "uQtUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ QLabel* NewLabel(QWidget* parent, const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1"), parent) {
+TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox1"), document, parent) {
     ceAttrIdent = NewEdit(this, "ceAttrIdent");
     ceAttrMeasure = NewEdit(this, "ceAttrMeasure");
     ceAttrFormula = NewEdit(this, "ceAttrFormula");
@@ -90,7 +91,7 @@ void TAttrPanel::ShowElement(const TAtom& element) {
     ceAttrStartOnly->setChecked(attr.StartOnly);
     bool primary = attr.Group == agPrimary;
     if (primary) {
-        systemModel->Fill(&TRuleSet::Attributes,
+        systemModel->Fill(Document(), &TRuleSet::Attributes,
                           [](const TAttribute& a) { return a.Group == agSystem; });
         SelectCode(ceAttrMin, attr.Min);
         SelectCode(ceAttrMax, attr.Max);

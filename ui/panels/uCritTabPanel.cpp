@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ QString RowNumber(int row) {
 }
 
 // The name of the attribute a hit row takes a point from, or nothing.
-std::string LostAttrName(const TCritHitEvent& event) {
+std::string LostAttrName(const TRuleSet& set, const TCritHitEvent& event) {
     if (!(event.Flags & chLoseAttr) || event.Attr == 0) return {};
-    const TAttribute* attr = RuleDocument().Set().Attributes.FindByCode(event.Attr);
+    const TAttribute* attr = set.Attributes.FindByCode(event.Attr);
     return attr ? attr->Name.Str() : std::string();
 }
 
@@ -40,7 +40,8 @@ void KeepSpaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox3"), parent) {
+TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox3"), document, parent) {
     ceCritEvents = new QTableWidget(CritRowCount, 2, this);
     ceCritEvents->setObjectName(QStringLiteral("ceCritEvents"));
     ceCritEvents->setHorizontalHeaderLabels({QString(), tr("Описание события")});
@@ -144,13 +145,13 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
 
 const TCritTable* TCritTabPanel::HitTable() const {
     if (fault_ || !table_) return nullptr;
-    const TCritTable* current = RuleDocument().Set().CritTables.FindByCode(tableCode_);
+    const TCritTable* current = Set().CritTables.FindByCode(tableCode_);
     return current == table_ ? current : nullptr;
 }
 
 const TCritFaultTable* TCritTabPanel::FaultTable() const {
     if (!fault_ || !table_) return nullptr;
-    const TCritFaultTable* current = &RuleDocument().Set().CritFaultTable;
+    const TCritFaultTable* current = &Set().CritFaultTable;
     return current == table_ ? current : nullptr;
 }
 
@@ -174,7 +175,7 @@ void TCritTabPanel::ShowElement(const TAtom& element) {
     fault_ = faultTable != nullptr;
 
     if (hit)
-        FillComboFrom(ceCritAttr, RuleDocument().Set().Attributes,
+        FillComboFrom(ceCritAttr, Set().Attributes,
                       [](const TAttribute& attr) { return attr.Group == agPrimary; });
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
@@ -201,7 +202,7 @@ void TCritTabPanel::RefreshRow(int row) {
     QString text;
     if (const TCritTable* hit = HitTable()) {
         const TCritHitEvent& event = hit->Events[size_t(row)];
-        text = ToQt(hit->DescribeEvent(row + 1, LostAttrName(event)));
+        text = ToQt(hit->DescribeEvent(row + 1, LostAttrName(Set(), event)));
     } else if (const TCritFaultTable* faultTable = FaultTable()) {
         text = ToQt(faultTable->DescribeEvent(row + 1));
     }

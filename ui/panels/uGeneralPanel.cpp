@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <limits>
 
-#include "uData.h"
 #include "uQtUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
     ruleSet.Stamp = ReadStamp(ceMainStamp->text());
 }
 
-TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
-    : TKindPanel(QStringLiteral("ceAdvBox12"), parent) {
+TGeneralAdvPanel::TGeneralAdvPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox12"), document, parent) {
     ceMainLevel = new QLineEdit(this);
     ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
     GuardEdit(ceMainLevel);
@@ -148,8 +148,8 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
     ceMainLevel->setText(ToQt(ruleSet.LevelName));
-    skillModel->FillAll(&TRuleSet::Skills);
-    weaponModel->FillAll(&TRuleSet::Weapons);
+    skillModel->FillAll(Document(), &TRuleSet::Skills);
+    weaponModel->FillAll(Document(), &TRuleSet::Weapons);
     SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
     SelectCode(ceCritSkill, ruleSet.CritSkill);
     SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);

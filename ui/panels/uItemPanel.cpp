@@ -24,8 +24,9 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent)
-    : TKindPanel(boxName, parent) {
+TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocument& document,
+                       QWidget* parent)
+    : TKindPanel(boxName, document, parent) {
     perk_ = new QComboBox(this);
     perk_->setObjectName(prefix + QStringLiteral("Perk"));
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -52,7 +53,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
 
 void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, pgItem);
+    FillPerkChoice(perk_, Set(), pgItem);
     SelectCode(perk_, perk);
     price_->setText(QString::number(price));
     weight_->setText(QString::number(weight));
@@ -64,8 +65,8 @@ void TGearPanel::StoreGear(int32_t& perk, int32_t& price, int32_t& weight) const
     StoreInt(weight_, weight, 0);
 }
 
-TItemPanel::TItemPanel(QWidget* parent)
-    : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), parent) {}
+TItemPanel::TItemPanel(TRuleDocument& document, QWidget* parent)
+    : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), document, parent) {}
 
 void TItemPanel::ShowElement(const TAtom& element) {
     const auto& item = static_cast<const TItem&>(element);

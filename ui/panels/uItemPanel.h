@@ -14,7 +14,8 @@ class QLineEdit;
 class TGearPanel : public TKindPanel {
     Q_OBJECT
   protected:
-    TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent);
+    TGearPanel(const QString& boxName, const QString& prefix, TRuleDocument& document,
+               QWidget* parent);
 
     void ShowGear(int32_t perk, int32_t price, int32_t weight);
     // Price and weight are read at least 0, but only when the user edited them, so a value the
@@ -31,7 +32,7 @@ class TGearPanel : public TKindPanel {
 class TItemPanel : public TGearPanel {
     Q_OBJECT
   public:
-    explicit TItemPanel(QWidget* parent = nullptr);
+    TItemPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

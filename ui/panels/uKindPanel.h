@@ -9,14 +9,16 @@
 #include <QGroupBox>
 #include <functional>
 
-#include "uRuleKinds.h"
+#include "uRuleDocument.h"
 
 class TAtom;
 
 class TKindPanel : public QGroupBox {
     Q_OBJECT
   public:
-    explicit TKindPanel(const QString& objectName, QWidget* parent = nullptr) : QGroupBox(parent) {
+    // The box shows elements of the document's set and makes its steps on the document.
+    TKindPanel(const QString& objectName, TRuleDocument& document, QWidget* parent = nullptr)
+        : QGroupBox(parent), doc_(document) {
         setObjectName(objectName);
     }
 
@@ -36,6 +38,10 @@ class TKindPanel : public QGroupBox {
     void Modified();
 
   protected:
+    TRuleDocument& Document() const { return doc_; }
+    // The document's set, to read.
+    const TRuleSet& Set() const { return doc_.Set(); }
+
     // One edit of a sub-editor as a step of the document, made at once on the element of a list
     // (found by its address and the code it had when shown). The step's text names the element:
     // what is "%1". Steps with the same merge key above 0 that follow each other on one element
@@ -48,4 +54,7 @@ class TKindPanel : public QGroupBox {
     // Set while the controls are filled from an element (with QScopedValueRollback): nothing is
     // then written or reported.
     bool filling_ = false;
+
+  private:
+    TRuleDocument& doc_;
 };

@@ -17,7 +17,7 @@
 #include <array>
 #include <functional>
 
-#include "uData.h"
+#include "uRuleDocument.h"
 #include "uUtils.h"
 
 int32_t ReadInt(const QString& text, int32_t lowerBound) {
@@ -213,10 +213,9 @@ void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEnt
     ApplyEntries(combo, refill);
 }
 
-void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
+void FillPerkChoice(QComboBox* combo, const TRuleSet& set, uint8_t perkGroup) {
     FillComboFrom(
-        combo, RuleDocument().Set().Perks,
-        [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
+        combo, set.Perks, [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
         QStringLiteral("(отсутствует)"));
 }
 

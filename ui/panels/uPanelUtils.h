@@ -19,6 +19,7 @@ class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QWidget;
+class TRuleSet;
 class TStringList;
 
 // The decimal 32-bit integer in a text (an optional sign and digits, blanks around it allowed);
@@ -124,7 +125,7 @@ class TChoiceModels : public QObject {
 };
 
 // Fills a perk choice: "(отсутствует)" carrying 0, then the perks of one group in list order.
-void FillPerkChoice(QComboBox* combo, uint8_t perkGroup);
+void FillPerkChoice(QComboBox* combo, const TRuleSet& set, uint8_t perkGroup);
 // Selects the first entry carrying the code; selects nothing when no entry does. True if found.
 bool SelectCode(QComboBox* combo, int32_t code);
 // The code of the selected entry, or fallback when nothing is selected.

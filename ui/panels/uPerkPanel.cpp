@@ -11,9 +11,9 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ void KeepSpaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4"), parent) {
+TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox4"), document, parent) {
     addChange_ = new QPushButton(QStringLiteral("Добавить изменение"), this);
     addChange_->setObjectName(QStringLiteral("sbAddChange"));
     deleteChange_ = new QPushButton(QStringLiteral("Удалить изменение"), this);
@@ -136,8 +137,8 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     count_->hide();
 }
 
-QString TPerkPanel::ChangeCaption(const PerkChange& change) {
-    const TRuleSet& set = RuleDocument().Set();
+QString TPerkPanel::ChangeCaption(const PerkChange& change) const {
+    const TRuleSet& set = Set();
     const QString unknown = QStringLiteral("(неизвестно)");
     switch (change.Kind) {
         case ckAttributeChange:
@@ -160,7 +161,7 @@ QString TPerkPanel::ChangeCaption(const PerkChange& change) {
 }
 
 const TPerk* TPerkPanel::EditedPerk() const {
-    if (!perk_ || RuleDocument().Set().Perks.FindByCode(perkCode_) != perk_) return nullptr;
+    if (!perk_ || Set().Perks.FindByCode(perkCode_) != perk_) return nullptr;
     return perk_;
 }
 
@@ -227,7 +228,7 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
     QScopedValueRollback<bool> guard(filling_, true);
-    const TRuleSet& set = RuleDocument().Set();
+    const TRuleSet& set = Set();
     // An item feature may grant any property, every other perk only a character's.
     const TPerk* perk = EditedPerk();
     const bool anyProperty = perk && perk->Group == pgItem;

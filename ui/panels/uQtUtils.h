@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "uData.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 class QComboBox;
 class QLineEdit;
@@ -55,23 +55,23 @@ class TElementChoiceModel : public QAbstractListModel {
   public:
     explicit TElementChoiceModel(QObject* parent = nullptr, const QString& zeroEntry = QString());
 
-    // Refills from a list of the current rule set (a model reset).
+    // Refills from a list of the document's rule set (a model reset).
     template <class L, class Keep>
-    void Fill(L TRuleSet::*list, Keep keep) {
+    void Fill(const TRuleDocument& document, L TRuleSet::*list, Keep keep) {
         beginResetModel();
         entries_.clear();
-        for (const auto& element : RuleDocument().Set().*list)
+        for (const auto& element : document.Set().*list)
             if (keep(element)) entries_.push_back({&element, element.Code});
         list_ = ListOfKind<ElementOf<L>>();
-        name_ = [list](int32_t code, const void* element) -> const TText* {
-            const auto* found = LiveElement(RuleDocument().Set().*list, code, element);
+        name_ = [&document, list](int32_t code, const void* element) -> const TText* {
+            const auto* found = LiveElement(document.Set().*list, code, element);
             return found ? &found->Name : nullptr;
         };
         endResetModel();
     }
     template <class L>
-    void FillAll(L TRuleSet::*list) {
-        Fill(list, [](const auto&) { return true; });
+    void FillAll(const TRuleDocument& document, L TRuleSet::*list) {
+        Fill(document, list, [](const auto&) { return true; });
     }
 
     // The list the entries come from; none before the first fill.

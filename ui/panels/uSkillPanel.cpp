@@ -5,10 +5,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uQtUtils.h"
+#include "uRuleDocument.h"
 
-TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5"), parent) {
+TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox5"), document, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
     auto addRow = [&](const QString& caption, QWidget* field) {
@@ -46,7 +47,7 @@ void TSkillPanel::ShowElement(const TAtom& element) {
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));
-    resistModel->Fill(&TRuleSet::Attributes,
+    resistModel->Fill(Document(), &TRuleSet::Attributes,
                       [](const TAttribute& a) { return a.Group == agSecondary; });
     SelectCode(ceSkillResist, skill.Resist);
 }

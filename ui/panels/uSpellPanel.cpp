@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ uint8_t Bits(uint8_t stored, unsigned mask, const std::array<QCheckBox*, N>& box
 
 }  // namespace
 
-TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox11"), parent) {
+TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox11"), document, parent) {
     // Requirements: the skill group, the circle and one grid row per skill of the group.
     ceSpellReqBox = Box(this, tr(" Требования "), "ceSpellReqBox");
     ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
@@ -232,7 +233,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
 
 const TSpell* TSpellPanel::Spell() const {
     if (!spell_) return nullptr;
-    const TSpell* current = RuleDocument().Set().Spells.FindByCode(spellCode_);
+    const TSpell* current = Set().Spells.FindByCode(spellCode_);
     return current == spell_ ? current : nullptr;
 }
 
@@ -257,7 +258,7 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
     TEntryRefill rows(ceSpellDemands->Rows());
     QVector<QString> values;
-    for (const TSkill& skill : RuleDocument().Set().Skills) {
+    for (const TSkill& skill : Set().Skills) {
         if (group != 0 && skill.SkillGroup != group) continue;
         rows.Add(skill.Code, skill.Name);
         values.append(QString::number(spell ? spell->DemandValue(skill.Code) : 0));
@@ -274,7 +275,7 @@ void TSpellPanel::ShowElement(const TAtom& element) {
     spell_ = spell;
     spellCode_ = spell->Code;
     demandsEdited_ = false;
-    const TRuleSet& rules = RuleDocument().Set();
+    const TRuleSet& rules = Set();
 
     // Every skill group, then "(свободный выбор)" carrying 0 as the last entry.
     TEntryRefill groups(ComboEntries(ceSpellSkillGroup));

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -34,18 +34,19 @@ QLabel* Label(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-QString AttackCaption(const TWeaponAttack& attack) {
+QString AttackCaption(const TRuleSet& set, const TWeaponAttack& attack) {
     if (!attack.Name.empty()) return ToQt(attack.Name);
     std::string caption;
     if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
-    if (const TSkill* skill = RuleDocument().Set().Skills.FindByCode(attack.Skill))
+    if (const TSkill* skill = set.Skills.FindByCode(attack.Skill))
         caption += " / " + skill->Name.Str();
     if (attack.Hold == 1) caption += W(" (дв. хват)");
     if (caption.empty()) caption = W("(неизвестно)");
     return ToQt(caption);
 }
 
-TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox8"), parent) {
+TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox8"), document, parent) {
     ceWeaponPerk = new QComboBox(this);
     ceWeaponPerk->setObjectName(QStringLiteral("ceWeaponPerk"));
     ceWeaponPrice = NumberEdit(this, "ceWeaponPrice");
@@ -235,7 +236,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
 
 const TWeapon* TWeaponPanel::Weapon() const {
     if (!weapon_) return nullptr;
-    const TWeapon* current = RuleDocument().Set().Weapons.FindByCode(weaponCode_);
+    const TWeapon* current = Set().Weapons.FindByCode(weaponCode_);
     return current == weapon_ ? current : nullptr;
 }
 
@@ -244,8 +245,8 @@ void TWeaponPanel::ceWasModified() {
 }
 
 void TWeaponPanel::FillChoices() {
-    const TRuleSet& rules = RuleDocument().Set();
-    FillPerkChoice(ceWeaponPerk, pgItem);
+    const TRuleSet& rules = Set();
+    FillPerkChoice(ceWeaponPerk, Set(), pgItem);
 
     TStringList kinds;
     for (size_t k = 0; k < AttackKindNames().size(); ++k)
@@ -285,7 +286,7 @@ void TWeaponPanel::ShowElement(const TAtom& element) {
 
     ceAttackList->clear();
     for (const TWeaponAttack& attack : weapon->Attacks)
-        ceAttackList->addItem(AttackCaption(attack));
+        ceAttackList->addItem(AttackCaption(Set(), attack));
     if (weapon->AttackCount() == 0) {
         ceAttackBox->hide();
         return;
@@ -330,7 +331,7 @@ void TWeaponPanel::ceAttackListClick() {
     ceAttackDmgCount->setText(QString::number(attack.DmgCount));
     ceAttackDmgDice->setText(QString::number(attack.DmgDice));
     ceAttackDmgBonus->setText(QString::number(attack.DmgBonus));
-    ceAttackList->item(index)->setText(AttackCaption(attack));
+    ceAttackList->item(index)->setText(AttackCaption(Set(), attack));
 }
 
 void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack&)>& change) {
@@ -343,7 +344,7 @@ void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack
     EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
                MergeKey(field, index),
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).SetAttack(index, attack); });
-    ceAttackList->item(index)->setText(AttackCaption(attack));
+    ceAttackList->item(index)->setText(AttackCaption(Set(), attack));
     emit Modified();
 }
 
@@ -356,7 +357,7 @@ void TWeaponPanel::sbAddAttackClick() {
     if (index < 0) return;
     {
         QScopedValueRollback<bool> guard(filling_, true);
-        ceAttackList->addItem(AttackCaption(weapon->GetAttack(index)));
+        ceAttackList->addItem(AttackCaption(Set(), weapon->GetAttack(index)));
         ceAttackList->setCurrentRow(index);
     }
     ceAttackBox->show();

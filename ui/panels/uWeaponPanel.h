@@ -23,7 +23,7 @@ QString AttackCaption(const TWeaponAttack& attack);
 class TWeaponPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TWeaponPanel(QWidget* parent = nullptr);
+    TWeaponPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void ShowAgain(const TAtom& element) override;

@@ -47,8 +47,9 @@ QString TBookExport::Run() {
     try {
         TWaitCursor wait;
         // The document's set, which BookMessages leaves exactly as it is: its validation runs on
-        // a copy whenever the reference check would repair something.
-        TRuleSet& ruleSet = RuleSet();
+        // a copy whenever the reference check would repair something, so the set is handed over
+        // writable only because the validation's signature asks so.
+        TRuleSet& ruleSet = const_cast<TRuleSet&>(doc_.Set());
         const TMessageList messages = BookMessages(ruleSet);
         TAtomicFile file(QFile::encodeName(fileName).toStdString());
         WriteRuleBook(ruleSet, messages, [&file](std::string_view piece) { file.Write(piece); });

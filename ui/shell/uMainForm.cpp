@@ -499,7 +499,7 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     auto* kindLayout = new QVBoxLayout(kinds);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     for (int adv = 0; adv <= 12; ++adv) {
-        TKindPanel* panel = CreateKindPanel(adv, kinds);
+        TKindPanel* panel = CreateKindPanel(adv, doc_, kinds);
         advBoxes_[static_cast<size_t>(adv)] = panel;
         kindLayout->addWidget(panel);
         panel->setVisible(adv == 0);
@@ -692,10 +692,6 @@ void TRuleEditForm::OnCurrentChanged(const QModelIndex& current, const QModelInd
 
 bool TRuleEditForm::IsFolderNode(const QModelIndex& node) const {
     return node.isValid() && node == CurrentGroupNode && HasFolders(CurrentKind);
-}
-
-TAtom* TRuleEditForm::FindElement(const QModelIndex& node) const {
-    return model_->Element(node);
 }
 
 void TRuleEditForm::ShowRootFields() {

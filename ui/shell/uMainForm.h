@@ -171,7 +171,6 @@ class TRuleEditForm : public QMainWindow {
     // again: the element on show is shown anew, its sub-editors staying where they were.
     void ShowElement(const TAtom& element, const QModelIndex& node, int adv, const QString& caption,
                      bool again);
-    TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
     void ceNameChange();
     // Puts the focus into the name of the element just added, its text selected.

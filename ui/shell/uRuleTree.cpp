@@ -225,7 +225,7 @@ QModelIndex TRuleTreeModel::ChildWithValue(const QModelIndex& parent, int32_t va
     return {};
 }
 
-TAtom* TRuleTreeModel::Element(const QModelIndex& index) const {
+const TAtom* TRuleTreeModel::Element(const QModelIndex& index) const {
     return doc_.Element(RefOf(index));
 }
 

@@ -61,7 +61,7 @@ class TRuleTreeModel : public QAbstractItemModel {
 
     // The element of the document's set a node stands for; none for roots, folders and nodes
     // whose element no longer exists.
-    TAtom* Element(const QModelIndex& node) const;
+    const TAtom* Element(const QModelIndex& node) const;
     // The place of a node's element in the set; invalid for roots and folders.
     TElementRef RefOf(const QModelIndex& node) const;
     // The node of an element of the set; invalid when it has none (a group that fits no folder).
