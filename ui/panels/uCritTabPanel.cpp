@@ -144,9 +144,8 @@ TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
 }
 
 const TCritTable* TCritTabPanel::HitTable() const {
-    if (fault_ || !table_) return nullptr;
-    const TCritTable* current = Set().CritTables.FindByCode(tableCode_);
-    return current == table_ ? current : nullptr;
+    if (fault_) return nullptr;
+    return StillShown(Set().CritTables, table_, tableCode_);
 }
 
 const TCritFaultTable* TCritTabPanel::FaultTable() const {

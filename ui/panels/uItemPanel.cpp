@@ -25,7 +25,7 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
 }  // namespace
 
 TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocument& document,
-                       QWidget* parent)
+                       QWidget* parent, bool formLayout)
     : TKindPanel(boxName, document, parent) {
     perk_ = new QComboBox(this);
     perk_->setObjectName(prefix + QStringLiteral("Perk"));
@@ -35,12 +35,14 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocum
     price_ = NumberEdit(this, prefix + QStringLiteral("Price"));
     weight_ = NumberEdit(this, prefix + QStringLiteral("Weight"));
 
-    auto* layout = new QFormLayout(this);
-    layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    layout->setLabelAlignment(Qt::AlignLeft);
-    layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
-    layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
-    layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+    if (formLayout) {
+        auto* layout = new QFormLayout(this);
+        layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        layout->setLabelAlignment(Qt::AlignLeft);
+        layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
+        layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
+        layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+    }
 
     connect(perk_, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) emit Modified();

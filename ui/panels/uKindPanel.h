@@ -41,6 +41,13 @@ class TKindPanel : public QGroupBox {
     TRuleDocument& Document() const { return doc_; }
     // The document's set, to read.
     const TRuleSet& Set() const { return doc_.Set(); }
+    // The element the box shows, while its list still holds it under the code it had when shown;
+    // none once it is gone or another element has that code. The address is compared only.
+    template <class List>
+    static const ElementOf<List>* StillShown(const List& list, const TAtom* shown, int32_t code) {
+        const ElementOf<List>* current = list.FindByCode(code);
+        return shown && current == shown ? current : nullptr;
+    }
 
     // One edit of a sub-editor as a step of the document, made at once on the element of a list
     // (found by its address and the code it had when shown). The step's text names the element:

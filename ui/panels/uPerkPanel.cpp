@@ -161,8 +161,7 @@ QString TPerkPanel::ChangeCaption(const PerkChange& change) const {
 }
 
 const TPerk* TPerkPanel::EditedPerk() const {
-    if (!perk_ || Set().Perks.FindByCode(perkCode_) != perk_) return nullptr;
-    return perk_;
+    return StillShown(Set().Perks, perk_, perkCode_);
 }
 
 void TPerkPanel::ShowElement(const TAtom& element) {

@@ -232,9 +232,7 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
 }
 
 const TSpell* TSpellPanel::Spell() const {
-    if (!spell_) return nullptr;
-    const TSpell* current = Set().Spells.FindByCode(spellCode_);
-    return current == spell_ ? current : nullptr;
+    return StillShown(Set().Spells, spell_, spellCode_);
 }
 
 void TSpellPanel::ceWasModified() {

@@ -46,11 +46,10 @@ QString AttackCaption(const TRuleSet& set, const TWeaponAttack& attack) {
 }
 
 TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
-    : TKindPanel(QStringLiteral("ceAdvBox8"), document, parent) {
-    ceWeaponPerk = new QComboBox(this);
-    ceWeaponPerk->setObjectName(QStringLiteral("ceWeaponPerk"));
-    ceWeaponPrice = NumberEdit(this, "ceWeaponPrice");
-    ceWeaponWeight = NumberEdit(this, "ceWeaponWeight");
+    : TGearPanel(QStringLiteral("ceAdvBox8"), QStringLiteral("ceWeapon"), document, parent, false) {
+    QComboBox* ceWeaponPerk = GearPerk();
+    QLineEdit* ceWeaponPrice = GearPrice();
+    QLineEdit* ceWeaponWeight = GearWeight();
 
     ceAttackList = new QListWidget(this);
     ceAttackList->setObjectName(QStringLiteral("ceAttackList"));
@@ -83,7 +82,7 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
     ceAttackDmgCount = NumberEdit(ceAttackBox, "ceAttackDmgCount");
     ceAttackDmgDice = NumberEdit(ceAttackBox, "ceAttackDmgDice");
     ceAttackDmgBonus = NumberEdit(ceAttackBox, "ceAttackDmgBonus");
-    for (QComboBox* combo : {ceWeaponPerk, ceAttackKind, ceAttackSkill, ceAttackCritTable})
+    for (QComboBox* combo : {ceAttackKind, ceAttackSkill, ceAttackCritTable})
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     QStringList kinds;
     for (const std::string& kind : AttackKindNames())
@@ -178,9 +177,6 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
     CompactControls(this);
 
     // Weapon fields mark the set modified; they reach the weapon at the store.
-    connect(ceWeaponPerk, &QComboBox::currentIndexChanged, this, &TWeaponPanel::ceWasModified);
-    connect(ceWeaponPrice, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
-    connect(ceWeaponWeight, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
 
     connect(ceAttackList, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) ceAttackListClick();
@@ -235,18 +231,11 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
 }
 
 const TWeapon* TWeaponPanel::Weapon() const {
-    if (!weapon_) return nullptr;
-    const TWeapon* current = Set().Weapons.FindByCode(weaponCode_);
-    return current == weapon_ ? current : nullptr;
-}
-
-void TWeaponPanel::ceWasModified() {
-    if (!filling_) emit Modified();
+    return StillShown(Set().Weapons, weapon_, weaponCode_);
 }
 
 void TWeaponPanel::FillChoices() {
     const TRuleSet& rules = Set();
-    FillPerkChoice(ceWeaponPerk, Set(), pgItem);
 
     TStringList kinds;
     for (size_t k = 0; k < AttackKindNames().size(); ++k)
@@ -280,9 +269,7 @@ void TWeaponPanel::ShowElement(const TAtom& element) {
     weaponCode_ = weapon->Code;
 
     FillChoices();
-    SelectCode(ceWeaponPerk, weapon->Perk);
-    ceWeaponPrice->setText(QString::number(weapon->Price));
-    ceWeaponWeight->setText(QString::number(weapon->Weight));
+    ShowGear(weapon->Perk, weapon->Price, weapon->Weight);
 
     ceAttackList->clear();
     for (const TWeaponAttack& attack : weapon->Attacks)
@@ -306,9 +293,7 @@ void TWeaponPanel::StoreElement(TAtom& element) {
     auto* weapon = dynamic_cast<TWeapon*>(&element);
     // Only the weapon these controls show takes their values.
     if (!weapon || weapon != weapon_) return;
-    weapon->Perk = SelectedCode(ceWeaponPerk, weapon->Perk);
-    StoreInt(ceWeaponPrice, weapon->Price, 0);
-    StoreInt(ceWeaponWeight, weapon->Weight, 0);
+    StoreGear(weapon->Perk, weapon->Price, weapon->Weight);
 }
 
 void TWeaponPanel::ceAttackListClick() {
