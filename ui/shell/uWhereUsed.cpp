@@ -1,45 +1,11 @@
 #include "uWhereUsed.h"
 
+#include "uFieldCaptions.h"
 #include "uFinder.h"
 #include "uPanelUtils.h"
 #include "uReferenceQuery.h"
 
 namespace {
-
-// The caption of a field, by the field and its sub-field; the referring list tells apart the
-// fields of the same name.
-QString Caption(RuleList referrer, std::string_view field, std::string_view sub) {
-    if (field == "Formula")
-        return referrer == rlSkills ? QStringLiteral("Формула начального значения")
-                                    : QStringLiteral("Формула значения");
-    if (field == "Min") return QStringLiteral("Минимум");
-    if (field == "Max") return QStringLiteral("Максимум");
-    if (field == "Skills")
-        return referrer == rlRaces ? QStringLiteral("Разрешенные умения: Группа умений")
-                                   : QStringLiteral("Разрешенные умения");
-    if (field == "Perk") {
-        if (referrer == rlClasses) return QStringLiteral("Классовая особенность");
-        if (referrer == rlRaces) return QStringLiteral("Расовая особенность");
-        return QStringLiteral("Влияние на персонажа");
-    }
-    if (field == "Changes") return QStringLiteral("Параметры изменения");
-    if (field == "SkillGroup") return QStringLiteral("Группа умений");
-    if (field == "Resist") return QStringLiteral("Устойчивость (для магических)");
-    if (field == "Attacks")
-        return sub == "Skill" ? QStringLiteral("Умение") : QStringLiteral("Таб. крит.");
-    if (field == "Events") return QStringLiteral("Теряется пункт характеристики");
-    if (field == "Demands") return QStringLiteral("Требования");
-    if (field == "Range") return QStringLiteral("Дальность");
-    if (field == "Region") return QStringLiteral("Размер зоны");
-    if (field == "Material") return QStringLiteral("Материал");
-    if (field == "ArmorSkill") return QStringLiteral("Умение ношения брони");
-    if (field == "CritSkill") return QStringLiteral("Умение критических ударов");
-    if (field == "DodgeSkill") return QStringLiteral("Умение уклонения");
-    if (field == "NaturalHand") return QStringLiteral("Натуральное оружие (рука)");
-    if (field == "NaturalFoot") return QStringLiteral("Натуральное оружие (нога)");
-    if (field == "NaturalHead") return QStringLiteral("Натуральное оружие (голова)");
-    return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
-}
 
 // What a row of an array is called in its panel.
 QString RowCaption(std::string_view field) {
@@ -83,7 +49,8 @@ void ClearUsage(TRuleChange& step, const TRuleSet& set, const TUsage& usage,
 }
 
 QString FieldCaption(const TUsage& usage) {
-    const QString caption = Caption(usage.Referrer.List, usage.Field, usage.Sub);
+    const QString caption =
+        ReferenceCaption(usage.Referrer.List, usage.Field, usage.Row, usage.Sub);
     if (usage.Row < 0) return caption;
     return RowCaption(usage.Field).arg(usage.Row + 1) + QStringLiteral(": ") + caption;
 }
