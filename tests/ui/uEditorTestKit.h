@@ -19,7 +19,7 @@
 #include "uDialogs.h"
 #include "uFixtureSet.h"
 #include "uMainForm.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleTree.h"
 
 // Answers every question from the queues; records what was asked. An unexpected question gets

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
 namespace {

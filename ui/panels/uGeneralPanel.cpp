@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "uFieldCaptions.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
 namespace {

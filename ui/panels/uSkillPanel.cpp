@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
 TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)

@@ -41,7 +41,7 @@
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
 #include "uProblemCount.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleTree.h"
 #include "uTabOrder.h"
 #include "uValidateForm.h"

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "uPanelUtils.h"
-#include "uQtUtils.h"
 
 TUsageListModel::TUsageListModel(const TRuleDocument& document, QObject* parent)
     : QAbstractListModel(parent), doc_(document) {}

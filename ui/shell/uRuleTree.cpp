@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "uData.h"
 #include "uDesktop.h"
 #include "uElidedTips.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleDocument.h"
 #include "uValidation.h"
 #include "uWindowPlace.h"
