@@ -34,14 +34,15 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementEditor.h"
 #include "uElidedTips.h"
 #include "uFileCommands.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
-#include "uProblemCount.h"
 #include "uPanelUtils.h"
+#include "uProblemCount.h"
 #include "uRuleTree.h"
 #include "uTabOrder.h"
 #include "uValidateForm.h"
@@ -148,10 +149,9 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(left);
-    auto* right = new QWidget(central);
-    panelArea_ = right;
-    BuildPanels(right);
-    splitter_->addWidget(right);
+    BuildPanels();
+    panelArea_ = editor_;
+    splitter_->addWidget(editor_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     layout->addWidget(splitter_);
@@ -164,7 +164,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     idleCommit_->setInterval(800);
     connect(idleCommit_, &QTimer::timeout, this, &TRuleEditForm::IdleCommit);
     // Undo and redo in the panels' own fields reach their typing first: see UndoKey.
-    for (QWidget* field : right->findChildren<QWidget*>())
+    for (QWidget* field : editor_->findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
             field->installEventFilter(this);
 
@@ -383,168 +383,26 @@ void TRuleEditForm::BuildToolBar() {
     bar->addWidget(animSign_);
 }
 
-void TRuleEditForm::BuildPanels(QWidget* right) {
-    auto* column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-
-    // The common panel area: exactly one of three boxes is visible.
-    auto* common = new QWidget(right);
-    common->setObjectName(QStringLiteral("pCommon"));
-    auto* commonLayout = new QVBoxLayout(common);
-    commonLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* box0 = new QGroupBox(common);
-    box0->setObjectName(QStringLiteral("ceBaseBox0"));
-    auto* box0Layout = new QVBoxLayout(box0);
-    auto* groupNotice =
-        new QLabel(QStringLiteral("Выбранный элемент является группой и не редактируется "), box0);
-    groupNotice->setAlignment(Qt::AlignCenter);
-    groupNotice->setWordWrap(true);
-    groupNotice->setStyleSheet(QStringLiteral("color: grey;"));
-    box0Layout->addWidget(groupNotice);
-    baseBox0_ = box0;
-
-    baseBox1_ = new QGroupBox(QStringLiteral(" Элемент правил "), common);
-    baseBox1_->setObjectName(QStringLiteral("ceBaseBox1"));
-    auto* box1Layout = new QVBoxLayout(baseBox1_);
-    box1Layout->setSpacing(2);
-
-    // The row of the standard flag, the fixed flag and the code, covered by the notice pStd
-    // unless the master edition lets the user change them.
-    auto* rowStack = new QStackedWidget(baseBox1_);
-    rowStack->setObjectName(QStringLiteral("pCodeRow"));
-    auto* row = new QWidget(rowStack);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    ceStandart_ = new QCheckBox(QStringLiteral("Cтандарт"), row);
-    ceStandart_->setObjectName(QStringLiteral("ceStandart"));
-    ceFixed_ = new QCheckBox(QStringLiteral("Фиксирован"), row);
-    ceFixed_->setObjectName(QStringLiteral("ceFixed"));
-    auto* lbCode = new QLabel(QStringLiteral("Внутренний код"), row);
-    lbCode->setObjectName(QStringLiteral("lbCode"));
-    ceCode_ = new QLabel(row);
-    ceCode_->setObjectName(QStringLiteral("ceCode"));
-    ceCode_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont bold = ceCode_->font();
-    bold.setBold(true);
-    ceCode_->setFont(bold);
-    ceCode_->setMinimumWidth(
-        ceCode_->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")));
-    ceEnterCode_ = new QLineEdit(row);
-    ceEnterCode_->setObjectName(QStringLiteral("ceEnterCode"));
-    ceEnterCode_->setFont(bold);
-    ceEnterCode_->setAlignment(Qt::AlignRight);
-    FitAnyNumber(ceEnterCode_);
-    GuardEdit(ceEnterCode_);
-    ceEnterCode_->hide();
-    rowLayout->addWidget(ceStandart_);
-    rowLayout->addWidget(ceFixed_);
-    rowLayout->addStretch(1);
-    rowLayout->addWidget(lbCode);
-    rowLayout->addWidget(ceCode_);
-    rowLayout->addWidget(ceEnterCode_);
-    pStd_ = new QLabel(rowStack);
-    pStd_->setObjectName(QStringLiteral("pStd"));
-    pStd_->setAlignment(Qt::AlignCenter);
-    pStd_->setFrameShape(QFrame::StyledPanel);
-    pStd_->setFrameShadow(QFrame::Sunken);
-    pStd_->setText(QStringLiteral("Пользовательский элемент правил"));
-    rowStack->addWidget(row);
-    rowStack->addWidget(pStd_);
-    rowStack->setCurrentWidget(MasterEdition ? row : static_cast<QWidget*>(pStd_));
-    pStd_->setVisible(!MasterEdition);
-    rowStack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    box1Layout->addWidget(rowStack);
-
-    ceName_ = new QLineEdit(baseBox1_);
-    ceName_->setObjectName(QStringLiteral("ceName"));
-    GuardEdit(ceName_);
-    ceDescription_ = new QPlainTextEdit(baseBox1_);
-    ceDescription_->setObjectName(QStringLiteral("ceDescription"));
-    ceDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    GuardMemo(ceDescription_);
-    auto* lbName = new QLabel(QStringLiteral("Название"), baseBox1_);
-    lbName->setBuddy(ceName_);
-    auto* lbDescription = new QLabel(QStringLiteral("Описание"), baseBox1_);
-    lbDescription->setBuddy(ceDescription_);
-    box1Layout->addWidget(lbName);
-    box1Layout->addWidget(ceName_);
-    box1Layout->addWidget(lbDescription);
-    box1Layout->addWidget(ceDescription_, 1);
-
-    connect(ceStandart_, &QCheckBox::clicked, this, &TRuleEditForm::ceWasModified);
-    connect(ceFixed_, &QCheckBox::clicked, this, &TRuleEditForm::ceWasModified);
-    connect(ceEnterCode_, &QLineEdit::textChanged, this, &TRuleEditForm::ceWasModified);
-    connect(ceDescription_, &QPlainTextEdit::textChanged, this, &TRuleEditForm::ceWasModified);
-    connect(ceName_, &QLineEdit::textChanged, this, &TRuleEditForm::ceNameChange);
-
-    baseBox2_ = new TGeneralBox(common);
-    connect(baseBox2_, &TGeneralBox::Modified, this, &TRuleEditForm::ceWasModified);
-
-    commonLayout->addWidget(baseBox0_);
-    commonLayout->addWidget(baseBox1_);
-    commonLayout->addWidget(baseBox2_);
-    baseBox1_->hide();
-    baseBox2_->hide();
-
-    // The kind panel area: exactly one of thirteen boxes is visible. The area scrolls when a box
-    // needs more height than the window gives it.
-    auto* scroll = new QScrollArea(right);
-    scroll->setObjectName(QStringLiteral("pKindArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* kinds = new QWidget(scroll);
-    auto* kindLayout = new QVBoxLayout(kinds);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    for (int adv = 0; adv <= 12; ++adv) {
-        TKindPanel* panel = CreateKindPanel(adv, doc_, kinds);
-        advBoxes_[static_cast<size_t>(adv)] = panel;
-        kindLayout->addWidget(panel);
-        panel->setVisible(adv == 0);
-        connect(panel, &TKindPanel::Modified, this, &TRuleEditForm::ceWasModified);
-    }
-    advBox12_ = static_cast<TGeneralAdvPanel*>(advBoxes_[12]);
-    // Every one-line edit of the panels takes a text of any length: the toolkit's default limit
-    // of 32767 characters would cut a longer text of a loaded set when its element is stored.
-    // Edits with a limit of their own (an attack name, the stamp) keep it.
-    constexpr int kDefaultMaxLength = 32767;
-    for (QLineEdit* edit : right->findChildren<QLineEdit*>())
-        if (edit->maxLength() == kDefaultMaxLength)
-            edit->setMaxLength(std::numeric_limits<int>::max());
-    scroll->setWidget(kinds);
-
-    column->addWidget(common, 0);
-    column->addWidget(scroll, 1);
-
-    commonArea_ = common;
-    kindArea_ = scroll;
-    FitPanels();
+void TRuleEditForm::BuildPanels() {
+    editor_ = new TElementEditor(doc_, this);
+    baseBox0_ = editor_->BaseBox0;
+    baseBox1_ = editor_->BaseBox1;
+    baseBox2_ = editor_->BaseBox2;
+    advBoxes_ = editor_->AdvBoxes;
+    advBox12_ = editor_->AdvBox12;
+    ceStandart_ = editor_->Standard;
+    ceFixed_ = editor_->Fixed;
+    ceCode_ = editor_->Code;
+    ceEnterCode_ = editor_->EnterCode;
+    ceName_ = editor_->Name;
+    ceDescription_ = editor_->Description;
+    pStd_ = editor_->StdNotice;
+    connect(editor_, &TElementEditor::Modified, this, &TRuleEditForm::ceWasModified);
+    connect(editor_, &TElementEditor::NameEdited, this, &TRuleEditForm::ceNameChange);
 }
 
 void TRuleEditForm::FitPanels() {
-    // The sizes follow the font: the common area is as high as its tallest box needs, with the
-    // descriptions showing a few lines, and the panels are as wide as their widest box needs,
-    // the kind area's scroll bar included, so that no field is cut off.
-    if (!commonArea_) return;  // a change of font while the window is being built
-    constexpr int kMemoLines = 3;
-    for (QPlainTextEdit* memo : commonArea_->findChildren<QPlainTextEdit*>())
-        memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * kMemoLines +
-                               2 * (memo->frameWidth() + int(memo->document()->documentMargin())));
-    int height = 0;
-    int width = 0;
-    for (QWidget* box :
-         {baseBox0_, static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)}) {
-        height = std::max(height, box->minimumSizeHint().height());
-        width = std::max(width, box->minimumSizeHint().width());
-    }
-    commonArea_->setFixedHeight(height);
-    const int scrollBar =
-        kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);
-    for (TKindPanel* panel : advBoxes_)
-        width = std::max(width, panel->minimumSizeHint().width() + scrollBar);
-    panelArea_->setMinimumWidth(width);
+    if (editor_) editor_->FitPanels();  // not while the window is being built
 }
 
 void TRuleEditForm::changeEvent(QEvent* event) {

@@ -31,6 +31,7 @@ class TAtom;
 class TBookExport;
 class TCreateForm;
 class TDesktop;
+class TElementEditor;
 class TFileCommands;
 class TFindPanel;
 class TGeneralAdvPanel;
@@ -153,9 +154,10 @@ class TRuleEditForm : public QMainWindow {
 
   private:
     void BuildToolBar();
-    void BuildPanels(QWidget* right);
+    // The element editor, and the window's names for its boxes and fields.
+    void BuildPanels();
     void ApplyScreenSize();
-    // Gives the common area and the panel side the sizes their boxes need in the present font.
+    // Gives the element editor the sizes its boxes need in the present font.
     void FitPanels();
     void ConnectDocument();
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -201,8 +203,7 @@ class TRuleEditForm : public QMainWindow {
     QTreeView* tree_ = nullptr;
     QSplitter* splitter_ = nullptr;  // between the tree and the panels
     QWidget* panelArea_ = nullptr;   // everything right of the tree
-    QWidget* commonArea_ = nullptr;
-    QWidget* kindArea_ = nullptr;
+    TElementEditor* editor_ = nullptr;
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     QAction* undo_ = nullptr;
