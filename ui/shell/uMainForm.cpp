@@ -170,9 +170,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
 
     TElidedTips::WatchAll(this);
     // Tab follows the fields as they stand in each box.
-    for (QWidget* box : {static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(editor_->BaseBox1), static_cast<QWidget*>(editor_->BaseBox2)})
         TTabOrderByPlace::Keep(box);
-    for (TKindPanel* box : advBoxes_)
+    for (TKindPanel* box : editor_->AdvBoxes)
         TTabOrderByPlace::Keep(box);
     ApplyScreenSize();
     UpdateCaption();
@@ -260,7 +261,7 @@ void TRuleEditForm::ConnectDocument() {
 
 bool TRuleEditForm::OwnOrigin(const QObject* origin) const {
     if (origin == this) return true;
-    for (const TKindPanel* panel : advBoxes_)
+    for (const TKindPanel* panel : editor_->AdvBoxes)
         if (origin == panel) return true;
     return false;
 }
@@ -385,18 +386,6 @@ void TRuleEditForm::BuildToolBar() {
 
 void TRuleEditForm::BuildPanels() {
     editor_ = new TElementEditor(doc_, this);
-    baseBox0_ = editor_->BaseBox0;
-    baseBox1_ = editor_->BaseBox1;
-    baseBox2_ = editor_->BaseBox2;
-    advBoxes_ = editor_->AdvBoxes;
-    advBox12_ = editor_->AdvBox12;
-    ceStandart_ = editor_->Standard;
-    ceFixed_ = editor_->Fixed;
-    ceCode_ = editor_->Code;
-    ceEnterCode_ = editor_->EnterCode;
-    ceName_ = editor_->Name;
-    ceDescription_ = editor_->Description;
-    pStd_ = editor_->StdNotice;
     connect(editor_, &TElementEditor::Modified, this, &TRuleEditForm::ceWasModified);
     connect(editor_, &TElementEditor::NameEdited, this, &TRuleEditForm::ceNameChange);
 }
@@ -554,10 +543,10 @@ bool TRuleEditForm::IsFolderNode(const QModelIndex& node) const {
 
 void TRuleEditForm::ShowRootFields() {
     QScopedValueRollback<bool> loading(Loading, true);
-    ceStandart_->setChecked(false);
-    ceName_->clear();
-    ceDescription_->clear();
-    ceCode_->setText(QString::number(CurrentKind));
+    editor_->Standard->setChecked(false);
+    editor_->Name->clear();
+    editor_->Description->clear();
+    editor_->Code->setText(QString::number(CurrentKind));
 }
 
 void TRuleEditForm::TreeChange(const QModelIndex& node) {
@@ -584,8 +573,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         CurrentKind = NodeValue(root);
     }
     const TKindInfo* kind = KindInfo(CurrentKind);
-    baseBox1_->setTitle(QStringLiteral(" ") + (kind ? kind->ElementCaption : QString()) +
-                        QStringLiteral(" "));
+    editor_->BaseBox1->setTitle(QStringLiteral(" ") + (kind ? kind->ElementCaption : QString()) +
+                                QStringLiteral(" "));
     if (second != CurrentGroupNode) {
         CurrentGroupNode = second;
         CurrentGroup = NodeValue(second);
@@ -598,10 +587,10 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
             return;
         }
         QScopedValueRollback<bool> loading(Loading, true);
-        baseBox2_->ShowRuleSet(doc_.Set());
-        advBox12_->ShowRuleSet(doc_.Set());
+        editor_->BaseBox2->ShowRuleSet(doc_.Set());
+        editor_->AdvBox12->ShowRuleSet(doc_.Set());
         ShowPanels(2, 12, true);
-        baseBox2_->LockBaseVersion();
+        editor_->BaseBox2->LockBaseVersion();
         return;
     }
     if (IsFolderNode(node)) {
@@ -610,8 +599,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         return;
     }
 
-    ceEnterCode_->setVisible(CurrentKind == rkAttribute);
-    ceCode_->setVisible(CurrentKind != rkAttribute);
+    editor_->EnterCode->setVisible(CurrentKind == rkAttribute);
+    editor_->Code->setVisible(CurrentKind != rkAttribute);
 
     const TElementRef ref = model_->RefOf(node);
     const TAtom* element = doc_.Element(ref);
@@ -635,31 +624,31 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
 
 void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, int adv,
                                 const QString& caption, bool again) {
-    if (!caption.isEmpty()) baseBox1_->setTitle(caption);
-    ceStandart_->setChecked(element.Standard);
-    ceName_->setText(ToQt(element.Name));
+    if (!caption.isEmpty()) editor_->BaseBox1->setTitle(caption);
+    editor_->Standard->setChecked(element.Standard);
+    editor_->Name->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
-    SetMemoText(ceDescription_, element.Description);
+    SetMemoText(editor_->Description, element.Description);
     bool isFaultTable = shownList_ == rlCritFault;
-    ceCode_->setText(isFaultTable ? QString() : QString::number(element.Code));
+    editor_->Code->setText(isFaultTable ? QString() : QString::number(element.Code));
 
     fixedUsable_ = false;
     if (shownList_ == rlAttributes) {
         const auto& attr = static_cast<const TAttribute&>(element);
-        ceFixed_->setChecked(attr.Fixed);
+        editor_->Fixed->setChecked(attr.Fixed);
         fixedUsable_ = true;
-        ceEnterCode_->setText(QString::number(attr.Code));
-        ceCode_->setVisible(attr.Fixed);
-        ceEnterCode_->setVisible(!attr.Fixed);
+        editor_->EnterCode->setText(QString::number(attr.Code));
+        editor_->Code->setVisible(attr.Fixed);
+        editor_->EnterCode->setVisible(!attr.Fixed);
     } else if (shownList_ == rlTraits) {
-        ceFixed_->setChecked(IsFixed(shownList_, element));
+        editor_->Fixed->setChecked(IsFixed(shownList_, element));
         fixedUsable_ = true;
     } else {
-        ceFixed_->setChecked(isFaultTable);
+        editor_->Fixed->setChecked(isFaultTable);
     }
 
     if (adv != 0) {
-        TKindPanel* box = advBoxes_[static_cast<size_t>(adv)];
+        TKindPanel* box = editor_->AdvBoxes[static_cast<size_t>(adv)];
         if (again)
             box->ShowAgain(element);
         else
@@ -671,32 +660,32 @@ void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, i
 
 void TRuleEditForm::ShowPanels(int base, int adv, bool editable) {
     if (base == 1) {
-        SetPanelEditable(baseBox1_, editable);
-        ceFixed_->setEnabled(editable && fixedUsable_);
+        SetPanelEditable(editor_->BaseBox1, editable);
+        editor_->Fixed->setEnabled(editable && fixedUsable_);
     }
-    baseBox1_->setVisible(base == 1);
-    if (base == 2) SetPanelEditable(baseBox2_, editable);
-    baseBox2_->setVisible(base == 2);
-    baseBox0_->setVisible(base == 0);
+    editor_->BaseBox1->setVisible(base == 1);
+    if (base == 2) SetPanelEditable(editor_->BaseBox2, editable);
+    editor_->BaseBox2->setVisible(base == 2);
+    editor_->BaseBox0->setVisible(base == 0);
     for (int i = 1; i <= 12; ++i) {
-        TKindPanel* box = advBoxes_[static_cast<size_t>(i)];
+        TKindPanel* box = editor_->AdvBoxes[static_cast<size_t>(i)];
         if (i == adv) {
             SetPanelEditable(box, editable);
             box->EditableChanged(editable);
         }
         box->setVisible(i == adv);
     }
-    advBoxes_[0]->setVisible(adv == 0);
+    editor_->AdvBoxes[0]->setVisible(adv == 0);
 }
 
 void TRuleEditForm::SetPanelEditable(QWidget* box, bool editable) {
     const auto children = box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* w : children) {
         if (w->isWindow()) continue;
-        if (w == pStd_) {
-            pStd_->setText(editable
-                               ? QStringLiteral("Пользовательский элемент правил")
-                               : QStringLiteral("Стандартный элемент правил (не редактируется)"));
+        if (w == editor_->StdNotice) {
+            editor_->StdNotice->setText(
+                editable ? QStringLiteral("Пользовательский элемент правил")
+                         : QStringLiteral("Стандартный элемент правил (не редактируется)"));
             continue;
         }
         if (auto* table = qobject_cast<QTableView*>(w)) {
@@ -748,8 +737,8 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
     TRuleChange change(doc_, QStringLiteral("изменение общих данных"), this);
     TRuleSet& rs = change.General();
     const uint32_t stamp = rs.Stamp;
-    baseBox2_->StoreRuleSet(rs);
-    advBox12_->StoreRuleSet(rs);
+    editor_->BaseBox2->StoreRuleSet(rs);
+    editor_->AdvBox12->StoreRuleSet(rs);
     bool waiting = false, replaced = false;
     if (!MasterEdition && rs.Stamp < 1000) {
         if (leaving) {
@@ -764,7 +753,7 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
     if (replaced) {
         {
             QScopedValueRollback<bool> loading(Loading, true);
-            baseBox2_->ShowStamp(doc_.Set().Stamp);
+            editor_->BaseBox2->ShowStamp(doc_.Set().Stamp);
         }
         Dialogs().Warning(this, QStringLiteral(" ") + QString::number(doc_.Set().Stamp));
     }
@@ -774,30 +763,30 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
 bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     TRuleChange change(doc_, QString(), this);
     TAtom& element = change.Edit(ref);
-    element.Standard = ceStandart_->isChecked();
-    element.Name = FromQt(ceName_->text());
-    element.Description = MemoText(ceDescription_, shownDescription_);
+    element.Standard = editor_->Standard->isChecked();
+    element.Name = FromQt(editor_->Name->text());
+    element.Description = MemoText(editor_->Description, shownDescription_);
     shownDescription_ = element.Description;
 
     bool waiting = false;
     if (ref.List == rlAttributes) {
         auto& attr = static_cast<TAttribute&>(element);
-        attr.Fixed = ceFixed_->isChecked();
+        attr.Fixed = editor_->Fixed->isChecked();
         if (!attr.Fixed) {
             // A new code is taken only when it is positive and no other attribute has it, and
             // only once the user is done with it: typing it does not walk LastCode through every
             // prefix.
-            const int32_t code = ReadInt(ceEnterCode_->text());
+            const int32_t code = ReadInt(editor_->EnterCode->text());
             if (code != attr.Code && !leaving)
                 waiting = true;
             else if (code != attr.Code && code > 0 && !doc_.Set().Attributes.Exists(code))
                 change.SetCode(ref, code);
         }
     } else if (ref.List == rlTraits) {
-        static_cast<TTrait&>(element).Fixed = ceFixed_->isChecked();
+        static_cast<TTrait&>(element).Fixed = editor_->Fixed->isChecked();
     }
     if (shownBox_ > 0 && shownBox_ < 12)
-        advBoxes_[static_cast<size_t>(shownBox_)]->StoreElement(element);
+        editor_->AdvBoxes[static_cast<size_t>(shownBox_)]->StoreElement(element);
     change.SetText(QStringLiteral("изменение «%1»").arg(ToQt(element.Name)));
     if (change.Commit()) shownCode_ = element.Code;
     model_->ClearNodeText();  // the node shows the stored name from now on
@@ -821,7 +810,7 @@ void TRuleEditForm::ceNameChange() {
     const QModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode || node != shownNode_) return;
     ceWasModified();
-    if (!Loading) model_->SetNodeText(node, ceName_->text());
+    if (!Loading) model_->SetNodeText(node, editor_->Name->text());
 }
 
 // ---- undo and redo -----------------------------------------------------------------------------
@@ -997,16 +986,16 @@ void TRuleEditForm::sbAddClick() {
 
 void TRuleEditForm::ReadyForName() {
     // What the user types next names the new element instead of searching the tree.
-    if (!shownElement_ || !ceName_->isEnabled()) return;
-    ceName_->setFocus(Qt::OtherFocusReason);
-    ceName_->selectAll();
+    if (!shownElement_ || !editor_->Name->isEnabled()) return;
+    editor_->Name->setFocus(Qt::OtherFocusReason);
+    editor_->Name->selectAll();
 }
 
 void TRuleEditForm::sbDeleteClick() {
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
-    if (!folder && ceStandart_->isChecked() && !MasterEdition) return;
+    if (!folder && editor_->Standard->isChecked() && !MasterEdition) return;
     // A skill group goes with the skills listed under it, in one step.
     auto goneWith = [&](TElementRef ref) {
         std::vector<TElementRef> gone;
@@ -1031,7 +1020,7 @@ void TRuleEditForm::sbDeleteClick() {
     QString refusal;
     if (folder)
         refusal = kind ? kind->FolderRefusal : QString();
-    else if ((fixedUsable_ && ceFixed_->isChecked()) || ref.List == rlCritFault)
+    else if ((fixedUsable_ && editor_->Fixed->isChecked()) || ref.List == rlCritFault)
         refusal = kind ? kind->FixedRefusal : QString();
     if (!refusal.isEmpty()) {
         Dialogs().Error(this, refusal);

@@ -214,21 +214,6 @@ class TRuleEditForm : public QMainWindow {
     TSignLabel* animSign_ = nullptr;
     QMovie* sign_ = nullptr;
 
-    // The common panel area and the kind panel area.
-    QWidget* baseBox0_ = nullptr;
-    QGroupBox* baseBox1_ = nullptr;
-    TGeneralBox* baseBox2_ = nullptr;
-    std::array<TKindPanel*, 13> advBoxes_{};
-    TGeneralAdvPanel* advBox12_ = nullptr;
-
-    // Common element fields.
-    QCheckBox* ceStandart_ = nullptr;
-    QCheckBox* ceFixed_ = nullptr;
-    QLabel* ceCode_ = nullptr;
-    QLineEdit* ceEnterCode_ = nullptr;
-    QLineEdit* ceName_ = nullptr;
-    QPlainTextEdit* ceDescription_ = nullptr;
-    QLabel* pStd_ = nullptr;
     bool fixedUsable_ = false;  // ceFixed accepts input for attributes and properties
 
     // The node whose element the panels show, and that element (compared by address only):
