@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "uBook.h"
+#include "uFormulaCommands.h"
 #include "uKernel.h"
 #include "uReferences.h"
 #include "uReports.h"
@@ -48,6 +49,15 @@ Commands:
   book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
                              general data, the validation's messages, every element with the
                              editor's captions, every reference a link
+  graph FILE [--format text|json|dot]
+                             print what formulas depend on: an edge from an attribute, skill or
+                             spell to every attribute and skill its formulas name, then the
+                             cycles ("! cycle: ..."); dot is for Graphviz (dot -Tsvg), cycles red;
+                             exit 1 when there is a cycle
+  rename-ident FILE LIST CODE NEW -o OUT [--format text|json]
+                             give the attribute or skill (LIST Attributes or Skills) with code
+                             CODE the Ident NEW, rewrite every formula that names the old Ident,
+                             save to OUT and print the changes as diff prints them
   help, --help               print this text
   --version                  print the version of yart-rules
 
@@ -104,7 +114,7 @@ takes the next free code ("> Skills: 12 -> 13") and what came from theirs names 
 [{"list", "old", "new"}...]}.
 
 Exit status: 0 success (validate: no fault; diff: equal), 1 validate found faults, diff found
-differences, merge found conflicts, 2 any error; the reason
+differences, merge found conflicts, graph found a cycle, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
 )";
 
@@ -235,16 +245,8 @@ struct TOptions {
     bool Format = false;   // --format text|json
     bool Kernel = false;   // --kernel
     bool Numbers = false;  // "-12" (a "-" and a digit) is an argument, not an option
+    bool Dot = false;      // --format dot as well
 };
-
-// An optional "-" and decimal digits within 32 bits.
-std::optional<int32_t> DecimalInt32(std::string_view text) {
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 struct TArgs {
     std::vector<std::string> Files;
@@ -289,9 +291,11 @@ TArgs ParseArgs(const std::string& command, const std::vector<std::string>& args
         } else if (name == "-o" && allowed.Output) {
             takeValue(parsed.Output, "a file name");
         } else if (name == "--format" && allowed.Format) {
-            takeValue(parsed.Format, "text or json");
-            if (*parsed.Format != "text" && *parsed.Format != "json")
-                throw TUsageError("unknown format '" + *parsed.Format + "' (text or json)");
+            const std::string formats = allowed.Dot ? "text, json or dot" : "text or json";
+            takeValue(parsed.Format, formats);
+            if (*parsed.Format != "text" && *parsed.Format != "json" &&
+                !(allowed.Dot && *parsed.Format == "dot"))
+                throw TUsageError("unknown format '" + *parsed.Format + "' (" + formats + ")");
         } else if (name == "--kernel" && allowed.Kernel && !value) {
             parsed.Kernel = true;
         } else {
@@ -546,6 +550,13 @@ int Run(const std::vector<std::string>& argv) {
         allowed.Numbers = true;
     } else if (command == "diff") {
         allowed.Format = true;
+    } else if (command == "graph") {
+        allowed.Format = true;
+        allowed.Dot = true;
+    } else if (command == "rename-ident") {
+        allowed.Format = true;
+        allowed.Output = true;
+        allowed.Numbers = true;
     } else if (command == "merge") {
         allowed.Format = true;
         allowed.Output = true;
@@ -568,6 +579,13 @@ int Run(const std::vector<std::string>& argv) {
     if (command == "refs") return Refs(args, args.Format == "json");
     if (command == "diff") return Diff(args, args.Format == "json");
     if (command == "merge") return Merge(args, args.Format == "json");
+    if (command == "graph" || command == "rename-ident") {
+        const TCommandFiles files{LoadRules, [](const std::string& out, const std::string& bytes) {
+                                      NoteHowSaved(out, WriteFileAtomically(out, bytes));
+                                  }};
+        const TCommandArgs given{args.Files, args.Output, args.Format.value_or("text")};
+        return command == "graph" ? GraphCommand(given, files) : RenameIdentCommand(given, files);
+    }
     if (command == "validate")
         return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);

@@ -12,7 +12,8 @@ _yart_rules()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="info validate new export import refs diff merge book help --help --version"
+    local commands="info validate new export import refs diff merge book graph rename-ident help
+                    --help --version"
     local lists="Attributes Classes Races Perks Traits SkillGroups Skills Weapons Armors Items
                  CritTables Spells"
 
@@ -24,7 +25,11 @@ _yart_rules()
 
     case $prev in
     --format)
-        COMPREPLY=($(compgen -W "text json" -- "$cur"))
+        if [[ $command == graph ]]; then
+            COMPREPLY=($(compgen -W "text json dot" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "text json" -- "$cur"))
+        fi
         return
         ;;
     -o)
@@ -53,8 +58,8 @@ _yart_rules()
     if [[ $cur == -* ]] && ((!options_end)); then
         local options=""
         case $command in
-        validate | refs | diff) options="--format" ;;
-        merge) options="--format -o" ;;
+        validate | refs | diff | graph) options="--format" ;;
+        merge | rename-ident) options="--format -o" ;;
         new) options="--kernel" ;;
         export | import | book) options="-o" ;;
         esac
@@ -63,7 +68,7 @@ _yart_rules()
     fi
 
     case $command in
-    info | validate | export | book)
+    info | validate | export | book | graph)
         ((arg == 0)) && _yart_rules_files rules "$cur"
         ;;
     diff)
@@ -86,6 +91,12 @@ _yart_rules()
         case $arg in
         0) _yart_rules_files rules "$cur" ;;
         1) COMPREPLY=($(compgen -W "$lists" -- "$cur")) ;;
+        esac
+        ;;
+    rename-ident)
+        case $arg in
+        0) _yart_rules_files rules "$cur" ;;
+        1) COMPREPLY=($(compgen -W "Attributes Skills" -- "$cur")) ;;
         esac
         ;;
     esac

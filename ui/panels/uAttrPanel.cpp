@@ -5,7 +5,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
+#include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -61,7 +63,12 @@ TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
         0);
     grid->addWidget(ceAttrAbsMin, 2, 1);
     grid->addWidget(NewLabel(this, QStringLiteral("Формула значения"), ceAttrFormula), 3, 0, 1, 2);
-    grid->addWidget(ceAttrFormula, 4, 0, 1, 2);
+    // The formula with its colours, completion and the live line under it.
+    auto* formula = new QVBoxLayout;
+    formula->setSpacing(1);
+    formula->addWidget(ceAttrFormula);
+    formula->addWidget((new TFormulaField(Document(), ceAttrFormula, true))->Line());
+    grid->addLayout(formula, 4, 0, 1, 2);
     grid->addWidget(ceAttrStartOnly, 5, 0, 1, 2);
     auto* limits = new QGridLayout;
     limits->setVerticalSpacing(2);

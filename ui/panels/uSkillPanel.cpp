@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -38,6 +39,9 @@ TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)
     addRow(QStringLiteral("Коэффициент умножения пенальти от брони"), ceSkillPenalty);
     addRow(QStringLiteral("Имя, используемое в формулах (для заклинаний)"), ceSkillIdent);
     addRow(QStringLiteral("Формула начального значения"), ceSkillFormula);
+    // The formula's live line, under it (an empty formula is allowed for a skill).
+    layout->insertWidget(layout->indexOf(ceSkillFormula) + 1,
+                         (new TFormulaField(Document(), ceSkillFormula, false))->Line());
     addRow(QStringLiteral("Устойчивость (для магических)"), ceSkillResist);
     layout->addStretch(1);
 }

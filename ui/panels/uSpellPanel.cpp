@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "uElidedTips.h"
+#include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -133,6 +134,7 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     casting->addLayout(speed, 2, 1);
     casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
     casting->addWidget(ceSpellRange, 3, 1);
+    casting->addWidget((new TFormulaField(Document(), ceSpellRange, true))->Line(), 4, 0, 1, 2);
     casting->setColumnStretch(1, 1);
 
     // The region: what the spell can target, and the zone's kind and size while a zone is.
@@ -166,6 +168,7 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     radius->addWidget(lbSpellRadius);
     radius->addWidget(ceSpellRadius, 1);
     region->addLayout(radius, 3, 0, 1, 2);
+    region->addWidget((new TFormulaField(Document(), ceSpellRadius, true))->Line(), 4, 0, 1, 2);
 
     // Components: words, gestures and a material item.
     ceSpellCompBox = Box(this, tr(" Компоненты "), "ceSpellCompBox");

@@ -39,6 +39,7 @@
 #include "uFileCommands.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
+#include "uIdentRename.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
 #include "uPanelUtils.h"
@@ -343,6 +344,11 @@ void TRuleEditForm::BuildToolBar() {
             "duplicate", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TRuleEditForm::sbDuplicateClick);
     history("sbWhereUsed", QStringLiteral("Где используется текущий элемент (Ctrl+U)"), "whereused",
             {QKeySequence(Qt::CTRL | Qt::Key_U)}, &TRuleEditForm::sbWhereUsedClick);
+    history("sbDependencies", QStringLiteral("Зависимости формул текущего элемента (Ctrl+Shift+U)"),
+            "deps", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+            &TRuleEditForm::sbDependenciesClick);
+    history("sbFormulaGraph", QStringLiteral("Граф формул набора правил (Ctrl+G)"), "graph",
+            {QKeySequence(Qt::CTRL | Qt::Key_G)}, &TRuleEditForm::sbFormulaGraphClick);
     bar->addSeparator();
     button("sbValidate", QStringLiteral("Проверить корректность набора правил"), "validate",
            &TRuleEditForm::sbValidateClick);
@@ -761,6 +767,18 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
 }
 
 bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
+    // An Ident that formulas use is renamed only once the user is done with it, and asks first.
+    TIdentRename rename;
+    if ((ref.List == rlAttributes || ref.List == rlSkills) && !askingRename_) {
+        auto* ident = panelArea_->findChild<QLineEdit*>(ref.List == rlAttributes
+                                                            ? QStringLiteral("ceAttrIdent")
+                                                            : QStringLiteral("ceSkillIdent"));
+        if (ident) {
+            QScopedValueRollback<bool> asking(askingRename_, true);
+            const bool final = leaving || identDone_ || !ident->hasFocus();
+            rename = PrepareIdentRename(doc_, ref, ident->text(), final, Dialogs(), this);
+        }
+    }
     TRuleChange change(doc_, QString(), this);
     TAtom& element = change.Edit(ref);
     element.Standard = editor_->Standard->isChecked();
@@ -788,7 +806,15 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     if (shownBox_ > 0 && shownBox_ < 12)
         editor_->AdvBoxes[static_cast<size_t>(shownBox_)]->StoreElement(element);
     change.SetText(QStringLiteral("изменение «%1»").arg(ToQt(element.Name)));
+    const bool ownFormula = ApplyIdentRename(change, rename, element);
+    waiting = waiting || rename.Wait;
     if (change.Commit()) shownCode_ = element.Code;
+    if (ownFormula && shownBox_ > 0 && shownBox_ < 12) {
+        // The panel shows the formula as the rename rewrote it.
+        QScopedValueRollback<bool> loading(Loading, true);
+        if (const TAtom* shown = doc_.Element(ref))
+            editor_->AdvBoxes[static_cast<size_t>(shownBox_)]->ShowAgain(*shown);
+    }
     model_->ClearNodeText();  // the node shows the stored name from now on
     return waiting;
 }

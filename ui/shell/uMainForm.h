@@ -30,6 +30,8 @@ class TAboutForm;
 class TAtom;
 class TBookExport;
 class TCreateForm;
+class TDependencyPanel;
+class TFormulaGraphWindow;
 class TDesktop;
 class TElementEditor;
 class TFileCommands;
@@ -122,6 +124,9 @@ class TRuleEditForm : public QMainWindow {
     // element (the place left is remembered for Back).
     TFindPanel* FindPanel() const { return findPanel_; }
     TWhereUsedPanel* WhereUsedPanel() const { return whereUsed_; }
+    // What formulas depend on: the panel "Зависимости" and the window of the whole graph.
+    TDependencyPanel* DependencyPanel() const { return dependencies_; }
+    TFormulaGraphWindow* FormulaGraphWindow() const { return formulaGraph_; }
     void GoTo(TElementRef ref);
     void GoBack();
 
@@ -139,6 +144,8 @@ class TRuleEditForm : public QMainWindow {
     void sbDeleteClick();
     void sbDuplicateClick();
     void sbWhereUsedClick();
+    void sbDependenciesClick();
+    void sbFormulaGraphClick();
     void sbUndoClick();
     void sbRedoClick();
     void sbValidateClick();
@@ -238,5 +245,9 @@ class TRuleEditForm : public QMainWindow {
 
     TFindPanel* findPanel_ = nullptr;
     TWhereUsedPanel* whereUsed_ = nullptr;
+    TDependencyPanel* dependencies_ = nullptr;
+    TFormulaGraphWindow* formulaGraph_ = nullptr;
+    bool identDone_ = false;  // the user has finished typing an Ident (its field was left)
+    bool askingRename_ = false;
     TBackHistory back_;
 };
