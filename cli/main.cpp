@@ -22,6 +22,7 @@
 #include "uReports.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
+#include "uTableCommands.h"
 #include "uValidation.h"
 
 namespace {
@@ -58,6 +59,16 @@ Commands:
                              give the attribute or skill (LIST Attributes or Skills) with code
                              CODE the Ident NEW, rewrite every formula that names the old Ident,
                              save to OUT and print the changes as diff prints them
+  table FILE TABLE [-o OUT] [--separator ,|;|tab] [--bom] [--names] [--format csv|xlsx]
+                             write a list (Weapons, ...) or an array of its elements
+                             (Classes.Skills, Perks.Changes, Weapons.Attacks, CritTables.Events,
+                             Spells.Demands) as a CSV table, or as a workbook (--format xlsx, or
+                             OUT ending in .xlsx); --names adds the name of every element a code
+                             names; --bom puts a byte order mark first
+  update FILE TABLE CSV -o OUT [--separator ,|;|tab] [--dry-run] [--format text|json]
+                             apply a table (CSV, or a workbook) to FILE and write the result to
+                             OUT; lines are matched by Code, a line with an empty Code adds an
+                             element; prints the changes as diff does; --dry-run writes nothing
   help, --help               print this text
   --version                  print the version of yart-rules
 
@@ -544,6 +555,8 @@ int Run(const std::vector<std::string>& argv) {
         FlushStdout();
         return 0;
     }
+    if (command == "table" || command == "update")
+        return RunTableCommand(command, {argv.begin() + 1, argv.end()});
     TOptions allowed;
     if (command == "refs") {
         allowed.Format = true;

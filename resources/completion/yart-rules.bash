@@ -12,10 +12,12 @@ _yart_rules()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="info validate new export import refs diff merge book graph rename-ident help
-                    --help --version"
+    local commands="info validate new export import refs diff merge book graph rename-ident table
+                    update help --help --version"
     local lists="Attributes Classes Races Perks Traits SkillGroups Skills Weapons Armors Items
                  CritTables Spells"
+    local tables="$lists Classes.Skills Perks.Changes Weapons.Attacks CritTables.Events
+                  Spells.Demands"
 
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -27,9 +29,15 @@ _yart_rules()
     --format)
         if [[ $command == graph ]]; then
             COMPREPLY=($(compgen -W "text json dot" -- "$cur"))
+        elif [[ $command == table ]]; then
+            COMPREPLY=($(compgen -W "csv xlsx" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "text json" -- "$cur"))
         fi
+        return
+        ;;
+    --separator)
+        COMPREPLY=($(compgen -W ", ; tab" -- "$cur"))
         return
         ;;
     -o)
@@ -49,7 +57,7 @@ _yart_rules()
         fi
         case ${COMP_WORDS[i]} in
         --) options_end=1 ;;
-        --format | -o) i=$((i + 1)) ;; # the option's value
+        --format | --separator | -o) i=$((i + 1)) ;; # the option's value
         -*) ;;
         *) arg=$((arg + 1)) ;;
         esac
@@ -62,6 +70,8 @@ _yart_rules()
         merge | rename-ident) options="--format -o" ;;
         new) options="--kernel" ;;
         export | import | book) options="-o" ;;
+        table) options="-o --separator --bom --names --format" ;;
+        update) options="-o --separator --dry-run --format" ;;
         esac
         COMPREPLY=($(compgen -W "$options --" -- "$cur"))
         return
@@ -86,6 +96,24 @@ _yart_rules()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
         fi
+        ;;
+    table)
+        case $arg in
+        0) _yart_rules_files rules "$cur" ;;
+        1) COMPREPLY=($(compgen -W "$tables" -- "$cur")) ;;
+        esac
+        ;;
+    update)
+        case $arg in
+        0) _yart_rules_files rules "$cur" ;;
+        1) COMPREPLY=($(compgen -W "$tables" -- "$cur")) ;;
+        2)
+            local IFS=$'\n'
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -X '!*.csv' -- "$cur") $(compgen -f -X '!*.xlsx' -- "$cur")
+                $(compgen -d -- "$cur"))
+            ;;
+        esac
         ;;
     refs)
         case $arg in

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "uRuleKinds.h"
@@ -213,6 +214,7 @@ class TRuleChange {
     QString text_;
     QObject* origin_;
     std::vector<TOp> ops_;
+    std::unordered_set<const TAtom*> touched_;  // the live elements ops_ keeps records of
     std::vector<std::pair<RuleList, int32_t>> lastCodes_;  // as they were before the step
     std::string generalBefore_;
     bool general_ = false;

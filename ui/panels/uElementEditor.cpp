@@ -20,6 +20,7 @@
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
 #include "uPanelUtils.h"
+#include "uSheetView.h"
 
 TElementEditor::TElementEditor(TRuleDocument& document, QWidget* parent) : QWidget(parent) {
     QWidget* right = this;
@@ -153,8 +154,13 @@ TElementEditor::TElementEditor(TRuleDocument& document, QWidget* parent) : QWidg
             edit->setMaxLength(std::numeric_limits<int>::max());
     scroll->setWidget(kinds);
 
+    // The sheet of a list stands in the kind area's place when a root or a folder is selected.
+    Sheet = new TSheetView(document, right);
+    Sheet->hide();
+
     column->addWidget(common, 0);
     column->addWidget(scroll, 1);
+    column->addWidget(Sheet, 1);
 
     commonArea_ = common;
     kindArea_ = scroll;
@@ -177,6 +183,8 @@ void TElementEditor::FitPanels() {
         height = std::max(height, box->minimumSizeHint().height());
         width = std::max(width, box->minimumSizeHint().width());
     }
+    // Beside a sheet the common area shows only its notice, so the sheet gets the height.
+    if (Sheet && Sheet->isVisibleTo(this)) height = BaseBox0->minimumSizeHint().height();
     commonArea_->setFixedHeight(height);
     const int scrollBar =
         kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);

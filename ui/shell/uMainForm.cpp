@@ -45,6 +45,7 @@
 #include "uPanelUtils.h"
 #include "uProblemCount.h"
 #include "uRuleTree.h"
+#include "uSheetView.h"
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
@@ -145,7 +146,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     leftLayout->addWidget(tree_, 1);
 
     // The tree and the panels share the width through a splitter: the user widens either side;
-    // the window's own growth goes to the tree, the panels keeping their width at the right.
+    // the window's own growth goes to the panels and sheets at the right.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -153,8 +154,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     BuildPanels();
     panelArea_ = editor_;
     splitter_->addWidget(editor_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
     setCentralWidget(central);
     BuildNavigation();
@@ -394,6 +395,17 @@ void TRuleEditForm::BuildPanels() {
     editor_ = new TElementEditor(doc_, this);
     connect(editor_, &TElementEditor::Modified, this, &TRuleEditForm::ceWasModified);
     connect(editor_, &TElementEditor::NameEdited, this, &TRuleEditForm::ceNameChange);
+    sheet_ = editor_->Sheet;
+    sheet_->Model()->SetProblemMarks(
+        [this](RuleList list, int32_t code) { return problems_->Marked(list, code); });
+    connect(problems_, &TProblemCounter::Counted, sheet_->Table()->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(sheet_, &TSheetView::OpenRequested, this, [this](TElementRef ref) {
+        const QModelIndex node = model_->NodeOf(ref);
+        if (node.isValid()) SelectNode(node);
+    });
+    connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
+    connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
 }
 
 void TRuleEditForm::FitPanels() {
@@ -570,6 +582,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     doc_.ClearPending();
     model_->ClearNodeText();
     const TAtom* shownBefore = shownElement_;
+    const TElementRef leftRef =
+        shownBefore ? doc_.RefOf(shownList_, shownBefore, shownCode_) : TElementRef{};
     shownNode_ = QPersistentModelIndex();
     shownElement_ = nullptr;
     const QModelIndex root = model_->RootOf(node);
@@ -586,10 +600,12 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         CurrentGroup = NodeValue(second);
     }
 
+    ShowSheet(rlNone, 0);
     if (node == root) {
         ShowRootFields();
         if (CurrentKind != rkGeneral) {
             ShowPanels(0, 0, true);
+            ShowSheet(kind ? kind->List : rlNone, 0, leftRef);
             return;
         }
         QScopedValueRollback<bool> loading(Loading, true);
@@ -602,6 +618,7 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     if (IsFolderNode(node)) {
         ShowRootFields();
         ShowPanels(0, 0, true);
+        ShowSheet(kind ? kind->List : rlNone, CurrentGroup, leftRef);
         return;
     }
 

@@ -46,6 +46,7 @@ class TValidateForm;
 
 // The sign of the tool bar: a picture that reports clicks.
 class TSignLabel;
+class TSheetView;
 
 class TRuleEditForm : public QMainWindow {
     Q_OBJECT
@@ -130,6 +131,13 @@ class TRuleEditForm : public QMainWindow {
     void GoTo(TElementRef ref);
     void GoBack();
 
+    // The sheet the kind area shows for a root or a folder: the list's elements as a table.
+    TSheetView* Sheet() const { return sheet_; }
+    // Deletes, or copies to the end of their list, several elements as one step (the sheet's
+    // selection), asking first as a delete of one element does.
+    void DeleteElements(std::vector<TElementRef> refs);
+    void DuplicateElements(const std::vector<TElementRef>& refs);
+
   signals:
     // A rule-set file was opened or saved.
     void FileUsed(const QString& fileName);
@@ -201,6 +209,11 @@ class TRuleEditForm : public QMainWindow {
     // leaves naming nothing, and targets the elements they name, to clear in the same step.
     bool AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
                    std::vector<TUsage>& references, std::vector<TElementRef>& targets);
+    bool AskDelete(const QString& what, const std::vector<TElementRef>& gone,
+                   std::vector<TUsage>& references, std::vector<TElementRef>& targets);
+    // Shows the sheet of a list in the kind area (rlNone: the kind boxes again), with the row
+    // of an element current.
+    void ShowSheet(RuleList list, int32_t folder, TElementRef select = {});
 
     // The caption from the file name and the modified mark, which it follows.
     void UpdateCaption();
@@ -243,6 +256,7 @@ class TRuleEditForm : public QMainWindow {
     TDesktop* desktop_ = nullptr;
     std::unique_ptr<TBookExport> bookExport_;
 
+    TSheetView* sheet_ = nullptr;
     TFindPanel* findPanel_ = nullptr;
     TWhereUsedPanel* whereUsed_ = nullptr;
     TDependencyPanel* dependencies_ = nullptr;

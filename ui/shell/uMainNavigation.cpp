@@ -156,8 +156,12 @@ void TRuleEditForm::sbWhereUsedClick() {
 
 bool TRuleEditForm::AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
                               std::vector<TUsage>& references, std::vector<TElementRef>& targets) {
-    QString question =
-        QStringLiteral("Вы действительно хотите удалить ") + node.data().toString() + '?';
+    return AskDelete(node.data().toString(), gone, references, targets);
+}
+
+bool TRuleEditForm::AskDelete(const QString& what, const std::vector<TElementRef>& gone,
+                              std::vector<TUsage>& references, std::vector<TElementRef>& targets) {
+    QString question = QStringLiteral("Вы действительно хотите удалить ") + what + '?';
     // A code another element of the list keeps (a set may hold twins) still names that one, so
     // its references stay.
     for (TElementRef each : gone) {

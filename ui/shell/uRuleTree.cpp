@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "uPanelUtils.h"
@@ -28,6 +29,7 @@ void TRuleTreeModel::SetIcons(const QIcon& folder, const QIcon& element) {
 int32_t TRuleTreeModel::AddNode(int32_t parent, const TAtom* element, int32_t value, bool container,
                                 const QString& caption) {
     const auto id = static_cast<int32_t>(nodes_.size());
+    byElementContainer_ = -1;
     int32_t children = -1;
     if (container) {
         children = static_cast<int32_t>(containers_.size());
@@ -266,8 +268,44 @@ int32_t TRuleTreeModel::ParentIdOf(RuleList list, const TAtom& element) const {
 int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
     const int32_t c = parent < 0 ? -1 : nodes_[static_cast<size_t>(parent)].Children;
     if (c < 0) return -1;
-    for (int32_t id : containers_[static_cast<size_t>(c)].Rows)
-        if (nodes_[static_cast<size_t>(id)].Element == element) return id;
+    // Elements are looked for in the order they stand (or the reverse) far more often than not:
+    // a step over many elements of a folder, its undo. The search goes out from where the last
+    // one was found, both ways.
+    const std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
+    const auto n = static_cast<int64_t>(rows.size());
+    const int64_t start = hintContainer_ == c && hintRow_ < n ? hintRow_ : 0;
+    auto found = [&](int64_t i) {
+        if (i < 0 || i >= n) return false;
+        if (nodes_[static_cast<size_t>(rows[static_cast<size_t>(i)])].Element != element)
+            return false;
+        hintContainer_ = c;
+        hintRow_ = i;
+        return true;
+    };
+    constexpr int64_t kNear = 64;
+    for (int64_t d = 0; d <= std::min(n, kNear); ++d) {
+        if (found(start + d)) return rows[static_cast<size_t>(start + d)];
+        if (d > 0 && found(start - d)) return rows[static_cast<size_t>(start - d)];
+    }
+    if (n <= 2 * kNear) return -1;
+    // Far away (the elements of a sorted sheet): the folder's nodes by element, made once and
+    // kept until the folder's nodes change.
+    if (byElementContainer_ != c) {
+        byElement_.clear();
+        byElement_.reserve(rows.size());
+        for (int32_t id : rows)
+            byElement_.push_back({nodes_[static_cast<size_t>(id)].Element, id});
+        std::sort(byElement_.begin(), byElement_.end());
+        byElementContainer_ = c;
+    }
+    const auto it = std::lower_bound(byElement_.begin(), byElement_.end(),
+                                     std::pair<const TAtom*, int32_t>{element, INT32_MIN});
+    if (it == byElement_.end() || it->first != element) return -1;
+    const int32_t id = it->second;
+    if (nodes_[static_cast<size_t>(id)].Element != element) return -1;
+    hintContainer_ = c;
+    hintRow_ = nodes_[static_cast<size_t>(id)].Row;
+    return id;
     return -1;
 }
 
@@ -365,6 +403,7 @@ void TRuleTreeModel::Forget(int32_t id) {
         nodeText_.clear();
     }
     node.Element = nullptr;
+    byElementContainer_ = -1;
     if (node.Children >= 0) {
         std::vector<int32_t> rows;
         rows.swap(containers_[static_cast<size_t>(node.Children)].Rows);
@@ -380,6 +419,7 @@ void TRuleTreeModel::Remove(const QModelIndex& node) {
     const int32_t c = parentId < 0 ? 0 : nodes_[static_cast<size_t>(parentId)].Children;
     const int32_t row = nodes_[static_cast<size_t>(id)].Row;
     beginRemoveRows(IndexOf(parentId), row, row);
+    byElementContainer_ = -1;
     std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
     rows.erase(rows.begin() + row);
     for (size_t i = static_cast<size_t>(row); i < rows.size(); ++i)

@@ -121,6 +121,12 @@ class TRuleTreeModel : public QAbstractItemModel {
     QIcon folderIcon_;
     QIcon elementIcon_;
     std::function<bool(RuleList, int32_t)> marked_;
+    // Where ChildOf found the last element: the container and the row.
+    mutable int32_t hintContainer_ = -1;
+    mutable int64_t hintRow_ = 0;
+    // The nodes of one container by their elements, for finding far from the last one.
+    mutable int32_t byElementContainer_ = -1;
+    mutable std::vector<std::pair<const TAtom*, int32_t>> byElement_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };

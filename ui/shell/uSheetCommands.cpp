@@ -1,0 +1,90 @@
+// The main window's side of the sheets: showing the sheet of the selected root or folder, and the
+// commands on several elements at once that the sheet's selection gives.
+#include <QModelIndex>
+#include <algorithm>
+
+#include "uElementEditor.h"
+#include "uMainForm.h"
+#include "uQtText.h"
+#include "uRuleTree.h"
+#include "uSheetView.h"
+#include "uWhereUsed.h"
+
+void TRuleEditForm::ShowSheet(RuleList list, int32_t folder, TElementRef select) {
+    const bool show = IsElementList(list);
+    if (show) {
+        if (sheet_->Model()->List() != list || sheet_->Model()->Folder() != folder ||
+            !sheet_->Model()->Table())
+            sheet_->ShowList(list, folder);
+        // The element last shown in the panels is the sheet's current row.
+        if (select.IsValid()) sheet_->SelectElement(select);
+    }
+    if (sheet_->isVisibleTo(panelArea_) == show &&
+        editor_->KindArea()->isVisibleTo(panelArea_) != show)
+        return;
+    editor_->KindArea()->setVisible(!show);
+    sheet_->setVisible(show);
+    FitPanels();
+}
+
+void TRuleEditForm::DeleteElements(std::vector<TElementRef> refs) {
+    std::erase_if(refs, [&](TElementRef ref) { return !doc_.Element(ref); });
+    if (refs.empty()) return;
+    if (refs.size() == 1) {
+        const QModelIndex node = model_->NodeOf(refs.front());
+        if (node.isValid()) {
+            SelectNode(node);
+            sbDeleteClick();
+            return;
+        }
+    }
+    // Standard, fixed and skill-group elements are refused as their own delete refuses them.
+    const TKindInfo* kind = KindInfo(KindOfList(refs.front().List));
+    for (TElementRef ref : refs) {
+        const TAtom* element = doc_.Element(ref);
+        if ((element->Standard && !MasterEdition) || IsFixed(ref.List, *element)) {
+            Dialogs().Error(this, kind ? kind->FixedRefusal : QString());
+            return;
+        }
+    }
+    doc_.Flush();
+    std::vector<TElementRef> gone = refs;
+    // The skills of a skill group go with it.
+    for (TElementRef ref : refs) {
+        if (ref.List != rlSkillGroups) continue;
+        const int32_t code = doc_.Element(ref)->Code;
+        for (int32_t i = 0; i < doc_.Set().Skills.Count(); ++i)
+            if (doc_.Set().Skills.GetByIndex(i)->SkillGroup == code) gone.push_back({rlSkills, i});
+    }
+    std::vector<TUsage> references;
+    std::vector<TElementRef> targets;
+    const QString what = QStringLiteral("%1 элементов").arg(refs.size());
+    if (!AskDelete(what, gone, references, targets)) return;
+    doc_.Remove(std::move(gone), QStringLiteral("удаление %1").arg(what), this,
+                [&](TRuleChange& step) {
+                    for (const TUsage& usage : references)
+                        ClearUsage(step, doc_.Set(), usage, targets);
+                });
+}
+
+void TRuleEditForm::DuplicateElements(const std::vector<TElementRef>& refs) {
+    if (refs.empty()) return;
+    if (refs.size() == 1) {
+        const QModelIndex node = model_->NodeOf(refs.front());
+        if (node.isValid()) {
+            SelectNode(node);
+            sbDuplicateClick();
+            return;
+        }
+    }
+    doc_.Flush();
+    TRuleChange step(doc_, QStringLiteral("добавление копий %1 элементов").arg(refs.size()), this);
+    for (TElementRef source : refs) {
+        if (!doc_.Element(source)) continue;
+        const QString name = ToQt(doc_.Element(source)->Name);
+        TAtom& copy = step.AppendCopy(source);
+        copy.Standard = false;
+        copy.Name = FromQt(name + QStringLiteral(" (копия)"));
+    }
+    step.Commit();
+}
