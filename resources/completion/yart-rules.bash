@@ -13,7 +13,7 @@ _yart_rules()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="info validate new export import refs diff merge book graph rename-ident table
-                    update help --help --version"
+                    update copy help --help --version"
     local lists="Attributes Classes Races Perks Traits SkillGroups Skills Weapons Armors Items
                  CritTables Spells"
     local tables="$lists Classes.Skills Perks.Changes Weapons.Attacks CritTables.Events
@@ -40,6 +40,10 @@ _yart_rules()
         COMPREPLY=($(compgen -W ", ; tab" -- "$cur"))
         return
         ;;
+    --deps)
+        COMPREPLY=($(compgen -W "copy clear" -- "$cur"))
+        return
+        ;;
     -o)
         local IFS=$'\n'
         compopt -o filenames 2>/dev/null
@@ -57,7 +61,7 @@ _yart_rules()
         fi
         case ${COMP_WORDS[i]} in
         --) options_end=1 ;;
-        --format | --separator | -o) i=$((i + 1)) ;; # the option's value
+        --format | --separator | --deps | -o | --max-messages) i=$((i + 1)) ;; # the option's value
         -*) ;;
         *) arg=$((arg + 1)) ;;
         esac
@@ -66,10 +70,13 @@ _yart_rules()
     if [[ $cur == -* ]] && ((!options_end)); then
         local options=""
         case $command in
-        validate | refs | diff | graph) options="--format" ;;
+        validate) options="--format --max-messages" ;;
+        refs | diff | graph) options="--format" ;;
         merge | rename-ident) options="--format -o" ;;
+        copy) options="--deps --format -o" ;;
         new) options="--kernel" ;;
-        export | import | book) options="-o" ;;
+        export) options="-o --textconv" ;;
+        import | book) options="-o" ;;
         table) options="-o --separator --bom --names --format" ;;
         update) options="-o --separator --dry-run --format" ;;
         esac
@@ -86,6 +93,15 @@ _yart_rules()
         ;;
     merge)
         ((arg < 3)) && _yart_rules_files rules "$cur"
+        ;;
+    copy)
+        if ((arg < 2)); then
+            _yart_rules_files rules "$cur"
+        else
+            # An item, LIST:CODE: the list and its colon.
+            compopt -o nospace 2>/dev/null
+            COMPREPLY=($(compgen -W "${lists//$'\n'/ }" -S : -- "$cur"))
+        fi
         ;;
     import)
         ((arg == 0)) && _yart_rules_files json "$cur"

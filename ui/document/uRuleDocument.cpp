@@ -633,7 +633,8 @@ bool TRuleChange::Commit() {
         const int32_t after = VisitList(set, list, [](auto& l) -> int32_t { return l.LastCode; });
         if (after != before) command->LastCodes.push_back({list, before, after});
     }
-    if (command->Ops.empty() && command->GeneralAfter.empty() && command->LastCodes.empty())
+    if (command->Ops.empty() && command->GeneralAfter.empty() && command->LastCodes.empty() &&
+        !kept_)
         return false;
 
     // The views hear of the elements as they are now, at their places now.

@@ -199,6 +199,9 @@ class TRuleChange {
     void SetMergeKey(int key) { mergeKey_ = key; }
     // A step that does not count as a change for the modified mark (a repair of references).
     void SetSilent(bool silent) { silent_ = silent; }
+    // A step that is made even when it changes nothing: a decision to keep what is there (a
+    // conflict of a merge settled by keeping ours), which undo takes back like any other.
+    void SetKept(bool kept) { kept_ = kept; }
     void SetText(const QString& text) { text_ = text; }
 
     // Makes the step; false (and nothing on the history) when nothing changed.
@@ -220,5 +223,6 @@ class TRuleChange {
     bool general_ = false;
     int mergeKey_ = 0;
     bool silent_ = false;
+    bool kept_ = false;
     bool done_ = false;
 };

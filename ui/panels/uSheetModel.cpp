@@ -201,6 +201,16 @@ QString TSheetModel::Caption(int column) const {
     }
     const TColumn* c = ColumnAt(column);
     if (!c) return {};
+    // The panel writes the damage and the reload as one line ("Ущерб 2 к 6 + 1", "ПД 3 / 1"); a
+    // column needs a caption of its own.
+    static const std::pair<const char*, QString> kOwn[] = {
+        {"Attacks.DmgCount", QStringLiteral("Ущерб: кубов")},
+        {"Attacks.DmgDice", QStringLiteral("Ущерб: граней")},
+        {"Attacks.DmgBonus", QStringLiteral("Ущерб: добавка")},
+        {"Attacks.ReloadAP", QStringLiteral("ПД перезарядки")},
+    };
+    for (const auto& [path, own] : kOwn)
+        if (c->Path == path) return own;
     QString caption = ToQt(c->Field->CaptionText()).trimmed();
     if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
     return caption.isEmpty() ? QString::fromStdString(c->Path) : caption;

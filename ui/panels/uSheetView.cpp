@@ -399,12 +399,13 @@ TSheetView::TSheetView(TRuleDocument& document, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    auto* top = new QHBoxLayout;
+    // The switch between the list and its arrays on a line of its own, the filter under it.
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(QStringLiteral("ceSheetTabs"));
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
-    top->addWidget(tabs_, 1);
+    layout->addWidget(tabs_);
+    auto* top = new QHBoxLayout;
     filter_ = new QLineEdit(this);
     filter_->setObjectName(QStringLiteral("ceSheetFilter"));
     filter_->setClearButtonEnabled(true);
@@ -543,8 +544,9 @@ void TSheetView::RestoreColumns() {
         const bool standard = model_->Path(c) == QLatin1String("Standard") && !MasterEdition;
         table_->setColumnHidden(c, known ? hidden.contains(model_->Path(c)) : standard);
         const TColumn* column = model_->ColumnAt(c);
-        const bool text =
-            (column && column->Field->IsText()) || model_->Path(c) == QLatin1String("Name");
+        const bool text = (column && (column->Field->IsText() || column->RefOf ||
+                                      column->Field->Choices || column->Field->Flags)) ||
+                          model_->Path(c) == QLatin1String("Name");
         bool ok = false;
         const int width = widths.value(c).toInt(&ok);
         if (ok && width > 0)

@@ -55,6 +55,7 @@ bool TFileCommands::SaveIfNeeded(bool force, bool ask, bool saveAs) {
 }
 
 bool TFileCommands::Open(const QString& fileName) {
+    if (shownElsewhere_ && shownElsewhere_(fileName)) return false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     emit Reading(true);
     const QString error = doc_.Open(fileName);  // the tree is built anew for a set opened

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "uDialogs.h"
@@ -25,6 +26,11 @@ class TFileCommands : public QObject {
     TDialogs& Dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<TDialogs> dialogs) { dialogs_ = std::move(dialogs); }
     QWidget* Window() const { return window_; }
+    // Tells whether another window shows a file already, and brings it to the front then; such a
+    // file is not opened here again.
+    void SetShownElsewhere(std::function<bool(const QString& fileName)> shown) {
+        shownElsewhere_ = std::move(shown);
+    }
 
     // Saves when needed: always when forced, else only when the set is modified (with the
     // question first when asked; No goes on without saving). The file dialog comes when saving
@@ -32,7 +38,8 @@ class TFileCommands : public QObject {
     // first. False when the caller must not go on (cancelled, or saving failed).
     bool SaveIfNeeded(bool force, bool ask, bool saveAs);
     // Opens a rule-set file (the open command after its dialog and save prompt); a file that
-    // cannot be opened is said so and the set stays. True when it was opened.
+    // cannot be opened is said so and the set stays, one another window shows is brought to the
+    // front there. True when it was opened here.
     bool Open(const QString& fileName);
     // The open command: the file dialog, the save prompt, then the file.
     void OpenChosen();
@@ -51,4 +58,5 @@ class TFileCommands : public QObject {
     TRuleDocument& doc_;
     QWidget* window_;
     std::unique_ptr<TDialogs> dialogs_;
+    std::function<bool(const QString&)> shownElsewhere_;
 };

@@ -1,5 +1,7 @@
 #include "uMainForm.h"
 
+#include "uCompareView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +36,7 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementCommands.h"
 #include "uElementEditor.h"
 #include "uElidedTips.h"
 #include "uFileCommands.h"
@@ -49,6 +52,7 @@
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
+#include "uWindows.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -89,9 +93,9 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 }  // namespace
 
-TRuleEditForm::TRuleEditForm(QWidget* parent)
+TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
-      doc_(RuleDocument()),
+      doc_(document ? *document : RuleDocument()),
       files_(new TFileCommands(doc_, this)),
       bookExport_(std::make_unique<TBookExport>(doc_, *files_)) {
     InitEditorResources();
@@ -121,8 +125,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The panels and Delete act on the selected node: a click beside the nodes keeps it.
+    // Several elements of one kind can be selected (Shift, Ctrl) for copy and paste, and the sheet
+    // of their list then shows them selected; the current node is the one shown. The panels and
+    // Delete act on the selected node: a click beside the nodes keeps it.
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
@@ -136,6 +142,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::TreeSelectionChanged);
     // The find box sits above the tree.
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
@@ -184,6 +192,12 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this, *files_);
+    TWindows::Instance().Add(this);
+    // A file another window shows already is brought to the front there.
+    files_->SetShownElsewhere(
+        [this](const QString& fileName) { return TWindows::BringToFront(fileName, this); });
+    new TElementCommands(this);
+    new TCompareMode(*this);  // the compare commands and view
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -404,6 +418,8 @@ void TRuleEditForm::BuildPanels() {
         const QModelIndex node = model_->NodeOf(ref);
         if (node.isValid()) SelectNode(node);
     });
+    connect(sheet_->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::SheetSelectionChanged);
     connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
     connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
 }
@@ -532,7 +548,8 @@ void TRuleEditForm::RebuildTree() {
 
 void TRuleEditForm::SelectNode(const QModelIndex& node) {
     if (!node.isValid()) return;
-    tree_->setCurrentIndex(node);
+    // The node alone is selected then, whatever was selected with it before.
+    tree_->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     tree_->scrollTo(node);
 }
 
@@ -1035,6 +1052,10 @@ void TRuleEditForm::ReadyForName() {
 }
 
 void TRuleEditForm::sbDeleteClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DeleteElements(several);
+        return;
+    }
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);

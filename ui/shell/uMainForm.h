@@ -51,7 +51,9 @@ class TSheetView;
 class TRuleEditForm : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TRuleEditForm(QWidget* parent = nullptr);
+    // A window of the program's own document, or of another one (a window opened beside the
+    // first), which must outlive the window.
+    explicit TRuleEditForm(QWidget* parent = nullptr, TRuleDocument* document = nullptr);
     ~TRuleEditForm() override;
 
     // Creates the About box, the validation window and the new-rule-set dialog, in this order.
@@ -137,6 +139,9 @@ class TRuleEditForm : public QMainWindow {
     // selection), asking first as a delete of one element does.
     void DeleteElements(std::vector<TElementRef> refs);
     void DuplicateElements(const std::vector<TElementRef>& refs);
+    // The elements selected together: two or more element nodes of one list in the tree, or
+    // the rows of the sheet in sight; otherwise none.
+    std::vector<TElementRef> SelectedElements() const;
 
   signals:
     // A rule-set file was opened or saved.
@@ -214,6 +219,10 @@ class TRuleEditForm : public QMainWindow {
     // Shows the sheet of a list in the kind area (rlNone: the kind boxes again), with the row
     // of an element current.
     void ShowSheet(RuleList list, int32_t folder, TElementRef select = {});
+    // The tree and the sheet keep one selection of elements.
+    void TreeSelectionChanged();
+    void SheetSelectionChanged();
+    bool syncingSelection_ = false;
 
     // The caption from the file name and the modified mark, which it follows.
     void UpdateCaption();

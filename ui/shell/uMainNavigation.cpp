@@ -235,6 +235,10 @@ std::string UniqueIdent(const TRuleSet& set, std::string_view ident) {
 }  // namespace
 
 void TRuleEditForm::sbDuplicateClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DuplicateElements(several);
+        return;
+    }
     // Refused where adding is refused: roots, folders, the general data and the fault table.
     const QModelIndex node = tree_->currentIndex();
     if (CurrentKind == rkGeneral || !node.isValid() || node == CurrentKindNode) return;

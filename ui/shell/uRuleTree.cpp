@@ -1,5 +1,7 @@
 #include "uRuleTree.h"
 
+#include <limits>
+
 #include <QColor>
 #include <algorithm>
 #include <climits>
@@ -164,6 +166,24 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::UserRole:
             return node.Value;
+        case Qt::BackgroundRole:
+            return CompareMarkColor(CompareMarkOf(id));
+        case Qt::ToolTipRole:
+            if (const QString hint = CompareMarkHint(id); !hint.isEmpty()) {
+                const QVariant problem = ProblemMark(id, role);
+                return problem.isValid() ? problem.toString() + QLatin1Char('\n') + hint : hint;
+            }
+            return ProblemMark(id, role);
+        case Qt::ForegroundRole:
+            return ProblemMark(id, role);
+        default:
+            return {};
+    }
+}
+
+QVariant TRuleTreeModel::ProblemMark(int32_t id, int role) const {
+    const TNode& node = nodes_[static_cast<size_t>(id)];
+    switch (role) {
         case Qt::ForegroundRole:
         case Qt::ToolTipRole: {
             if (!marked_) return {};
@@ -187,6 +207,58 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
 
 void TRuleTreeModel::SetProblemMarks(std::function<bool(RuleList, int32_t)> marked) {
     marked_ = std::move(marked);
+}
+
+void TRuleTreeModel::SetCompareMarks(std::function<TCompareMark(RuleList, int32_t)> element,
+                                     std::function<int(int32_t)> lostInKind) {
+    compared_ = std::move(element);
+    lost_ = std::move(lostInKind);
+}
+
+TRuleTreeModel::TCompareMark TRuleTreeModel::CompareMarkOf(int32_t id) const {
+    if (!compared_) return TCompareMark::None;
+    const TNode& node = nodes_[static_cast<size_t>(id)];
+    int depth = 0;
+    const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+    if (node.Parent < 0) {
+        if (kind == rkGeneral) return compared_(rlGeneral, 0);
+        return lost_ && lost_(kind) > 0 ? TCompareMark::LostElements : TCompareMark::None;
+    }
+    if (!node.Element) return TCompareMark::None;
+    return compared_(ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable),
+                     node.Value);
+}
+
+QVariant TRuleTreeModel::CompareMarkColor(TCompareMark mark) {
+    switch (mark) {
+        case TCompareMark::Added:
+            return QColor(0xc8, 0xf0, 0xc8);
+        case TCompareMark::Changed:
+            return QColor(0xfa, 0xe6, 0xa8);
+        case TCompareMark::LostElements:
+            return QColor(0xf4, 0xc8, 0xc8);
+        case TCompareMark::None:
+            break;
+    }
+    return {};
+}
+
+QString TRuleTreeModel::CompareMarkHint(int32_t id) const {
+    switch (CompareMarkOf(id)) {
+        case TCompareMark::Added:
+            return QStringLiteral("Добавлен: в другой версии его нет");
+        case TCompareMark::Changed:
+            return QStringLiteral("Изменён: панель «Сравнение» показывает, что иначе");
+        case TCompareMark::LostElements: {
+            int depth = 0;
+            const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+            return QStringLiteral("Удалено элементов: %1 (их показывает панель «Сравнение»)")
+                .arg(lost_(kind));
+        }
+        case TCompareMark::None:
+            break;
+    }
+    return {};
 }
 
 Qt::ItemFlags TRuleTreeModel::flags(const QModelIndex& index) const {
@@ -348,7 +420,25 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
     // Its row: the elements before it in its list that are under the same node.
     int32_t row = ref.List == rlCritTables ? 1 : 0;  // the critical-fault table comes first
     const int32_t folder = FolderOf(ref.List, *element);
+    std::vector<int32_t>& rows =
+        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
     VisitList(doc_.Set(), ref.List, [&](const auto& list) {
+        // When the node's last child stands for an element before this one in the list (an
+        // element added or pasted at the end), the new node goes last, with no count.
+        if (!rows.empty()) {
+            const TNode& last = nodes_[static_cast<size_t>(rows.back())];
+            const int32_t index = list.IndexOfCode(last.Value);
+            if (index >= 0 && index < ref.Index && list.GetByIndex(index) == last.Element) {
+                row = std::numeric_limits<int32_t>::max();
+                return;
+            }
+        }
+        // A step that puts in several elements may have had the tree built anew on the way (a
+        // skill group put in with its skills): what that build placed is not placed twice.
+        if (ChildOf(parent, element) >= 0) {
+            row = -1;
+            return;
+        }
         for (int32_t i = 0; i < ref.Index; ++i) {
             const TAtom& before = *list.GetByIndex(i);
             if (ref.List == rlSkills)
@@ -358,8 +448,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
                 row += folder < 0 || FolderOf(ref.List, before) == folder;
         }
     });
-    std::vector<int32_t>& rows =
-        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
+    if (row < 0) return true;
     row = std::min(row, static_cast<int32_t>(rows.size()));
     beginInsertRows(IndexOf(parent), row, row);
     const int32_t id = AddNode(parent, element, element->Code, ref.List == rlSkillGroups);

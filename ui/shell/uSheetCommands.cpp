@@ -1,6 +1,7 @@
 // The main window's side of the sheets: showing the sheet of the selected root or folder, and the
 // commands on several elements at once that the sheet's selection gives.
 #include <QModelIndex>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "uElementEditor.h"
@@ -87,4 +88,68 @@ void TRuleEditForm::DuplicateElements(const std::vector<TElementRef>& refs) {
         copy.Name = FromQt(name + QStringLiteral(" (копия)"));
     }
     step.Commit();
+}
+
+std::vector<TElementRef> TRuleEditForm::SelectedElements() const {
+    std::vector<TElementRef> refs;
+    auto add = [&](TElementRef ref) {
+        if (IsElementList(ref.List) && std::find(refs.begin(), refs.end(), ref) == refs.end())
+            refs.push_back(ref);
+    };
+    if (sheet_->isVisible() && sheet_->Table()->hasFocus() && !sheet_->Model()->IsArrayTable()) {
+        for (int row : sheet_->Table()->SelectedRows())
+            add(sheet_->Model()->RefAt(row));
+        return refs;
+    }
+    for (const QModelIndex& node : tree_->selectionModel()->selectedIndexes())
+        add(model_->RefOf(node));
+    // Only elements of one list go together.
+    for (TElementRef ref : refs)
+        if (ref.List != refs.front().List) return {};
+    return refs.size() > 1 ? refs : std::vector<TElementRef>{};
+}
+
+void TRuleEditForm::TreeSelectionChanged() {
+    if (syncingSelection_) return;
+    const std::vector<TElementRef> refs = SelectedElements();
+    if (refs.size() < 2 || sheet_->Table()->hasFocus()) return;
+    QScopedValueRollback<bool> syncing(syncingSelection_, true);
+    // The panels showed one of them: what they hold is a step first, then nothing is shown
+    // there until one element is selected again.
+    TreeChanging();
+    shownNode_ = QPersistentModelIndex();
+    shownElement_ = nullptr;
+    ShowRootFields();
+    ShowPanels(0, 0, true);
+    // The folder they share, when they share one.
+    int32_t folder = FolderOf(refs.front().List, *doc_.Element(refs.front()));
+    for (TElementRef ref : refs)
+        if (FolderOf(ref.List, *doc_.Element(ref)) != folder) folder = 0;
+    ShowSheet(refs.front().List, std::max(folder, 0));
+    TSheetTable* table = sheet_->Table();
+    QItemSelection selection;
+    for (TElementRef ref : refs) {
+        const int row = sheet_->Model()->RowOfElement(ref.Index);
+        if (row >= 0)
+            selection.select(sheet_->Model()->index(row, 0),
+                             sheet_->Model()->index(row, sheet_->Model()->columnCount() - 1));
+    }
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TRuleEditForm::SheetSelectionChanged() {
+    if (syncingSelection_ || !sheet_->isVisible() || sheet_->Model()->IsArrayTable()) return;
+    // A very large selection is not mirrored node by node in the tree.
+    constexpr size_t kMirrored = 2000;
+    const std::vector<int> rows = sheet_->Table()->SelectedRows();
+    if (rows.size() > kMirrored) return;
+    QScopedValueRollback<bool> syncing(syncingSelection_, true);
+    QItemSelection selection;
+    const QModelIndex current = tree_->currentIndex();
+    if (current.isValid()) selection.select(current, current);
+    for (int row : rows) {
+        const QModelIndex node = model_->NodeOf(sheet_->Model()->RefAt(row));
+        if (node.isValid()) selection.select(node, node);
+    }
+    tree_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
