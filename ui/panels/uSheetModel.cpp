@@ -72,14 +72,6 @@ const QString kRowCaption = QStringLiteral("Строка");
 
 }  // namespace
 
-RuleList ListIdOf(RuleList list) {
-    return IsElementList(list) ? list : rlNone;
-}
-
-RuleList RuleListOf(RuleList list) {
-    return IsElementList(list) ? list : rlGeneral;
-}
-
 TSheetModel::TSheetModel(TRuleDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document) {
     // Changes are gathered while a step is made and shown once the step is done.
@@ -290,7 +282,7 @@ const TAtom* TSheetModel::Referenced(const TRow& row, int column, int64_t code) 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ListElement(row.Element);
     if (!c || !element || code == 0) return nullptr;
-    const RuleList target = ListIdOf(c->RefTarget(*element, static_cast<size_t>(row.Row)));
+    const RuleList target = ListIdOfRuleList(c->RefTarget(*element, static_cast<size_t>(row.Row)));
     if (target == rlNone) return nullptr;
     return VisitList(Set(), target, [&](const auto& l) -> const TAtom* {
         return l.GetByIndex(l.IndexOfCode(static_cast<int32_t>(code)));
@@ -366,7 +358,7 @@ std::vector<std::pair<QString, int32_t>> TSheetModel::ReferenceChoices(int row, 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ElementAt(row);
     if (!c || !c->RefOf || !element) return choices;
-    const RuleList target = ListIdOf(c->RefTarget(*element, ArrayRowAt(row)));
+    const RuleList target = ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
     if (target == rlNone) return choices;
     VisitList(Set(), target, [&](const auto& l) {
         choices.reserve(static_cast<size_t>(l.Count()) + 1);
@@ -494,7 +486,7 @@ std::optional<TCellValue> TSheetModel::Parse(int row, int column, const QString&
                 ok = true;
             } else {
                 const RuleList target =
-                    ListIdOf(c->RefTarget(*element, row >= 0 ? ArrayRowAt(row) : 0));
+                    ListIdOfRuleList(c->RefTarget(*element, row >= 0 ? ArrayRowAt(row) : 0));
                 const std::string name = FromQt(text);
                 if (target != rlNone)
                     VisitList(Set(), target, [&](const auto& l) {

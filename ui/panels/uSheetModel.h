@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "uElementTransfer.h"
 #include "uFields.h"
 #include "uRuleDocument.h"
-
-// One of the twelve lists as it is, anything else as none (rlNone), or as the general data
-// (rlGeneral), where a cell names no element.
-RuleList ListIdOf(RuleList list);
-RuleList RuleListOf(RuleList list);
 
 class TSheetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,6 +25,7 @@ class TSheetModel : public QAbstractTableModel {
     static constexpr int SortRole = Qt::UserRole + 1;
 
     explicit TSheetModel(TRuleDocument& document, QObject* parent = nullptr);
+    const TRuleDocument& Document() const { return document_; }
 
     // Which elements have problems: their rows are drawn as the tree draws their nodes.
     void SetProblemMarks(std::function<bool(RuleList list, int32_t code)> marked);
