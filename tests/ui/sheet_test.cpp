@@ -319,7 +319,7 @@ class SheetTest : public QObject {
         TEditor e;
         TRuleDocument& doc = e.form->Document();
         TSheetModel sheet(doc);
-        sheet.Show(liCritTables, 0, ArrayTable(rlCritTables, "Events"));
+        sheet.Show(rlCritTables, 0, ArrayTable(rlCritTables, "Events"));
         const int flags = sheet.ColumnOfName(QStringLiteral("Events.Flags"));
         const auto words = sheet.ColumnAt(flags)->Field->Flags();
         const QString two =
@@ -330,7 +330,7 @@ class SheetTest : public QObject {
         QVERIFY(!sheet.SetText({0}, flags, QStringLiteral("нечто")).isEmpty());
         QCOMPARE(doc.Set().CritTables.GetByIndex(0)->Events[0].Flags, 5);
 
-        sheet.Show(liWeapons, 0, ArrayTable(rlWeapons, "Attacks"));
+        sheet.Show(rlWeapons, 0, ArrayTable(rlWeapons, "Attacks"));
         const int kind = sheet.ColumnOfName(QStringLiteral("Attacks.Kind"));
         const auto kinds = sheet.ColumnAt(kind)->Field->Choices();
         QCOMPARE(sheet.SetText({0}, kind, ToQt(kinds[1]).trimmed()), QString());
