@@ -24,6 +24,7 @@
 #include "uDialogs.h"
 #include "uFindPanel.h"
 #include "uFinder.h"
+#include "uFixtureSet.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
 #include "uNavigation.h"
@@ -276,18 +277,18 @@ const TChangeCase kChangeCases[] = {
     {"rename",
      [](TRuleDocument& doc, bool undo) {
          if (undo) return doc.Undo();
-         doc.Edit({liSkills, 0}, QStringLiteral("имя"),
+         doc.Edit({rlSkills, 0}, QStringLiteral("имя"),
                   [](TAtom& e) { e.Name = FromQt(ToQt(e.Name) + QStringLiteral("ов")); });
      }},
     {"add",
      [](TRuleDocument& doc, bool undo) {
          if (undo) return doc.Undo();
-         doc.Add(liItems);
+         doc.Add(rlItems);
      }},
     {"delete",
      [](TRuleDocument& doc, bool undo) {
          if (undo) return doc.Undo();
-         doc.Remove({{liItems, 0}}, QStringLiteral("удаление"));
+         doc.Remove({{rlItems, 0}}, QStringLiteral("удаление"));
      }},
 };
 
@@ -329,7 +330,7 @@ void BM_WhereUsed(benchmark::State& state) {
     const TRuleSet& set = RuleSet();
     size_t lines = 0;
     for (auto _ : state) {
-        const std::vector<TUsage> usages = FindUsages(set, {liSkills, 0});
+        const std::vector<TUsage> usages = FindUsages(set, {rlSkills, 0});
         for (const TUsage& usage : usages)
             benchmark::DoNotOptimize(UsageText(set, usage));
         lines = usages.size();
@@ -344,13 +345,13 @@ void BM_WhereUsed(benchmark::State& state) {
 // the formulas of many attributes and skills.
 struct TUsedCase {
     const char* name;
-    TListId list;
+    RuleList list;
     bool named;  // the first element with an Ident formulas can use, else the first one
 };
-const TUsedCase kUsedCases[] = {{"skill", liSkills, false},
-                                {"table", liCritTables, false},
-                                {"group", liSkillGroups, false},
-                                {"attribute", liAttributes, true}};
+const TUsedCase kUsedCases[] = {{"skill", rlSkills, false},
+                                {"table", rlCritTables, false},
+                                {"group", rlSkillGroups, false},
+                                {"attribute", rlAttributes, true}};
 
 void BM_WhereUsedPanel(benchmark::State& state, const TUsedCase& c) {
     TFixture& fx = Fixture();
@@ -476,7 +477,7 @@ void BM_Recount(benchmark::State& state) {
     TRuleDocument& doc = form.Document();
     TGuiTime opening;  // the count of the opening first
     RunEventsUntil(opening, [&] { return !counter->Pending(); });
-    const TElementRef item{liItems, RuleSet().Items.Count() / 2};
+    const TElementRef item{rlItems, RuleSet().Items.Count() / 2};
     const std::string name = RuleSet().Items.GetByIndex(item.Index)->Name.Str();
     bool flip = false;
     int64_t counted = 0;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uFormulaField.h"
 #include "uFormulaGraphWindow.h"
 #include "uGenerate.h"
@@ -34,7 +35,7 @@ struct TFieldFixture {
         auto* layout = new QVBoxLayout(&panel);
         edit = new QLineEdit(&panel);
         edit->setObjectName(QStringLiteral("ceAttrFormula"));
-        field = new TFormulaField(edit, true);
+        field = new TFormulaField(RuleDocument(), edit, true);
         layout->addWidget(edit);
         layout->addWidget(field->Line());
         panel.resize(600, 80);
@@ -135,7 +136,7 @@ void BM_LargeGraphAroundShown(benchmark::State& state) {
     size_t nodes = 0;
     for (auto _ : state) {
         TFormulaGraphWindow window(RuleDocument());
-        window.SetSelected({liAttributes, graph.Nodes[busiest].Index});
+        window.SetSelected({rlAttributes, graph.Nodes[busiest].Index});
         window.show();
         benchmark::DoNotOptimize(window.grab());
         nodes = window.Shown().Nodes.size();

@@ -6,6 +6,7 @@
 // of which field names which list lives here only.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,22 @@ enum RuleList : int32_t {
     rlSpells,
 };
 inline constexpr int32_t RuleListCount = 12;
+// Names beside the twelve lists: the one critical-fault table of a set, which is no list but whose
+// changes the editor names as well, and no list at all.
+inline constexpr RuleList rlCritFault = static_cast<RuleList>(-3);
+inline constexpr RuleList rlNone = static_cast<RuleList>(-4);
+
+// Whether the value names one of the twelve lists.
+constexpr bool IsElementList(RuleList list) {
+    return list >= 0 && list < RuleListCount;
+}
+
+// The lists in the order of the rule tree (the editor's and the rule book's); skill groups and
+// skills share the root "Умения".
+inline constexpr std::array<RuleList, RuleListCount> kRuleTreeOrder = {
+    rlAttributes, rlTraits,  rlCritTables, rlPerks,  rlSkillGroups, rlSkills,
+    rlRaces,      rlClasses, rlWeapons,    rlArmors, rlItems,       rlSpells,
+};
 
 // The key of a list in the JSON form ("Attributes", ...); empty for anything else.
 std::string_view RuleListKey(RuleList list);

@@ -113,7 +113,7 @@ class CompareViewTest : public QObject {
             if (!change.Element && change.List != rlGeneral) continue;  // a LastCode
             QModelIndex node;
             if (change.List == rlGeneral && change.Field.starts_with("CritFaultTable"))
-                node = model->NodeOf({liCritFault, 0});
+                node = model->NodeOf({rlCritFault, 0});
             else if (change.List == rlGeneral)
                 node = c.e.Root(0);
             else
@@ -136,10 +136,10 @@ class CompareViewTest : public QObject {
         marks.sort();
         expected.sort();
         QCOMPARE(marks, expected);
-        QCOMPARE(c.Session().Mark(liWeapons, c.Set().Weapons.GetByIndex(0)->Code),
+        QCOMPARE(c.Session().Mark(rlWeapons, c.Set().Weapons.GetByIndex(0)->Code),
                  TRuleTreeModel::TCompareMark::Changed);
         QCOMPARE(
-            c.Session().Mark(liItems, c.Set().Items.GetByIndex(c.Set().Items.LastIndex())->Code),
+            c.Session().Mark(rlItems, c.Set().Items.GetByIndex(c.Set().Items.LastIndex())->Code),
             TRuleTreeModel::TCompareMark::Added);
         QCOMPARE(c.Session().LostInKind(rkSkill), 1);
 
@@ -154,7 +154,7 @@ class CompareViewTest : public QObject {
 
     void TheOtherVersionIsTakenInSteps() {
         TCompare c;
-        const TElementRef sword{liWeapons, 0};
+        const TElementRef sword{rlWeapons, 0};
         c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf(sword));
         QTreeWidget* fields = c.mode->Panel()->Fields();
         QCOMPARE(fields->topLevelItemCount(), 2);
@@ -177,7 +177,7 @@ class CompareViewTest : public QObject {
         c.e.Get<QPushButton>("sbTakeOtherValue")->click();
         QCOMPARE(c.Set().Weapons.GetByIndex(0)->Attacks.size(),
                  SampleSet()->Weapons.GetByIndex(0)->Attacks.size());
-        QCOMPARE(c.Session().Mark(liWeapons, c.Set().Weapons.GetByIndex(0)->Code),
+        QCOMPARE(c.Session().Mark(rlWeapons, c.Set().Weapons.GetByIndex(0)->Code),
                  TRuleTreeModel::TCompareMark::None);
         c.e.Click("sbUndo");
         c.e.Click("sbUndo");
@@ -186,7 +186,7 @@ class CompareViewTest : public QObject {
         // The whole element.
         c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf(sword));
         c.e.Get<QPushButton>("sbTakeOtherElement")->click();
-        QCOMPARE(c.Session().Mark(liWeapons, c.Set().Weapons.GetByIndex(0)->Code),
+        QCOMPARE(c.Session().Mark(rlWeapons, c.Set().Weapons.GetByIndex(0)->Code),
                  TRuleTreeModel::TCompareMark::None);
 
         // The skill the document lost comes back with its code.
@@ -216,7 +216,7 @@ class CompareViewTest : public QObject {
         e.form->Document().Replace(std::move(newer));
         auto* mode = e.form->findChild<TCompareMode*>();
         mode->Start(std::move(older), QStringLiteral("old.rules"));
-        e.form->SelectNode(e.form->TreeModel()->NodeOf({liSpells, 0}));
+        e.form->SelectNode(e.form->TreeModel()->NodeOf({rlSpells, 0}));
         QTreeWidget* fields = mode->Panel()->Fields();
         QStringList rows;
         for (int i = 0; i < fields->topLevelItemCount(); ++i)
@@ -232,7 +232,7 @@ class CompareViewTest : public QObject {
     // Deleting the changed element on show, and undoing it, while the panel shows its fields.
     void DeletingTheElementOnShowKeepsThePanelTrue() {
         TCompare c;
-        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({liWeapons, 0}));
+        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({rlWeapons, 0}));
         QCOMPARE(c.mode->Panel()->Fields()->topLevelItemCount(), 2);
         const QString sword = ToQt(c.Set().Weapons.GetByIndex(0)->Name);
         c.e.dialogs->warningAnswers = {true, true};
@@ -243,7 +243,7 @@ class CompareViewTest : public QObject {
         QVERIFY(!c.mode->Panel()->RemovedList()->findItems(sword, Qt::MatchContains).isEmpty());
         c.e.Click("sbUndo");
         QCOMPARE(c.Set().Weapons.Count(), SampleSet()->Weapons.Count());
-        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({liWeapons, 0}));
+        c.e.form->SelectNode(c.e.form->TreeModel()->NodeOf({rlWeapons, 0}));
         QCOMPARE(c.mode->Panel()->Fields()->topLevelItemCount(), 2);
     }
 
@@ -264,7 +264,7 @@ class CompareViewTest : public QObject {
         mode->CompareWithSaved();
         QVERIFY(mode->Session());
         QCOMPARE(int(mode->Session()->Changes().size()), 1);
-        QCOMPARE(mode->Session()->Mark(liGeneral, 0), TRuleTreeModel::TCompareMark::Changed);
+        QCOMPARE(mode->Session()->Mark(rlGeneral, 0), TRuleTreeModel::TCompareMark::Changed);
         // Saved: nothing changed since.
         e.Click("sbSave");
         QVERIFY(mode->Session());

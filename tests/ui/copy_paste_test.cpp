@@ -100,7 +100,7 @@ class CopyPasteTest : public QObject {
         QCOMPARE(TWindows::Instance().Windows().size(), 2);
         QVERIFY(&b->Document() != &a.form->Document());
 
-        a.form->SelectNode(a.form->TreeModel()->NodeOf({liWeapons, 0}));
+        a.form->SelectNode(a.form->TreeModel()->NodeOf({rlWeapons, 0}));
         Action(a.Tree(), "acCopyElements")->trigger();
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QVERIFY(data->hasFormat(QString::fromLatin1(kElementsMimeType)));
@@ -129,7 +129,7 @@ class CopyPasteTest : public QObject {
         QCOMPARE(set.Weapons.GetByIndex(0)->Attacks[0].CritTable,
                  set.CritTables.GetByIndex(0)->Code);
         // The pasted elements are selected, the first of them current; A is as it was.
-        QCOMPARE(b->TreeModel()->RefOf(b->Tree()->currentIndex()), (TElementRef{liWeapons, 0}));
+        QCOMPARE(b->TreeModel()->RefOf(b->Tree()->currentIndex()), (TElementRef{rlWeapons, 0}));
         QCOMPARE(b->Tree()->selectionModel()->selectedIndexes().size(), 2);
         QCOMPARE(a.form->Document().Set().Weapons.Count(), 1);
         QVERIFY(b->Document().Modified());
@@ -148,7 +148,7 @@ class CopyPasteTest : public QObject {
         QCOMPARE(set.Weapons.GetByIndex(0)->Attacks[0].CritTable, 0);
 
         // Within B, all it refers to is there: no question, a second bow. The keys are the tree's.
-        b->SelectNode(b->TreeModel()->NodeOf({liWeapons, 0}));
+        b->SelectNode(b->TreeModel()->NodeOf({rlWeapons, 0}));
         QTest::keyClick(b->Tree(), Qt::Key_C, Qt::ControlModifier);
         QVERIFY(!WithDialog<TPasteDialog>(
             [&] { QTest::keyClick(b->Tree(), Qt::Key_V, Qt::ControlModifier); },
@@ -158,8 +158,8 @@ class CopyPasteTest : public QObject {
 
         // Cutting both bows: one question, one step, and they can be pasted back.
         QItemSelectionModel* selection = b->Tree()->selectionModel();
-        selection->select(b->TreeModel()->NodeOf({liWeapons, 0}), QItemSelectionModel::Select);
-        selection->select(b->TreeModel()->NodeOf({liWeapons, 1}), QItemSelectionModel::Select);
+        selection->select(b->TreeModel()->NodeOf({rlWeapons, 0}), QItemSelectionModel::Select);
+        selection->select(b->TreeModel()->NodeOf({rlWeapons, 1}), QItemSelectionModel::Select);
         bDialogs->warningAnswers << true;
         Action(b->Tree(), "acCutElements")->trigger();
         QCOMPARE(bDialogs->asks.size(), 1);
@@ -182,19 +182,19 @@ class CopyPasteTest : public QObject {
         a.form->Document().Replace(std::move(many));
         QItemSelectionModel* selection = a.Tree()->selectionModel();
         for (int i = 0; i < 600; ++i)
-            selection->select(a.form->TreeModel()->NodeOf({liItems, i}),
+            selection->select(a.form->TreeModel()->NodeOf({rlItems, i}),
                               QItemSelectionModel::Select);
         Action(a.Tree(), "acCopyElements")->trigger();
         const std::string before = a.form->Document().Set().SaveToBytes();
         Action(a.Tree(), "acPasteElements")->trigger();
         QCOMPARE(a.form->Document().Set().Items.Count(), 1200);
-        const QModelIndex last = a.form->TreeModel()->NodeOf({liItems, 1199});
+        const QModelIndex last = a.form->TreeModel()->NodeOf({rlItems, 1199});
         QVERIFY(last.isValid());
         QCOMPARE(a.Model()->rowCount(last.parent()), 1200);
         QCOMPARE(selection->selectedIndexes().size(), 600);
         QVERIFY(a.form->Document().Modified());
         a.form->Document().Undo();
-        QCOMPARE(a.Model()->rowCount(a.form->TreeModel()->NodeOf({liItems, 599}).parent()), 600);
+        QCOMPARE(a.Model()->rowCount(a.form->TreeModel()->NodeOf({rlItems, 599}).parent()), 600);
         QCOMPARE(a.form->Document().Set().SaveToBytes(), before);
         auto fresh = std::make_unique<TRuleSet>();
         fresh->Modified = false;
@@ -205,21 +205,21 @@ class CopyPasteTest : public QObject {
     void pastesASkillGroupWithItsSkills() {
         TEditor a;
         QItemSelectionModel* selection = a.Tree()->selectionModel();
-        selection->select(a.form->TreeModel()->NodeOf({liSkillGroups, 0}),
+        selection->select(a.form->TreeModel()->NodeOf({rlSkillGroups, 0}),
                           QItemSelectionModel::Select);
-        selection->select(a.form->TreeModel()->NodeOf({liSkills, 0}), QItemSelectionModel::Select);
+        selection->select(a.form->TreeModel()->NodeOf({rlSkills, 0}), QItemSelectionModel::Select);
         Action(a.Tree(), "acCopyElements")->trigger();
         TRuleEditForm* b = TWindows::NewWindow();
         b->SetDialogs(std::make_unique<TScriptedDialogs>());
         Action(b->Tree(), "acPasteElements")->trigger();
         QCOMPARE(b->Document().Set().SkillGroups.Count(), 1);
-        const QModelIndex group = b->TreeModel()->NodeOf({liSkillGroups, 0});
+        const QModelIndex group = b->TreeModel()->NodeOf({rlSkillGroups, 0});
         QVERIFY(group.isValid());
         QCOMPARE(b->Tree()->model()->rowCount(group), 1);
         // Redone, the step puts the group in before its skill again: still one node.
         b->Document().Undo();
         b->Document().Redo();
-        QCOMPARE(b->Tree()->model()->rowCount(b->TreeModel()->NodeOf({liSkillGroups, 0})), 1);
+        QCOMPARE(b->Tree()->model()->rowCount(b->TreeModel()->NodeOf({rlSkillGroups, 0})), 1);
         b->Document().Undo();
         auto fresh = std::make_unique<TRuleSet>();
         fresh->Modified = false;

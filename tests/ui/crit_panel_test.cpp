@@ -9,6 +9,7 @@
 
 #include "uCritTabPanel.h"
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 
@@ -67,7 +68,7 @@ class CritPanelTest : public QObject {
         table->Events[2].Attr = agility;
         for (auto& event : table->Events)
             event.Text = W("текст строки");
-        panel = std::make_unique<TCritTabPanel>();
+        panel = std::make_unique<TCritTabPanel>(RuleDocument());
     }
     void cleanup() { panel.reset(); }
 

@@ -83,12 +83,12 @@ void Shake(const TAtom& constElement, TGenRandom& random) {
     }
 }
 
-int32_t CountOf(const TRuleDocument& doc, TListId list) {
+int32_t CountOf(const TRuleDocument& doc, RuleList list) {
     return VisitList(doc.Set(), list, [](const auto& l) { return l.Count(); });
 }
 
 // A place of an element of a list, none for an empty list.
-TElementRef Any(const TRuleDocument& doc, TListId list, TGenRandom& random) {
+TElementRef Any(const TRuleDocument& doc, RuleList list, TGenRandom& random) {
     const int32_t n = CountOf(doc, list);
     if (n == 0) return {};
     return {list, static_cast<int32_t>(random.Below(static_cast<uint32_t>(n)))};
@@ -127,18 +127,18 @@ class DocumentTest : public QObject {
         std::map<int, QByteArray> states{{0, start}};
 
         for (int round = 0; round < 300; ++round) {
-            const auto list = static_cast<TListId>(random.Below(kListCount));
+            const RuleList list = kRuleTreeOrder[random.Below(RuleListCount)];
             switch (random.Below(9)) {
                 case 0:
                 case 1: {  // an edit of one element: a panel's commit or a sub-editor's step
                     const TElementRef ref =
-                        random.Chance(80) ? TElementRef{liCritFault, 0} : Any(doc, list, random);
+                        random.Chance(80) ? TElementRef{rlCritFault, 0} : Any(doc, list, random);
                     if (!ref.IsValid()) break;
                     doc.Edit(ref, "edit", [&](TAtom& e) { Shake(e, random); });
                     break;
                 }
                 case 2: {  // typing into one field: consecutive steps with one key merge
-                    const TElementRef ref = Any(doc, liWeapons, random);
+                    const TElementRef ref = Any(doc, rlWeapons, random);
                     if (!ref.IsValid()) break;
                     for (int key = 0; key < 3; ++key)
                         doc.Edit(
@@ -156,7 +156,7 @@ class DocumentTest : public QObject {
                     std::vector<TElementRef> gone;
                     if (const TElementRef ref = Any(doc, list, random); ref.IsValid())
                         gone.push_back(ref);
-                    const TElementRef other = Any(doc, liSkills, random);
+                    const TElementRef other = Any(doc, rlSkills, random);
                     if (other.IsValid() && random.Chance(500)) gone.push_back(other);
                     if (!gone.empty()) doc.Remove(gone, "remove");
                     break;
@@ -171,7 +171,7 @@ class DocumentTest : public QObject {
                     break;
                 }
                 case 7: {  // an attribute renumbered: LastCode moves with the step
-                    const TElementRef ref = Any(doc, liAttributes, random);
+                    const TElementRef ref = Any(doc, rlAttributes, random);
                     if (!ref.IsValid()) break;
                     TRuleChange change(doc, "code");
                     change.SetCode(ref, doc.Set().Attributes.LastCode + random.Between(1, 9));
@@ -210,7 +210,8 @@ class DocumentTest : public QObject {
     // something else, texts stored empty staying empty.
     void snapshotRoundTripsForEveryKind_data() {
         QTest::addColumn<int>("list");
-        for (int list = 0; list <= liCritFault; ++list)
+        // The twelve lists in the tree's order, then the critical-fault table.
+        for (int list = 0; list <= RuleListCount; ++list)
             QTest::newRow(qPrintable(QString::number(list))) << list;
     }
     void snapshotRoundTripsForEveryKind() {
@@ -218,7 +219,7 @@ class DocumentTest : public QObject {
         TGenRandom random(uint64_t(list) + 100);
         TRuleDocument doc;
         doc.Replace(Sample(400));
-        const TElementRef ref{TListId(list), 0};
+        const TElementRef ref{list < RuleListCount ? kRuleTreeOrder[size_t(list)] : rlCritFault, 0};
         const TAtom& element = *doc.Element(ref);
         const std::string original = TRuleDocument::Snapshot(element);
         for (int i = 0; i < 5; ++i)
@@ -243,7 +244,7 @@ class DocumentTest : public QObject {
         doc.Replace(Sample(60));
         QSignalSpy marks(&doc, &TRuleDocument::ModifiedChanged);
         QVERIFY(!doc.Modified());
-        const TElementRef race{liRaces, 0};
+        const TElementRef race{rlRaces, 0};
         doc.Edit(race, "a", [](TAtom& e) { e.Name = "A"; });
         QVERIFY(doc.Modified() && doc.Set().Modified);
         doc.Undo();
@@ -268,7 +269,7 @@ class DocumentTest : public QObject {
         TRuleChange armour(doc, "armour");
         armour.General().ArmorSkill = doc.Set().Skills.GetByIndex(0)->Code;
         armour.Commit();
-        doc.Remove({{liSkills, 0}}, "gone");
+        doc.Remove({{rlSkills, 0}}, "gone");
         doc.Save(dir.filePath("saved.rules").toStdString());
         TMessageList messages;
         doc.Validate(&messages);
@@ -283,7 +284,7 @@ class DocumentTest : public QObject {
         doc.Replace(std::move(fresh));
         QVERIFY(doc.Modified());
         QVERIFY(!doc.History().canUndo());
-        doc.Edit({liCritFault, 0}, "fault", [](TAtom& e) { e.Description = "d"; });
+        doc.Edit({rlCritFault, 0}, "fault", [](TAtom& e) { e.Description = "d"; });
         doc.Undo();
         QVERIFY(doc.Modified());
     }
@@ -293,7 +294,7 @@ class DocumentTest : public QObject {
     void mergedTyping() {
         TRuleDocument doc;
         doc.Replace(Sample(60));
-        const TElementRef weapon{liWeapons, 0};
+        const TElementRef weapon{rlWeapons, 0};
         const std::string name = doc.Element(weapon)->Name.Str();
         for (const char* text : {"М", "Ме", "Меч"})
             doc.Edit(
@@ -329,14 +330,14 @@ class DocumentTest : public QObject {
             std::vector<TElementRef> skills;
             for (int32_t i = 0; i < set.Skills.Count(); ++i)
                 if (set.Skills.GetByIndex(i)->SkillGroup == set.SkillGroups.GetByIndex(g)->Code)
-                    skills.push_back({liSkills, i});
+                    skills.push_back({rlSkills, i});
             if (skills.size() > gone.size()) {
                 gone = skills;
                 groupIndex = g;
             }
         }
         QVERIFY(gone.size() >= 2);
-        gone.push_back({liSkillGroups, groupIndex});
+        gone.push_back({rlSkillGroups, groupIndex});
         const QByteArray before = Bytes(doc);
 
         QSignalSpy leaving(&doc, &TRuleDocument::ElementAboutToBeRemoved);
@@ -351,14 +352,14 @@ class DocumentTest : public QObject {
         doc.Undo();
         QCOMPARE(Bytes(doc), before);
         QCOMPARE(coming.count(), int(gone.size()));
-        QCOMPARE(coming.at(0).at(0).value<TElementRef>(), (TElementRef{liSkillGroups, groupIndex}));
+        QCOMPARE(coming.at(0).at(0).value<TElementRef>(), (TElementRef{rlSkillGroups, groupIndex}));
         QCOMPARE(revisited.count(), 1);
         QCOMPARE(revisited.at(0).at(0).value<TElementRef>(),
-                 (TElementRef{liSkillGroups, groupIndex}));
+                 (TElementRef{rlSkillGroups, groupIndex}));
 
         const int32_t lastCode = set.Races.LastCode;
-        const TElementRef added = doc.Add(liRaces);
-        QCOMPARE(added, (TElementRef{liRaces, set.Races.Count() - 1}));
+        const TElementRef added = doc.Add(rlRaces);
+        QCOMPARE(added, (TElementRef{rlRaces, set.Races.Count() - 1}));
         QCOMPARE(doc.History().undoText(), QStringLiteral("добавление «Новый»"));
         QCOMPARE(set.Races.LastCode, lastCode + 1);
         doc.Undo();
@@ -372,7 +373,7 @@ class DocumentTest : public QObject {
     void historyStaysBounded() {
         TRuleDocument doc;
         doc.Replace(Sample(60));
-        const TElementRef race{liRaces, 0};
+        const TElementRef race{rlRaces, 0};
         for (int i = 0; i < TRuleDocument::kStepLimit + 50; ++i)
             doc.Edit(race, "n", [&](TAtom& e) { e.Name = std::to_string(i); });
         QCOMPARE(doc.History().count(), TRuleDocument::kStepLimit);

@@ -58,8 +58,8 @@ void Press(const TEditor& e, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(target, key, modifiers);
 }
 
-const TElementRef kSwordsRef{liSkills, 0};
-const TElementRef kSwordRef{liWeapons, 0};
+const TElementRef kSwordsRef{rlSkills, 0};
+const TElementRef kSwordRef{rlWeapons, 0};
 
 }  // namespace
 
@@ -161,44 +161,44 @@ class FindTest : public QObject {
             {"rename, same length",
              [&] {
                  set.Skills.GetByIndex(0)->Name = W("Сечи");
-                 return finder.Update(set, {liSkills, 0});
+                 return finder.Update(set, {rlSkills, 0});
              }},
             {"rename, longer",
              [&] {
                  set.Weapons.GetByIndex(0)->Name = W("Меч двуручный");
-                 return finder.Update(set, {liWeapons, 0});
+                 return finder.Update(set, {rlWeapons, 0});
              }},
             {"new code",
              [&] {
                  set.Skills.SetCode(set.Skills.GetByIndex(1), 4242);
-                 return finder.Update(set, {liSkills, 1});
+                 return finder.Update(set, {rlSkills, 1});
              }},
             {"insert first",
              [&] {
                  set.Skills.InsertWithCode(0, 777)->Name = W("Мечник");
-                 return finder.Insert(set, {liSkills, 0});
+                 return finder.Insert(set, {rlSkills, 0});
              }},
             {"insert last",
              [&] {
                  set.Items.AddNew()->Name = W("Меченая верёвка");
-                 return finder.Insert(set, {liItems, set.Items.Count() - 1});
+                 return finder.Insert(set, {rlItems, set.Items.Count() - 1});
              }},
             {"remove first",
              [&] {
                  set.Skills.DeleteAt(0);
-                 return finder.Remove({liSkills, 0});
+                 return finder.Remove({rlSkills, 0});
              }},
             {"remove last",
              [&] {
                  set.Items.DeleteAt(set.Items.Count() - 1);
-                 return finder.Remove({liItems, set.Items.Count()});
+                 return finder.Remove({rlItems, set.Items.Count()});
              }},
             {"many renames",  // the names replaced pile up until they are dropped
              [&] {
                  bool kept = true;
                  for (int i = 0; i < 600; ++i) {
                      set.Items.GetByIndex(0)->Name = W(i % 2 ? "Верёвка" : "Верёвка длинная");
-                     kept = finder.Update(set, {liItems, 0}) && kept;
+                     kept = finder.Update(set, {rlItems, 0}) && kept;
                  }
                  return kept;
              }},
@@ -208,9 +208,9 @@ class FindTest : public QObject {
             QVERIFY2(same(), c.name);
         }
         // Places the index does not have change nothing.
-        QVERIFY(!finder.Insert(set, {liSkills, set.Skills.Count() + 1}));
-        QVERIFY(!finder.Remove({liSkills, set.Skills.Count()}));
-        QVERIFY(!finder.Update(set, {liItems, set.Items.Count()}));
+        QVERIFY(!finder.Insert(set, {rlSkills, set.Skills.Count() + 1}));
+        QVERIFY(!finder.Remove({rlSkills, set.Skills.Count()}));
+        QVERIFY(!finder.Update(set, {rlItems, set.Items.Count()}));
         QVERIFY(same());
         // A change it did not hear of shows in the counts.
         set.Items.AddNew();
@@ -236,7 +236,7 @@ class FindTest : public QObject {
         QCOMPARE(names(), QStringList{"Мечи"});
         doc.Undo();
         QCOMPARE(names(), (QStringList{"Мечи", "Меч"}));
-        doc.Add(liSkills, [](TAtom& a) {
+        doc.Add(rlSkills, [](TAtom& a) {
             a.Name = W("Мечник");
             static_cast<TSkill&>(a).SkillGroup = kCombat;
         });
@@ -325,7 +325,7 @@ class FindTest : public QObject {
     void whereUsedFollowsTheSelectionAfterADelete() {
         TEditor e;
         const TRuleSet& set = RuleDocument().Set();
-        const TElementRef fire{liSkills, 1};
+        const TElementRef fire{rlSkills, 1};
         QCOMPARE(ToQt(set.Skills.GetByIndex(1)->Name), QStringLiteral("Огонь"));
         SelectElement(e, fire);
         Press(e, Qt::Key_U, Qt::ControlModifier);
@@ -372,7 +372,7 @@ class FindTest : public QObject {
     // Ctrl+click on the class's feature goes to the perk; Back returns to the class.
     void followReference() {
         TEditor e;
-        SelectElement(e, {liClasses, 0});
+        SelectElement(e, {rlClasses, 0});
         auto* combo = e.Get<QComboBox>("ceClassPerk");
         QCOMPARE(combo->currentText(), QStringLiteral("Ярость"));
         QTest::mouseClick(combo, Qt::LeftButton, Qt::ControlModifier);
@@ -471,7 +471,7 @@ class FindTest : public QObject {
         rs->Skills.SetCode(twin, kSwords);
         ResetRuleSet(std::move(rs));
         TEditor e;
-        SelectElement(e, {liSkills, RuleDocument().Set().Skills.Count() - 1});
+        SelectElement(e, {rlSkills, RuleDocument().Set().Skills.Count() - 1});
         e.dialogs->warningAnswers << true;
         e.Click("sbDelete");
         QCOMPARE(e.dialogs->asks,
@@ -483,7 +483,7 @@ class FindTest : public QObject {
     // Nobody refers to the rope: today's question.
     void deleteUnreferred() {
         TEditor e;
-        SelectElement(e, {liItems, 0});
+        SelectElement(e, {rlItems, 0});
         e.dialogs->warningAnswers << true;
         e.Click("sbDelete");
         QCOMPARE(e.dialogs->asks,
@@ -509,7 +509,7 @@ class FindTest : public QObject {
         QCOMPARE(ToQt(copy->Name), QStringLiteral("Мечи (копия)"));
         QCOMPARE(ToQt(copy->Ident), QStringLiteral("MechB"));
         QCOMPARE(copy->SkillGroup, kCombat);
-        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), (TElementRef{liSkills, count}));
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), (TElementRef{rlSkills, count}));
         auto* name = e.Get<QLineEdit>("ceName");
         QCOMPARE(name->selectedText(), QStringLiteral("Мечи (копия)"));
 

@@ -17,10 +17,10 @@
 
 namespace {
 
-const TElementRef kStrength{liAttributes, 0};  // Ident С, formula 10
-const TElementRef kAgility{liAttributes, 1};   // Ident Лв, formula С*2+Фех
-const TElementRef kSwords{liSkills, 0};        // Ident Мч, formula Лв+С
-const TElementRef kSpell{liSpells, 0};         // range Мч*2+С
+const TElementRef kStrength{rlAttributes, 0};  // Ident С, formula 10
+const TElementRef kAgility{rlAttributes, 1};   // Ident Лв, formula С*2+Фех
+const TElementRef kSwords{rlSkills, 0};        // Ident Мч, formula Лв+С
+const TElementRef kSpell{rlSpells, 0};         // range Мч*2+С
 
 // The sample set with the names of the core's formula table and a few formulas naming each other.
 std::unique_ptr<TRuleSet> FormulaSet() {
@@ -181,7 +181,7 @@ class FormulaFieldsTest : public QObject {
         QVERIFY(TFormulaField::NameTip(RuleSet(), W("Хз"))
                     .startsWith(QStringLiteral("Неизвестное имя")));
         // The kernel's formulas cannot be edited, but their names are followed all the same.
-        const TElementRef standard{liAttributes, 4};
+        const TElementRef standard{rlAttributes, 4};
         RuleSet().Attributes.GetByIndex(4)->Formula = W("Лв*2");
         SelectElement(e, standard);
         auto* fixed = e.Get<QLineEdit>("ceAttrFormula");

@@ -8,6 +8,7 @@
 
 #include "uArmorPanel.h"
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uItemPanel.h"
 
 namespace {
@@ -45,8 +46,8 @@ TGear Gear(const QString& prefix) {
 }
 
 std::unique_ptr<TKindPanel> MakePanel(const QString& prefix) {
-    if (prefix == QLatin1String("ceItem")) return std::make_unique<TItemPanel>();
-    return std::make_unique<TArmorPanel>();
+    if (prefix == QLatin1String("ceItem")) return std::make_unique<TItemPanel>(RuleDocument());
+    return std::make_unique<TArmorPanel>(RuleDocument());
 }
 
 void TypeInto(QLineEdit* edit, const QString& text) {

@@ -262,7 +262,7 @@ class LayoutTest : public QObject {
             e.form->SelectNode(e.form->TreeModel()->NodeOf(ref));
             QTest::qWait(50);  // the order is made once the layout has placed the fields
         };
-        select({liWeapons, 0});
+        select({rlWeapons, 0});
         e.Get<QListWidget>("ceAttackList")->setCurrentRow(0);
         QTest::qWait(50);
         const std::pair<const char*, const char*> weapon[] = {
@@ -273,11 +273,11 @@ class LayoutTest : public QObject {
         };
         for (const auto& [from, to] : weapon)
             QCOMPARE(next(from), QString::fromLatin1(to));
-        select({liAttributes, 0});
+        select({rlAttributes, 0});
         QCOMPARE(next("ceAttrAbsMin"), QStringLiteral("ceAttrFormula"));
         // From the description straight to the first field of the kind's box: the area that
         // holds the boxes is no stop of its own.
-        select({liRaces, 0});
+        select({rlRaces, 0});
         QCOMPARE(next("ceDescription"), QStringLiteral("ceRacePerk"));
     }
 

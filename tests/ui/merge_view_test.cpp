@@ -162,7 +162,7 @@ class MergeViewTest : public QObject {
         // A field edited in the element's panel: Enter goes to the element.
         m.Press(2, 0);
         QTest::keyClick(m.List(), Qt::Key_Return);
-        QCOMPARE(m.e.form->TreeModel()->RefOf(m.e.Current()), (TElementRef{liWeapons, 0}));
+        QCOMPARE(m.e.form->TreeModel()->RefOf(m.e.Current()), (TElementRef{rlWeapons, 0}));
         auto* price = m.e.Get<QLineEdit>("ceWeaponPrice");
         price->selectAll();
         TypeText(price, QStringLiteral("190"));

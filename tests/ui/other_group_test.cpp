@@ -42,15 +42,15 @@ class OtherGroupTest : public QObject {
     void perkOfAnotherGroupIsShownAndKept_data() {
         QTest::addColumn<int>("list");
         QTest::addColumn<QString>("combo");
-        QTest::newRow("race") << int(liRaces) << "ceRacePerk";
-        QTest::newRow("armour") << int(liArmors) << "ceArmorPerk";
-        QTest::newRow("weapon") << int(liWeapons) << "ceWeaponPerk";
+        QTest::newRow("race") << int(rlRaces) << "ceRacePerk";
+        QTest::newRow("armour") << int(rlArmors) << "ceArmorPerk";
+        QTest::newRow("weapon") << int(rlWeapons) << "ceWeaponPerk";
     }
     void perkOfAnotherGroupIsShownAndKept() {
         QFETCH(int, list);
         QFETCH(QString, combo);
         TEditor e;
-        const TElementRef ref{TListId(list), 0};
+        const TElementRef ref{RuleList(list), 0};
         Select(e, ref);
         auto* choice = e.Get<QComboBox>(combo.toLatin1().constData());
         QCOMPARE(choice->currentText(), QStringLiteral("Боевой клич") + kMark);
@@ -58,21 +58,21 @@ class OtherGroupTest : public QObject {
         const int32_t perk = RuleDocument().Set().Perks.GetByIndex(2)->Code;
         auto* name = e.Get<QLineEdit>("ceName");
         name->setText(name->text() + QStringLiteral("!"));
-        Select(e, {liItems, 0});
+        Select(e, {rlItems, 0});
         QVERIFY(RuleDocument().History().count() > 0);
         Select(e, ref);
         const TAtom* element = RuleDocument().Element(ref);
         int32_t held = 0;
-        if (ref.List == liRaces) held = static_cast<const TRace*>(element)->Perk;
-        if (ref.List == liArmors) held = static_cast<const TArmor*>(element)->Perk;
-        if (ref.List == liWeapons) held = static_cast<const TWeapon*>(element)->Perk;
+        if (ref.List == rlRaces) held = static_cast<const TRace*>(element)->Perk;
+        if (ref.List == rlArmors) held = static_cast<const TArmor*>(element)->Perk;
+        if (ref.List == rlWeapons) held = static_cast<const TWeapon*>(element)->Perk;
         QCOMPARE(held, perk);
         QCOMPARE(choice->currentText(), QStringLiteral("Боевой клич") + kMark);
     }
 
     void demandOnASkillOfAnotherGroupIsShownAndKept() {
         TEditor e;
-        const TElementRef ref{liSpells, 0};
+        const TElementRef ref{rlSpells, 0};
         Select(e, ref);
         auto* grid = e.Get<TStringGrid>("ceSpellDemands");
         int swords = -1;
@@ -83,7 +83,7 @@ class OtherGroupTest : public QObject {
         QCOMPARE(grid->RowNumber(swords), 3);
         // The demands edited: another value typed for the first row; the other group's stays.
         grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("5"));
-        Select(e, {liItems, 0});
+        Select(e, {rlItems, 0});
         const TSpell* spell = RuleDocument().Set().Spells.GetByIndex(0);
         QCOMPARE(spell->DemandValue(kSwords), 3);
         QCOMPARE(spell->DemandValue(RuleDocument().Set().Skills.GetByIndex(1)->Code), 5);

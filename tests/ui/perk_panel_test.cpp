@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uPanelUtils.h"
 #include "uPerkPanel.h"
 
@@ -108,7 +109,7 @@ class TPerkPanelTest : public QObject {
   private slots:
     void init() {
         PlaceRuleSet();
-        panel_ = std::make_unique<TPerkPanel>();
+        panel_ = std::make_unique<TPerkPanel>(RuleDocument());
         panel_->resize(390, 270);
         panel_->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));

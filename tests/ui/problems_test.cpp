@@ -60,7 +60,7 @@ class ProblemsTest : public QObject {
         QCOMPARE(start, Expected());
         QVERIFY(start > 0);  // the sample set names no armour skill, no natural weapons...
         QCOMPARE(CounterText(e), TProblemCounter::Text(start));
-        QVERIFY(counter->Marked(liGeneral, 0));
+        QVERIFY(counter->Marked(rlGeneral, 0));
         QVERIFY(Red(e.Node({rkGeneral})));
         QVERIFY(!Red(e.Node({rkRace})));  // a folder is never marked
 
@@ -74,13 +74,13 @@ class ProblemsTest : public QObject {
             QCOMPARE(CounterText(e), TProblemCounter::Text(counter->Count()));
         };
         // An edit: a skill loses its name.
-        const TElementRef swords = doc.RefOfCode(liSkills, doc.Set().Skills.GetByIndex(0)->Code);
+        const TElementRef swords = doc.RefOfCode(rlSkills, doc.Set().Skills.GetByIndex(0)->Code);
         const int32_t swordsCode = doc.Element(swords)->Code;
-        QVERIFY(!counter->Marked(liSkills, swordsCode));
+        QVERIFY(!counter->Marked(rlSkills, swordsCode));
         doc.Edit(swords, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
         settle();
         QCOMPARE(counter->Count(), start + 1);
-        QVERIFY(counter->Marked(liSkills, swordsCode));
+        QVERIFY(counter->Marked(rlSkills, swordsCode));
         const QModelIndex node = e.form->TreeModel()->NodeOf(swords);
         QVERIFY(Red(node));
         QVERIFY(!node.data(Qt::ToolTipRole).toString().isEmpty());
@@ -93,12 +93,12 @@ class ProblemsTest : public QObject {
         settle();
         QCOMPARE(counter->Count(), start + 1);
         // An add: a race without a name.
-        doc.Add(liRaces, [](TAtom& a) { a.Name.clear(); });
+        doc.Add(rlRaces, [](TAtom& a) { a.Name.clear(); });
         settle();
         QCOMPARE(counter->Count(), start + 2);
         // A delete: the nameless skill goes; a weapon attack naming it would now name nothing.
         TRuleChange arm(doc, QStringLiteral("атака"));
-        TWeapon& sword = static_cast<TWeapon&>(arm.Edit({liWeapons, 0}));
+        TWeapon& sword = static_cast<TWeapon&>(arm.Edit({rlWeapons, 0}));
         sword.AddAttack();
         sword.Attacks.back().Skill = swordsCode;
         sword.Attacks.back().CritTable = doc.Set().CritTables.GetByIndex(0)->Code;
@@ -112,7 +112,7 @@ class ProblemsTest : public QObject {
         // validation counts it.
         QCOMPARE(counter->Count(), armed - 1 + 1);
         QCOMPARE(counter->Count(), Validated());
-        QVERIFY(counter->Marked(liWeapons, doc.Set().Weapons.GetByIndex(0)->Code));
+        QVERIFY(counter->Marked(rlWeapons, doc.Set().Weapons.GetByIndex(0)->Code));
         QCOMPARE(doc.Set().Weapons.GetByIndex(0)->Attacks.back().Skill, swordsCode);  // untouched
         // Another set.
         ResetRuleSet(SampleSet());
@@ -127,14 +127,14 @@ class ProblemsTest : public QObject {
         counter->SetInlineLimit(0);
         counter->SetDelay(10);
         TRuleDocument& doc = e.form->Document();
-        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
+        doc.Edit({rlRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
         QSignalSpy counted(counter, &TProblemCounter::Counted);
         for (int i = 0; i < 5; ++i)  // a burst: only the last state's count is shown
-            doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+            doc.Add(rlItems, [](TAtom& a) { a.Name.clear(); });
         QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
         QCOMPARE(counter->Count(), Expected());
         QCOMPARE(counted.size(), 1);
-        QVERIFY(counter->Marked(liRaces, doc.Set().Races.GetByIndex(0)->Code));
+        QVERIFY(counter->Marked(rlRaces, doc.Set().Races.GetByIndex(0)->Code));
     }
 
     // A count at once that takes longer than its budget makes the next counts of a set that
@@ -147,10 +147,10 @@ class ProblemsTest : public QObject {
         const int64_t elements = doc.Set().ElementCount();
         QVERIFY(counter->InlineLimit() >= elements);
         counter->SetInlineBudget(0);
-        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
+        doc.Edit({rlRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name.clear(); });
         QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
         QCOMPARE(counter->InlineLimit(), elements - 1);
-        doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+        doc.Add(rlItems, [](TAtom& a) { a.Name.clear(); });
         QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
         QCOMPARE(counter->Count(), Expected());
     }
@@ -170,7 +170,7 @@ class ProblemsTest : public QObject {
         };
         copier.Request(take);  // its first slice is made
         QVERIFY(copier.Busy());
-        doc.Edit({liRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name = W("Другое"); });
+        doc.Edit({rlRaces, 0}, QStringLiteral("имя"), [](TAtom& a) { a.Name = W("Другое"); });
         copier.Request(take);  // answered by the copy under way
         QTRY_VERIFY(!copier.Busy());
         QCOMPARE(answers, 2);
@@ -180,7 +180,7 @@ class ProblemsTest : public QObject {
         const std::string before = doc.Set().SaveToBytes();
         {
             TRuleChange step(doc, QStringLiteral("шаг"));
-            step.Edit({liRaces, 0}).Name = W("Наполовину");
+            step.Edit({rlRaces, 0}).Name = W("Наполовину");
             copier.Request(take);
             QTest::qWait(50);
             QVERIFY(copier.Busy());
@@ -202,13 +202,13 @@ class ProblemsTest : public QObject {
         counter->SetSliceElements(1);
         TRuleDocument& doc = e.form->Document();
         QSignalSpy counted(counter, &TProblemCounter::Counted);
-        doc.Add(liRaces, [](TAtom& a) { a.Name.clear(); });
+        doc.Add(rlRaces, [](TAtom& a) { a.Name.clear(); });
         QElapsedTimer waited;
         waited.start();
         while (!counter->Counting() && waited.elapsed() < 10'000)
             QCoreApplication::processEvents();
         QVERIFY(counter->Counting());  // the count is under way, in slices
-        doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
+        doc.Add(rlItems, [](TAtom& a) { a.Name.clear(); });
         QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
         QCOMPARE(counter->Count(), start + 2);
         QCOMPARE(counted.size(), 1);

@@ -11,6 +11,7 @@
 
 #include "uClassPanel.h"
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uPanelUtils.h"
 #include "uRacePanel.h"
 
@@ -104,8 +105,8 @@ class TRaceClassPanelTest : public QObject {
   private slots:
     void init() {
         PlaceRuleSet();
-        race_ = std::make_unique<TRacePanel>();
-        class_ = std::make_unique<TClassPanel>();
+        race_ = std::make_unique<TRacePanel>(RuleDocument());
+        class_ = std::make_unique<TClassPanel>(RuleDocument());
         for (TKindPanel* panel : {race_.get(), class_.get()}) {
             panel->resize(390, 270);
             panel->show();

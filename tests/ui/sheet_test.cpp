@@ -39,7 +39,7 @@ std::unique_ptr<TRuleSet> SheetSet() {
 
 std::string Bytes(const TRuleDocument& doc) {
     std::string all;
-    ForEachList(doc.Set(), [&](TListId, const auto& list) {
+    ForEachList(doc.Set(), [&](RuleList, const auto& list) {
         for (int32_t i = 0; i < list.Count(); ++i)
             all += TRuleDocument::Snapshot(*list.GetByIndex(i)) + '|';
     });
@@ -128,7 +128,7 @@ class SheetTest : public QObject {
         TEditor e;
         TRuleDocument& doc = e.form->Document();
         TSheetModel sheet(doc);
-        sheet.Show(liWeapons, 0, &ListTable(rlWeapons));
+        sheet.Show(rlWeapons, 0, &ListTable(rlWeapons));
         const int price = sheet.ColumnOfName(QStringLiteral("Price"));
         QVERIFY(price >= 0);
         const std::string before = Bytes(doc);
@@ -152,7 +152,7 @@ class SheetTest : public QObject {
     void standardRowsAreReadOnly() {
         TEditor e;
         TSheetModel sheet(e.form->Document());
-        sheet.Show(liAttributes, 0, &ListTable(rlAttributes));
+        sheet.Show(rlAttributes, 0, &ListTable(rlAttributes));
         int standard = -1;
         for (int row = 0; row < sheet.rowCount(); ++row)
             if (sheet.ElementAt(row)->Standard) standard = row;
@@ -169,7 +169,7 @@ class SheetTest : public QObject {
         TEditor e;
         TRuleDocument& doc = e.form->Document();
         TSheetModel sheet(doc);
-        sheet.Show(liWeapons, 0, &ListTable(rlWeapons));
+        sheet.Show(rlWeapons, 0, &ListTable(rlWeapons));
         const int price = sheet.ColumnOfName(QStringLiteral("Price"));
         const int weight = sheet.ColumnOfName(QStringLiteral("Weight"));
         QCOMPARE(weight, price + 1);
@@ -207,7 +207,7 @@ class SheetTest : public QObject {
         TEditor e;
         TRuleDocument& doc = e.form->Document();
         TSheetModel sheet(doc);
-        sheet.Show(liWeapons, 0, &ListTable(rlWeapons));
+        sheet.Show(rlWeapons, 0, &ListTable(rlWeapons));
         const int price = sheet.ColumnOfName(QStringLiteral("Price"));
         sheet.sort(price, Qt::DescendingOrder);
         QCOMPARE(sheet.PlainText(0, price), QStringLiteral("150"));
@@ -297,7 +297,7 @@ class SheetTest : public QObject {
         QVERIFY(lines[1].contains(QStringLiteral("\tТопор\t")));
 
         QTest::keyClick(table, Qt::Key_Return);
-        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), (TElementRef{liWeapons, 2}));
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), (TElementRef{rlWeapons, 2}));
         QVERIFY(e.Get<QWidget>("ceAdvBox8")->isVisible());
         e.Select({8});
         QCOMPARE(table->currentIndex().row(), 2);
@@ -319,7 +319,7 @@ class SheetTest : public QObject {
         TEditor e;
         TRuleDocument& doc = e.form->Document();
         TSheetModel sheet(doc);
-        sheet.Show(liCritTables, 0, ArrayTable(rlCritTables, "Events"));
+        sheet.Show(rlCritTables, 0, ArrayTable(rlCritTables, "Events"));
         const int flags = sheet.ColumnOfName(QStringLiteral("Events.Flags"));
         const auto words = sheet.ColumnAt(flags)->Field->Flags();
         const QString two =
@@ -330,7 +330,7 @@ class SheetTest : public QObject {
         QVERIFY(!sheet.SetText({0}, flags, QStringLiteral("нечто")).isEmpty());
         QCOMPARE(doc.Set().CritTables.GetByIndex(0)->Events[0].Flags, 5);
 
-        sheet.Show(liWeapons, 0, ArrayTable(rlWeapons, "Attacks"));
+        sheet.Show(rlWeapons, 0, ArrayTable(rlWeapons, "Attacks"));
         const int kind = sheet.ColumnOfName(QStringLiteral("Attacks.Kind"));
         const auto kinds = sheet.ColumnAt(kind)->Field->Choices();
         QCOMPARE(sheet.SetText({0}, kind, ToQt(kinds[1]).trimmed()), QString());

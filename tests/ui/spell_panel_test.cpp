@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 #include "uSpellPanel.h"
@@ -69,7 +70,7 @@ class SpellPanelTest : public QObject {
         r.Items.AddNew()->Name = W("Перо");
         spell = r.Spells.AddNew();
         spell->Name = W("Огненный шар");
-        panel = std::make_unique<TSpellPanel>();
+        panel = std::make_unique<TSpellPanel>(RuleDocument());
     }
     void cleanup() { panel.reset(); }
 

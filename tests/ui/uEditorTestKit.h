@@ -17,8 +17,9 @@
 
 #include "uData.h"
 #include "uDialogs.h"
+#include "uFixtureSet.h"
 #include "uMainForm.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleTree.h"
 
 // Answers every question from the queues; records what was asked. An unexpected question gets

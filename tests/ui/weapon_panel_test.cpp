@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "uData.h"
+#include "uFixtureSet.h"
 #include "uPanelTestKit.h"
 #include "uPanelUtils.h"
 #include "uWeaponPanel.h"
@@ -108,7 +109,7 @@ class WeaponPanelTest : public QObject {
         b.Hold = 1;
         w->Attacks.push_back(b);
 
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         QSignalSpy modified(&panel, &TKindPanel::Modified);
         panel.ShowElement(*w);
         QCOMPARE(modified.count(), 0);
@@ -180,7 +181,7 @@ class WeaponPanelTest : public QObject {
         TWeapon* w = RuleSet().Weapons.AddNew();
         w->Price = 10;
         w->Weight = 10;
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*w);
         QSignalSpy modified(&panel, &TKindPanel::Modified);
         Type(Find<QLineEdit>(panel, "ceWeaponPrice"), price);
@@ -196,7 +197,7 @@ class WeaponPanelTest : public QObject {
 
     void addAttackShowsDefaultsAndWritesAtOnce() {
         TWeapon* w = RuleSet().Weapons.AddNew();
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*w);
         auto* box = Find<QGroupBox>(panel, "ceAttackBox");
         QVERIFY(box->isHidden());
@@ -285,7 +286,7 @@ class WeaponPanelTest : public QObject {
         TWeapon* w = RuleSet().Weapons.AddNew();
         w->AddAttack();
         w->AddAttack();
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*w);
         Find<QListWidget>(panel, "ceAttackList")->setCurrentRow(1);
         QSignalSpy modified(&panel, &TKindPanel::Modified);
@@ -302,7 +303,7 @@ class WeaponPanelTest : public QObject {
     void attackNameIsCutAndRefusesForeignCharacters() {
         TWeapon* w = RuleSet().Weapons.AddNew();
         w->AddAttack();
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*w);
         auto* name = Find<QLineEdit>(panel, "ceAttackName");
         const QString longName = Q("Удар тяжелой двуручной секирой сверху");
@@ -325,7 +326,7 @@ class WeaponPanelTest : public QObject {
             a.SetName(W(name));
             w->SetAttack(i, a);
         }
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*w);
         auto* list = Find<QListWidget>(panel, "ceAttackList");
         auto* del = Find<QPushButton>(panel, "sbDeleteAttack");
@@ -373,7 +374,7 @@ class WeaponPanelTest : public QObject {
         w->Attacks.push_back(odd);
         const TWeapon original = *w;
 
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         QSignalSpy modified(&panel, &TKindPanel::Modified);
         panel.ShowElement(*w);
         QCOMPARE(modified.count(), 0);
@@ -407,7 +408,7 @@ class WeaponPanelTest : public QObject {
         TWeapon* shown = RuleSet().Weapons.AddNew();
         TWeapon* other = RuleSet().Weapons.AddNew();
         other->Price = 55;
-        TWeaponPanel panel;
+        TWeaponPanel panel(RuleDocument());
         panel.ShowElement(*shown);
         Type(Find<QLineEdit>(panel, "ceWeaponPrice"), QStringLiteral("9"));
         panel.StoreElement(*other);

@@ -1,5 +1,7 @@
 #include "uData.h"
 
+#include "uFixtureSet.h"
+
 namespace {
 
 TRuleDocument* used = nullptr;  // none: the program's own document

@@ -23,8 +23,6 @@ class TUsingDocument {
   private:
     TRuleDocument* before_;
 };
-// The current rule set, to read. The editor changes it only through steps of the document; the
-// set may be changed directly only where no history is kept (a test making its fixture).
-TRuleSet& RuleSet();
+// (Tests and benchmarks that make their fixtures in the set itself reach it through uFixtureSet.h.)
 // Makes a new rule set the current one (RuleDocument().Replace), destroying the old one.
 void ReplaceRuleSet(std::unique_ptr<TRuleSet> ruleSet);

@@ -11,10 +11,6 @@ namespace {
 // The head of our clipboard bytes; the number changes with their layout.
 constexpr char kMagic[] = "YART-ELEMENTS 1\n";
 
-constexpr std::array<TListId, RuleListCount> kIdsOfLists = {
-    liAttributes, liClasses, liRaces,  liPerks, liTraits,     liSkillGroups,
-    liSkills,     liWeapons, liArmors, liItems, liCritTables, liSpells};
-
 void PutInt32(QByteArray& bytes, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
@@ -98,15 +94,12 @@ class TJsonText : public TValueWriter {
 
 }  // namespace
 
-TListId ListIdOfRuleList(RuleList list) {
-    const auto i = static_cast<int32_t>(list);
-    return i >= 0 && i < RuleListCount ? kIdsOfLists[static_cast<size_t>(i)] : liNone;
+RuleList ListIdOfRuleList(RuleList list) {
+    return IsElementList(list) ? list : rlNone;
 }
 
-RuleList RuleListOfId(TListId list) {
-    for (size_t i = 0; i < kIdsOfLists.size(); ++i)
-        if (kIdsOfLists[i] == list) return static_cast<RuleList>(i);
-    return rlGeneral;
+RuleList RuleListOfId(RuleList list) {
+    return IsElementList(list) ? list : rlGeneral;
 }
 
 QByteArray EncodeElements(const TCopySource& source) {
@@ -177,8 +170,7 @@ QByteArray ElementsJson(const TCopySource& source) {
 QMimeData* ElementsToMimeData(const TRuleSet& set, const std::vector<TElementRef>& elements) {
     std::vector<TCopyItem> items;
     for (const TElementRef& ref : elements)
-        if (ref.List >= 0 && ref.List < kListCount)
-            items.push_back({RuleListOfId(ref.List), ref.Index});
+        if (IsElementList(ref.List)) items.push_back({RuleListOfId(ref.List), ref.Index});
     const TCopySource source = ExtractForCopy(set, items);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kElementsMimeType), EncodeElements(source));
@@ -213,7 +205,7 @@ std::vector<TElementRef> PasteElements(TRuleDocument& document, const TRuleSet& 
             const TAtom* element =
                 ElementAt(copies, copy.From.List, next[static_cast<size_t>(copy.From.List)]++);
             const std::string record = TRuleDocument::Snapshot(*element);
-            const TListId list = ListIdOfRuleList(copy.From.List);
+            const RuleList list = ListIdOfRuleList(copy.From.List);
             TAtom& added = step.Append(list);
             const int32_t given = added.Code;
             TRuleDocument::Restore(added, record);

@@ -20,8 +20,8 @@ class QMimeData;
 inline constexpr char kElementsMimeType[] = "application/x-yart-elements";
 
 // The editor's list of a list of the core and back.
-TListId ListIdOfRuleList(RuleList list);
-RuleList RuleListOfId(TListId list);
+RuleList ListIdOfRuleList(RuleList list);
+RuleList RuleListOfId(RuleList list);
 
 // The elements of a set (with what they refer to) for the clipboard: our type and JSON text.
 QMimeData* ElementsToMimeData(const TRuleSet& set, const std::vector<TElementRef>& elements);

@@ -33,7 +33,7 @@ std::string FoldCp1251(std::string_view text) {
 }
 
 const TAtom* ElementAt(const TRuleSet& set, TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount) return nullptr;
+    if (!IsElementList(ref.List)) return nullptr;
     return VisitList(set, ref.List,
                      [&](const auto& list) -> const TAtom* { return list.GetByIndex(ref.Index); });
 }
@@ -51,7 +51,7 @@ void TElementFinder::Build(const TRuleSet& set) {
     names_.clear();
     unused_ = 0;
     fault_ = MakeEntry(set.CritFaultTable);
-    ForEachList(set, [&](TListId list, const auto& elements) {
+    ForEachList(set, [&](RuleList list, const auto& elements) {
         std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
         entries.clear();
         entries.reserve(static_cast<size_t>(elements.Count()));
@@ -76,7 +76,7 @@ bool TElementFinder::Insert(const TRuleSet& set, TElementRef ref) {
 }
 
 bool TElementFinder::Remove(TElementRef ref) {
-    if (ref.List < 0 || ref.List >= kListCount || ref.Index < 0) return false;
+    if (!IsElementList(ref.List) || ref.Index < 0) return false;
     std::vector<TEntry>& entries = lists_[static_cast<size_t>(ref.List)];
     if (static_cast<size_t>(ref.Index) >= entries.size()) return false;
     unused_ += entries[static_cast<size_t>(ref.Index)].Length;
@@ -107,7 +107,7 @@ bool TElementFinder::Update(const TRuleSet& set, TElementRef ref) {
 
 bool TElementFinder::Fits(const TRuleSet& set) const {
     bool fits = true;
-    ForEachList(set, [&](TListId list, const auto& elements) {
+    ForEachList(set, [&](RuleList list, const auto& elements) {
         if (lists_[static_cast<size_t>(list)].size() != static_cast<size_t>(elements.Count()))
             fits = false;
     });
@@ -152,29 +152,29 @@ std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
         if (found.size() < limit) found.push_back(ref);
         ++count;
     };
-    for (size_t list = 0; list < lists_.size(); ++list) {
+    for (RuleList list : kRuleTreeOrder) {
         // The critical-fault table stands first among the critical tables, as in the tree.
-        if (list == liCritTables && matches(fault_)) take({liCritFault, 0});
-        const std::vector<TEntry>& entries = lists_[list];
+        if (list == rlCritTables && matches(fault_)) take({rlCritFault, 0});
+        const std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
         for (size_t i = 0; i < entries.size(); ++i)
-            if (matches(entries[i])) take({TListId(list), static_cast<int32_t>(i)});
+            if (matches(entries[i])) take({list, static_cast<int32_t>(i)});
     }
     if (total) *total = count;
     return found;
 }
 
 QString ElementPlace(const TRuleSet& set, TElementRef ref) {
-    if (ref.List == liCritFault) {
-        const TKindInfo* kind = KindInfo(KindOfList(liCritTables));
+    if (ref.List == rlCritFault) {
+        const TKindInfo* kind = KindInfo(KindOfList(rlCritTables));
         return kind ? kind->Root : QString();
     }
-    if (ref.List < 0 || ref.List >= kListCount) return {};
+    if (!IsElementList(ref.List)) return {};
     const TKindInfo* kind = KindInfo(KindOfList(ref.List));
     QString place = kind ? kind->Root : QString();
     const TAtom* element = ElementAt(set, ref);
     if (!element) return place;
     QString folder;
-    if (ref.List == liSkills) {
+    if (ref.List == rlSkills) {
         const auto* group =
             set.SkillGroups.FindByCode(static_cast<const TSkill*>(element)->SkillGroup);
         if (group) folder = ToQt(group->Name);

@@ -56,7 +56,7 @@ class TElementFinder {
     // Drops the names no entry points at any more once they are the greater part of names_.
     void Compact();
 
-    std::array<std::vector<TEntry>, kListCount> lists_;
+    std::array<std::vector<TEntry>, RuleListCount> lists_;
     TEntry fault_;       // the critical-fault table, which is no list's element
     std::string names_;  // the folded names, one after another
     size_t unused_ = 0;  // bytes of names_ that belong to names since replaced or gone

@@ -1,31 +1,10 @@
 #include "uReferenceQuery.h"
 
-#include "uReferences.h"
-
-namespace {
-
-// The list of the relation whose list object is at this address; rlGeneral for none.
-RuleList ListAt(const TRuleSet& set, const void* address) {
-    RuleList found = rlGeneral;
-    ForEachRuleList(set, [&](RuleList list, const auto& elements) {
-        if (static_cast<const void*>(&elements) == address) found = list;
-    });
-    return found;
-}
-
-const void* AddressOf(const TRuleSet& set, RuleList list) {
-    if (list == rlGeneral) return nullptr;
-    return WithList(set, list, [](const auto& elements) -> const void* { return &elements; });
-}
-
-}  // namespace
-
-std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t index) {
+std::vector<TRefHit> ReferencesTo(const TRuleSet& set, RuleList list, int32_t index) {
     std::vector<TRefHit> hits;
-    const RuleList rl = ListAt(set, list);
-    const TAtom* element = rl == rlGeneral ? nullptr : ElementAt(set, rl, index);
+    const TAtom* element = IsElementList(list) ? ElementAt(set, list, index) : nullptr;
     if (!element) return hits;
-    const TRefTarget target = TRefTarget::Of(rl, *element);
+    const TRefTarget target = TRefTarget::Of(list, *element);
     // The walk visits every reference of the set: its test is kept small enough to be inlined,
     // and the hits (few) are made into their lasting form after it.
     struct TFound {
@@ -41,7 +20,7 @@ std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t
     hits.reserve(found.size());
     for (const TFound& f : found) {
         TRefHit hit;
-        hit.List = AddressOf(set, f.List);
+        hit.List = f.List;
         hit.Index = f.Index;
         hit.Field = f.Path.Field;
         hit.Row = f.Path.Row;
@@ -52,19 +31,16 @@ std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t
     return hits;
 }
 
-int32_t ClearReferences(const TRuleSet& set, const void* list, TAtom& element, const void* target,
+int32_t ClearReferences(const TRuleSet& set, RuleList list, TAtom& element, RuleList target,
                         int32_t code) {
-    const RuleList targetList = ListAt(set, target);
-    const RuleList rl = ListAt(set, list);
-    if (targetList == rlGeneral || rl == rlGeneral) return 0;
-    return WithList(set, rl, [&](const auto& elements) {
+    if (!IsElementList(target) || !IsElementList(list)) return 0;
+    return WithList(set, list, [&](const auto& elements) {
         using E = ElementOf<std::remove_cvref_t<decltype(elements)>>;
-        return ClearReferencesTo(static_cast<E&>(element), targetList, code);
+        return ClearReferencesTo(static_cast<E&>(element), target, code);
     });
 }
 
-int32_t ClearGeneralReferences(TRuleSet& set, const void* target, int32_t code) {
-    const RuleList targetList = ListAt(set, target);
-    if (targetList == rlGeneral) return 0;
-    return ClearReferencesTo(set, targetList, code);
+int32_t ClearGeneralReferences(TRuleSet& set, RuleList target, int32_t code) {
+    if (!IsElementList(target)) return 0;
+    return ClearReferencesTo(set, target, code);
 }

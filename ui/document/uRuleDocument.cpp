@@ -1,5 +1,6 @@
 #include "uRuleDocument.h"
 
+#include <QFile>
 #include <QScopedValueRollback>
 #include <algorithm>
 
@@ -79,7 +80,7 @@ class TRuleCommand : public QUndoCommand {
     std::vector<TStepOp> Ops;
     std::string GeneralBefore, GeneralAfter;  // both empty when the general data stayed
     struct TLastCode {
-        TListId List;
+        RuleList List;
         int32_t Before, After;
     };
     std::vector<TLastCode> LastCodes;
@@ -131,7 +132,7 @@ class TRuleCommand : public QUndoCommand {
         // The step is about the first element it leaves in place, in the order it is applied (a
         // skill group put back before its skills).
         const TAtom* focus = nullptr;
-        TListId focusList = liNone;
+        RuleList focusList = rlNone;
         bool focusSet = false;
         const size_t n = Ops.size();
         for (size_t k = 0; k < n; ++k) {
@@ -154,10 +155,10 @@ class TRuleCommand : public QUndoCommand {
                 TRuleDocument::Restore(*element, record);
                 emit doc_.ElementInserted(op.Ref);
             } else {
-                element = doc_.Element(op.Ref);
+                element = doc_.WritableElement(op.Ref);
                 const int32_t code = element->Code;
                 TRuleDocument::Restore(*element, record);
-                if (element->Code != code && op.Ref.List < kListCount)
+                if (element->Code != code && IsElementList(op.Ref.List))
                     VisitList(set, op.Ref.List, [](auto& list) { list.Reindex(); });
                 emit doc_.ElementChanged(op.Ref, nullptr);
             }
@@ -178,7 +179,7 @@ class TRuleCommand : public QUndoCommand {
         if (focus)
             ref = doc_.RefOf(focusList, focus, focus->Code);
         else if (!GeneralAfter.empty())
-            ref = {liGeneral, 0};
+            ref = {rlGeneral, 0};
         emit doc_.StepRevisited(ref);
     }
 
@@ -215,15 +216,41 @@ void TRuleDocument::Replace(std::unique_ptr<TRuleSet> set) {
     }
     emit SetReplaced();
     UpdateModified();
+    emit FileNameChanged();
     emit Changed();
 }
 
+QString TRuleDocument::Open(const QString& fileName) {
+    auto loaded = std::make_unique<TRuleSet>();
+    bool ok = false;
+    try {
+        ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
+    } catch (const TFileError& error) {
+        // The name as the user chose it, with the reason in Russian.
+        return QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
+               QStringLiteral(": ") + QString::fromUtf8(error.Reason());
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok)
+        return QStringLiteral("Файл ") + fileName +
+               QStringLiteral(
+                   " не является файлом набора правил ЯРТ или поврежден! Загрузка "
+                   "невозможна");
+    loaded->Version = std::string(FormatVersion);
+    if (!MasterEdition && loaded->Stamp < 1000) loaded->Stamp = NewStamp();
+    Replace(std::move(loaded));
+    return {};
+}
+
 TSaveMode TRuleDocument::Save(const std::string& fileName) {
+    const bool renamed = fileName != set_->FileName;
     const TSaveMode mode = set_->SaveToFile(fileName);  // on failure nothing below happens
     bornModified_ = false;
     pending_ = false;
     history_.setClean();
     UpdateModified();
+    if (renamed) emit FileNameChanged();
     return mode;
 }
 
@@ -328,18 +355,25 @@ void TRuleDocument::Trim() {
 // ---- elements by place
 // ---------------------------------------------------------------------------
 
-TAtom* TRuleDocument::Element(TElementRef ref) const {
-    if (ref.List == liCritFault) return ref.Index == 0 ? &set_->CritFaultTable : nullptr;
-    if (ref.List < 0 || ref.List >= kListCount) return nullptr;
+const TAtom* TRuleDocument::Element(TElementRef ref) const {
+    if (ref.List == rlCritFault) return ref.Index == 0 ? &set_->CritFaultTable : nullptr;
+    if (!IsElementList(ref.List)) return nullptr;
+    return VisitList(std::as_const(*set_), ref.List,
+                     [&](const auto& list) -> const TAtom* { return list.GetByIndex(ref.Index); });
+}
+
+TAtom* TRuleDocument::WritableElement(TElementRef ref) {
+    if (ref.List == rlCritFault) return ref.Index == 0 ? &set_->CritFaultTable : nullptr;
+    if (!IsElementList(ref.List)) return nullptr;
     return VisitList(*set_, ref.List,
                      [&](auto& list) -> TAtom* { return list.GetByIndex(ref.Index); });
 }
 
-TElementRef TRuleDocument::RefOf(TListId list, const TAtom* element, int32_t code) const {
+TElementRef TRuleDocument::RefOf(RuleList list, const TAtom* element, int32_t code) const {
     if (!element) return {};
-    if (list == liCritFault)
-        return element == &set_->CritFaultTable ? TElementRef{liCritFault, 0} : TElementRef{};
-    if (list < 0 || list >= kListCount) return {};
+    if (list == rlCritFault)
+        return element == &set_->CritFaultTable ? TElementRef{rlCritFault, 0} : TElementRef{};
+    if (!IsElementList(list)) return {};
     return VisitList(*set_, list, [&](auto& l) -> TElementRef {
         // The element is compared by its address only, never read: it may be gone.
         const int32_t index = l.IndexOfCode(code);
@@ -350,8 +384,8 @@ TElementRef TRuleDocument::RefOf(TListId list, const TAtom* element, int32_t cod
     });
 }
 
-TElementRef TRuleDocument::RefOfCode(TListId list, int32_t code) const {
-    if (list < 0 || list >= kListCount) return {};
+TElementRef TRuleDocument::RefOfCode(RuleList list, int32_t code) const {
+    if (!IsElementList(list)) return {};
     const int32_t index =
         VisitList(*set_, list, [&](auto& l) -> int32_t { return l.IndexOfCode(code); });
     return index < 0 ? TElementRef{} : TElementRef{list, index};
@@ -384,9 +418,9 @@ bool TRuleDocument::Edit(TElementRef ref, const QString& text,
     return step.Commit();
 }
 
-TElementRef TRuleDocument::Add(TListId list, const std::function<void(TAtom&)>& init,
+TElementRef TRuleDocument::Add(RuleList list, const std::function<void(TAtom&)>& init,
                                QObject* origin) {
-    if (list < 0 || list >= kListCount) return {};
+    if (!IsElementList(list)) return {};
     TRuleChange step(*this, QString(), origin);
     TAtom& element = step.Append(list);
     if (init) init(element);
@@ -398,7 +432,7 @@ TElementRef TRuleDocument::Add(TListId list, const std::function<void(TAtom&)>& 
 
 TElementRef TRuleDocument::AddCopy(TElementRef source, QObject* origin) {
     const TAtom* original = Element(source);
-    if (!original || source.List >= kListCount) return {};
+    if (!original || !IsElementList(source.List)) return {};
     TRuleChange step(*this, QStringLiteral("добавление копии «%1»").arg(ToQt(original->Name)),
                      origin);
     TAtom& element = step.AppendCopy(source);
@@ -433,7 +467,7 @@ bool TRuleDocument::Validate(TMessageList* messages, QObject* origin) {
     ends.reserve(static_cast<size_t>(set_->ElementCount()) + 1);
     set_->CritFaultTable.SaveToFile(writer);
     ends.push_back(writer.Size());
-    ForEachList(*set_, [&](TListId, const auto& list) {
+    ForEachList(*set_, [&](RuleList, const auto& list) {
         for (const auto& element : list) {
             element.SaveToFile(writer);
             ends.push_back(writer.Size());
@@ -457,8 +491,8 @@ bool TRuleDocument::Validate(TMessageList* messages, QObject* origin) {
         element.SaveToFile(now);
         if (now.Bytes() != was) step.Changed(ref, std::string(was));
     };
-    check({liCritFault, 0}, set_->CritFaultTable);
-    ForEachList(*set_, [&](TListId id, const auto& list) {
+    check({rlCritFault, 0}, set_->CritFaultTable);
+    ForEachList(*set_, [&](RuleList id, const auto& list) {
         int32_t index = 0;
         for (const auto& element : list)
             check({id, index++}, element);
@@ -502,7 +536,7 @@ TRuleChange::TOp& TRuleChange::Record(int kind, TElementRef ref, TAtom* element)
     return ops_.back();
 }
 
-void TRuleChange::NoteLastCode(TListId list) {
+void TRuleChange::NoteLastCode(RuleList list) {
     for (const auto& [noted, value] : lastCodes_)
         if (noted == list) return;
     lastCodes_.emplace_back(
@@ -510,7 +544,7 @@ void TRuleChange::NoteLastCode(TListId list) {
 }
 
 TAtom& TRuleChange::Edit(TElementRef ref) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     Q_ASSERT(element);
     if (touched_.contains(element)) return *element;  // its record from before is kept already
     Record(opEdit, ref, element).Before = TRuleDocument::Snapshot(*element);
@@ -518,7 +552,7 @@ TAtom& TRuleChange::Edit(TElementRef ref) {
 }
 
 void TRuleChange::Changed(TElementRef ref, std::string before) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     if (!element) return;
     Record(opEdit, ref, element).Before = std::move(before);
 }
@@ -531,7 +565,7 @@ TRuleSet& TRuleChange::General() {
     return doc_.Data();
 }
 
-TAtom& TRuleChange::Append(TListId list) {
+TAtom& TRuleChange::Append(RuleList list) {
     NoteLastCode(list);
     TRuleSet& set = doc_.Data();
     TAtom* element = VisitList(set, list, [](auto& l) -> TAtom* { return l.AddNew(); });
@@ -550,7 +584,7 @@ TAtom& TRuleChange::AppendCopy(TElementRef source) {
 }
 
 void TRuleChange::Remove(TElementRef ref) {
-    TAtom* element = doc_.Element(ref);
+    TAtom* element = doc_.WritableElement(ref);
     if (!element) return;
     // A change of this element earlier in the step ends with what it is now.
     if (touched_.erase(element))
@@ -624,7 +658,7 @@ void TRuleChange::Revert() {
         const TElementRef ref = op->Ref;
         switch (op->Kind) {
             case opEdit:
-                if (TAtom* element = doc_.Element(ref))
+                if (TAtom* element = doc_.WritableElement(ref))
                     TRuleDocument::Restore(*element, op->Before);
                 break;
             case opInsert:
@@ -638,7 +672,7 @@ void TRuleChange::Revert() {
                 emit doc_.ElementInserted(ref);
                 break;
         }
-        if (ref.List < kListCount) VisitList(set, ref.List, [](auto& list) { list.Reindex(); });
+        if (IsElementList(ref.List)) VisitList(set, ref.List, [](auto& list) { list.Reindex(); });
     }
     if (general_) RestoreGeneral(set, generalBefore_);
     for (const auto& last : lastCodes_)

@@ -24,10 +24,10 @@ class TMessageList;
 // table and for the general data). A place is true until an element is added to or taken out of
 // that list before it.
 struct TElementRef {
-    TListId List = liNone;
+    RuleList List = rlNone;
     int32_t Index = -1;
 
-    bool IsValid() const { return List != liNone; }
+    bool IsValid() const { return List != rlNone; }
     friend bool operator==(const TElementRef&, const TElementRef&) = default;
 };
 Q_DECLARE_METATYPE(TElementRef)
@@ -52,6 +52,11 @@ class TRuleDocument : public QObject {
     // Makes another set the current one (open, new); the history starts empty. A set that comes
     // with its Modified flag set (a new one) stays modified until it is saved.
     void Replace(std::unique_ptr<TRuleSet> set);
+    // Reads a rule-set file and makes its set the current one, as the editor keeps it: the
+    // format version becomes the editor's, and outside the master edition a stamp below 1000 a
+    // new one. When the file cannot be read or holds no rule set, nothing changes and the reason
+    // comes back in the user's words; an empty text when the set was opened.
+    QString Open(const QString& fileName);
     // Saves the set to a file (raises TFileError and changes nothing when that fails); the
     // present state is the saved one from then on. Says how the file was written.
     TSaveMode Save(const std::string& fileName);
@@ -82,13 +87,13 @@ class TRuleDocument : public QObject {
     bool Changing() const { return openSteps_ > 0; }
 
     // The element at a place; none when there is no such place.
-    TAtom* Element(TElementRef ref) const;
+    const TAtom* Element(TElementRef ref) const;
     // The place of an element of a list, found through the code it had when last seen; the
     // element is compared by its address only, never read, so one that is gone gives an invalid
     // place.
-    TElementRef RefOf(TListId list, const TAtom* element, int32_t code) const;
+    TElementRef RefOf(RuleList list, const TAtom* element, int32_t code) const;
     // The place of the element of a list with a code (the first of that code).
-    TElementRef RefOfCode(TListId list, int32_t code) const;
+    TElementRef RefOfCode(RuleList list, int32_t code) const;
 
     // Steps of one element. Edit runs change on the element and makes a step when its record
     // changed; consecutive edits with the same merge key (above 0) on one element are one step,
@@ -97,7 +102,7 @@ class TRuleDocument : public QObject {
               int mergeKey = 0, QObject* origin = nullptr);
     // Adds an element at the end of its list with the next code; init shapes it (its group) in
     // the same step. Returns its place.
-    TElementRef Add(TListId list, const std::function<void(TAtom&)>& init = nullptr,
+    TElementRef Add(RuleList list, const std::function<void(TAtom&)>& init = nullptr,
                     QObject* origin = nullptr);
     // Adds a copy of an element at the end of its list, with the next code.
     TElementRef AddCopy(TElementRef source, QObject* origin = nullptr);
@@ -130,6 +135,9 @@ class TRuleDocument : public QObject {
     void GeneralChanged(QObject* origin);
     // The whole set was replaced (open, new).
     void SetReplaced();
+    // The set has another file name (another set, or saved under a new name); FileName() tells
+    // it. It comes after SetReplaced and after the modified mark of the save has changed.
+    void FileNameChanged();
     void ModifiedChanged(bool modified);
     // After each step made, undone or redone, and after a replace: the set is not what it was.
     void Changed();
@@ -143,6 +151,8 @@ class TRuleDocument : public QObject {
     friend TRuleSet& RuleSet();
 
     TRuleSet& Data() { return *set_; }
+    // The element at a place, to change in a step.
+    TAtom* WritableElement(TElementRef ref);
     void Push(std::unique_ptr<TRuleCommand> command);
     void Trim();
     void UpdateModified();
@@ -177,7 +187,7 @@ class TRuleChange {
     // The set, to change its general data in this step (its lists go through the calls here).
     TRuleSet& General();
     // A new element at the end of a list with the next code; its place is then that of the last.
-    TAtom& Append(TListId list);
+    TAtom& Append(RuleList list);
     // A copy of an element at the end of its list, with the next code.
     TAtom& AppendCopy(TElementRef source);
     // Takes an element out.
@@ -200,15 +210,15 @@ class TRuleChange {
   private:
     struct TOp;
     TOp& Record(int kind, TElementRef ref, TAtom* element);
-    void NoteLastCode(TListId list);
+    void NoteLastCode(RuleList list);
     void Revert();
 
     TRuleDocument& doc_;
     QString text_;
     QObject* origin_;
     std::vector<TOp> ops_;
-    std::unordered_set<const TAtom*> touched_;            // the live elements ops_ keeps records of
-    std::vector<std::pair<TListId, int32_t>> lastCodes_;  // as they were before the step
+    std::unordered_set<const TAtom*> touched_;  // the live elements ops_ keeps records of
+    std::vector<std::pair<RuleList, int32_t>> lastCodes_;  // as they were before the step
     std::string generalBefore_;
     bool general_ = false;
     int mergeKey_ = 0;

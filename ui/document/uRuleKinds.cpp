@@ -11,7 +11,7 @@ QStringList Texts(std::initializer_list<const char16_t*> texts) {
 
 std::vector<TKindInfo> MakeKinds() {
     std::vector<TKindInfo> kinds;
-    auto kind = [&](int32_t number, const char16_t* root, const char16_t* caption, TListId list,
+    auto kind = [&](int32_t number, const char16_t* root, const char16_t* caption, RuleList list,
                     int box) -> TKindInfo& {
         TKindInfo& k = kinds.emplace_back();
         k.Kind = number;
@@ -21,27 +21,27 @@ std::vector<TKindInfo> MakeKinds() {
         k.Box = box;
         return k;
     };
-    kind(rkGeneral, u"Общие данные", u"Общие данные набора правил", liGeneral, 12);
+    kind(rkGeneral, u"Общие данные", u"Общие данные набора правил", rlGeneral, 12);
 
     TKindInfo& attributes =
-        kind(rkAttribute, u"Характеристики", u"Характеристика", liAttributes, 1);
+        kind(rkAttribute, u"Характеристики", u"Характеристика", rlAttributes, 1);
     attributes.Folders = Texts({u"Первичные", u"Вторичные", u"Системные", u"Действия"});
     attributes.InFolder = Texts({u" Первичная характеристика ", u" Вторичная характеристика ",
                                  u" Системная характеристика ", u" Действие "});
     attributes.FolderRefusal = QStringLiteral("Группы характеристик не удаляются.");
     attributes.FixedRefusal = QStringLiteral("Нельзя! Характеристика фиксирована.");
 
-    TKindInfo& traits = kind(rkTrait, u"Свойства", u"Свойство", liTraits, 0);
+    TKindInfo& traits = kind(rkTrait, u"Свойства", u"Свойство", rlTraits, 0);
     traits.Folders = Texts({u"Свойства персонажа", u"Свойства предметов"});
     traits.InFolder = Texts({u" Свойство персонажа ", u" Свойство предмета "});
     traits.FolderRefusal = QStringLiteral("Группы свойств не удаляются.");
     traits.FixedRefusal = QStringLiteral("Нельзя! Свойство фиксировано.");
 
-    kind(rkCritTable, u"Таблицы критических событий", u"Таблица критических событий", liCritTables,
+    kind(rkCritTable, u"Таблицы критических событий", u"Таблица критических событий", rlCritTables,
          3)
         .FixedRefusal = QStringLiteral("Нельзя! Таблица фиксирована.");
 
-    TKindInfo& perks = kind(rkPerk, u"Призы и особенности", u"", liPerks, 4);
+    TKindInfo& perks = kind(rkPerk, u"Призы и особенности", u"", rlPerks, 4);
     perks.Folders = Texts({u"Расовые особенности", u"Классовые особенности",
                            u"Особенности персонажа", u"Призы I", u"Призы II", u"Призы III",
                            u"Призы IV", u"Призы V", u"Особенности предметов"});
@@ -50,12 +50,12 @@ std::vector<TKindInfo> MakeKinds() {
                             u" Приз IV ", u" Приз V ", u" Особенность предмета "});
     perks.FolderRefusal = QStringLiteral("Группы призов и особенностей не удаляются.");
 
-    kind(rkSkill, u"Умения", u"Группа умений", liSkills, 5);
-    kind(rkRace, u"Расы", u"Раса", liRaces, 6);
-    kind(rkClass, u"Классы", u"Класс", liClasses, 7);
-    kind(rkWeapon, u"Оружие", u"Оружие", liWeapons, 8);
+    kind(rkSkill, u"Умения", u"Группа умений", rlSkills, 5);
+    kind(rkRace, u"Расы", u"Раса", rlRaces, 6);
+    kind(rkClass, u"Классы", u"Класс", rlClasses, 7);
+    kind(rkWeapon, u"Оружие", u"Оружие", rlWeapons, 8);
 
-    TKindInfo& armors = kind(rkArmor, u"Броня", u"", liArmors, 9);
+    TKindInfo& armors = kind(rkArmor, u"Броня", u"", rlArmors, 9);
     armors.Folders = Texts({u"Броня рук", u"Броня ног", u"Броня головы", u"Легкая броня торса",
                             u"Средняя броня торса", u"Тяжелая броня торса"});
     armors.InFolder =
@@ -63,8 +63,8 @@ std::vector<TKindInfo> MakeKinds() {
                u" Средняя броня торса ", u" Тяжелая броня торса "});
     armors.FolderRefusal = QStringLiteral("Группы брони не удаляются.");
 
-    kind(rkItem, u"Предметы", u"Предмет", liItems, 10);
-    kind(rkSpell, u"Заклинания", u"Заклинание", liSpells, 11);
+    kind(rkItem, u"Предметы", u"Предмет", rlItems, 10);
+    kind(rkSpell, u"Заклинания", u"Заклинание", rlSpells, 11);
     return kinds;
 }
 
@@ -134,42 +134,37 @@ bool HasFolders(int32_t kind) {
     return k && !k->Folders.isEmpty();
 }
 
-int32_t KindOfList(TListId list) {
-    switch (list) {
-        case liSkillGroups:
-            return rkSkill;
-        case liCritFault:
-            return rkCritTable;
-        default:
-            for (const TKindInfo& k : Kinds())
-                if (k.List == list) return k.Kind;
-            return 0;
-    }
+int32_t KindOfList(RuleList list) {
+    if (list == rlSkillGroups) return rkSkill;
+    if (list == rlCritFault) return rkCritTable;
+    for (const TKindInfo& k : Kinds())
+        if (k.List == list) return k.Kind;
+    return 0;
 }
 
-TListId ListOfNode(int32_t kind, bool secondLevel, bool faultTable) {
-    if (kind == rkSkill && secondLevel) return liSkillGroups;
-    if (kind == rkCritTable && faultTable) return liCritFault;
+RuleList ListOfNode(int32_t kind, bool secondLevel, bool faultTable) {
+    if (kind == rkSkill && secondLevel) return rlSkillGroups;
+    if (kind == rkCritTable && faultTable) return rlCritFault;
     const TKindInfo* k = KindInfo(kind);
-    return k ? k->List : liNone;
+    return k ? k->List : rlNone;
 }
 
-int32_t FolderOf(TListId list, const TAtom& element) {
-    if (list < 0 || list >= kListCount) return -1;
+int32_t FolderOf(RuleList list, const TAtom& element) {
+    if (!IsElementList(list)) return -1;
     return VisitElementKind(list, [&](auto tag) {
         return Folder(static_cast<const typename decltype(tag)::Element&>(element));
     });
 }
 
-void PlaceInFolder(TListId list, TAtom& element, int32_t folder) {
-    if (list < 0 || list >= kListCount) return;
+void PlaceInFolder(RuleList list, TAtom& element, int32_t folder) {
+    if (!IsElementList(list)) return;
     VisitElementKind(list, [&](auto tag) {
         Place(static_cast<typename decltype(tag)::Element&>(element), folder);
     });
 }
 
-bool IsFixed(TListId list, const TAtom& element) {
-    if (list < 0 || list >= kListCount) return false;
+bool IsFixed(RuleList list, const TAtom& element) {
+    if (!IsElementList(list)) return false;
     return VisitElementKind(list, [&](auto tag) {
         return Fixed(static_cast<const typename decltype(tag)::Element&>(element));
     });

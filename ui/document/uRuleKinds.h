@@ -10,28 +10,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "uReferences.h"
 #include "uRuleSetType.h"
 
-// The lists of a rule set as the editor addresses them. The critical-fault table and the general
-// data belong to no list; they have ids of their own so that a change can name them too.
-enum TListId : int8_t {
-    liNone = -1,
-    liAttributes,
-    liTraits,
-    liCritTables,
-    liPerks,
-    liSkillGroups,
-    liSkills,
-    liRaces,
-    liClasses,
-    liWeapons,
-    liArmors,
-    liItems,
-    liSpells,
-    liCritFault,  // the one critical-fault table of the set
-    liGeneral,    // the general data of the set
-};
-inline constexpr int kListCount = 12;
+// The lists of a rule set are the core's RuleList (uReferences.h): the twelve lists, with
+// rlGeneral for the general data and rlCritFault for the one critical-fault table, which belong to
+// no list but whose changes are named too, and rlNone for nothing. The rule tree shows the lists in
+// kRuleTreeOrder.
 
 // Stands for an element class in the visitor below.
 template <class T>
@@ -42,80 +27,59 @@ struct TKindTag {
 // Calls visit with the tag of the element class of one of the twelve lists; the one switch over
 // the lists that everything else is built on.
 template <class Visit>
-decltype(auto) VisitElementKind(TListId list, Visit&& visit) {
+constexpr decltype(auto) VisitElementKind(RuleList list, Visit&& visit) {
     switch (list) {
-        case liAttributes:
+        case rlAttributes:
             return visit(TKindTag<TAttribute>{});
-        case liTraits:
+        case rlTraits:
             return visit(TKindTag<TTrait>{});
-        case liCritTables:
+        case rlCritTables:
             return visit(TKindTag<TCritTable>{});
-        case liPerks:
+        case rlPerks:
             return visit(TKindTag<TPerk>{});
-        case liSkillGroups:
+        case rlSkillGroups:
             return visit(TKindTag<TSkillGroup>{});
-        case liSkills:
+        case rlSkills:
             return visit(TKindTag<TSkill>{});
-        case liRaces:
+        case rlRaces:
             return visit(TKindTag<TRace>{});
-        case liClasses:
+        case rlClasses:
             return visit(TKindTag<TClass>{});
-        case liWeapons:
+        case rlWeapons:
             return visit(TKindTag<TWeapon>{});
-        case liArmors:
+        case rlArmors:
             return visit(TKindTag<TArmor>{});
-        case liItems:
+        case rlItems:
             return visit(TKindTag<TItem>{});
         default:
-            Q_ASSERT(list == liSpells);  // the callers pass one of the twelve lists
+            Q_ASSERT(list == rlSpells);  // the callers pass one of the twelve lists
             return visit(TKindTag<TSpell>{});
     }
-}
-
-// The list of a set that holds elements of class T.
-template <class T, class Set>
-auto& ListOf(Set& set) {
-    if constexpr (std::is_same_v<T, TAttribute>)
-        return set.Attributes;
-    else if constexpr (std::is_same_v<T, TTrait>)
-        return set.Traits;
-    else if constexpr (std::is_same_v<T, TCritTable>)
-        return set.CritTables;
-    else if constexpr (std::is_same_v<T, TPerk>)
-        return set.Perks;
-    else if constexpr (std::is_same_v<T, TSkillGroup>)
-        return set.SkillGroups;
-    else if constexpr (std::is_same_v<T, TSkill>)
-        return set.Skills;
-    else if constexpr (std::is_same_v<T, TRace>)
-        return set.Races;
-    else if constexpr (std::is_same_v<T, TClass>)
-        return set.Classes;
-    else if constexpr (std::is_same_v<T, TWeapon>)
-        return set.Weapons;
-    else if constexpr (std::is_same_v<T, TArmor>)
-        return set.Armors;
-    else if constexpr (std::is_same_v<T, TItem>)
-        return set.Items;
-    else
-        return set.Spells;
 }
 
 // Calls visit with the list of the set that the id names (a TAttributeList&, ...; const for a
 // const set). The id must be one of the twelve lists.
 template <class Set, class Visit>
-decltype(auto) VisitList(Set& set, TListId list, Visit&& visit) {
-    return VisitElementKind(list, [&](auto tag) -> decltype(auto) {
-        return visit(ListOf<typename decltype(tag)::Element>(set));
-    });
+decltype(auto) VisitList(Set& set, RuleList list, Visit&& visit) {
+    return WithList(set, list, visit);
 }
 
-// Calls visit(id, list) for each of the twelve lists in the order of their ids. (The core's walk
-// over its RuleList numbers, in another order, is ForEachRuleList.)
+// The list that holds elements of class T.
+template <class T>
+constexpr RuleList ListOfKind() {
+    for (RuleList list : kRuleTreeOrder)
+        if (VisitElementKind(
+                list, [](auto tag) { return std::is_same_v<typename decltype(tag)::Element, T>; }))
+            return list;
+    return rlNone;
+}
+
+// Calls visit(list, elements) for each of the twelve lists in the order of the rule tree. (The
+// core's walk in the order of the RuleList numbers is ForEachRuleList.)
 template <class Set, class Visit>
 void ForEachList(Set& set, Visit&& visit) {
-    for (int list = 0; list < kListCount; ++list)
-        VisitList(set, TListId(list), [&](auto& l) { visit(TListId(list), l); });
+    for (RuleList list : kRuleTreeOrder)
+        VisitList(set, list, [&](auto& l) { visit(list, l); });
 }
 
 // What the editor shows of one kind (a root of the rule tree).
@@ -127,7 +91,7 @@ struct TKindInfo {
     QStringList InFolder;    // the caption of the common box for an element of each folder
     QString FolderRefusal;   // the refusal of a delete of a folder
     QString FixedRefusal;    // the refusal of a delete of a fixed element
-    TListId List = liNone;   // the elements the root holds (skills for "Умения")
+    RuleList List = rlNone;  // the elements the root holds (skills for "Умения")
     int Box = 0;             // the kind box that shows them
 };
 
@@ -140,18 +104,18 @@ bool HasFolders(int32_t kind);
 
 // The kind whose root shows a list's elements (skill groups and the critical-fault table
 // included).
-int32_t KindOfList(TListId list);
+int32_t KindOfList(RuleList list);
 // The list of an element node under the root of a kind: its second-level node (a skill group) or
 // its third; the critical-fault table by its place under the root of the critical tables.
-TListId ListOfNode(int32_t kind, bool secondLevel, bool faultTable);
+RuleList ListOfNode(int32_t kind, bool secondLevel, bool faultTable);
 
 // The folder (1, 2, ...) an element of a list with folders sits in, 0 when it fits none (it then
 // has no node); -1 for the lists without folders.
-int32_t FolderOf(TListId list, const TAtom& element);
+int32_t FolderOf(RuleList list, const TAtom& element);
 // Gives an element added to a folder the group of that folder.
-void PlaceInFolder(TListId list, TAtom& element, int32_t folder);
+void PlaceInFolder(RuleList list, TAtom& element, int32_t folder);
 // Whether an attribute or a property is fixed; false for every other kind.
-bool IsFixed(TListId list, const TAtom& element);
+bool IsFixed(RuleList list, const TAtom& element);
 
 // The caption of the common box for an element in folder `folder` of a kind; empty when none.
 QString FolderElementCaption(int32_t kind, int32_t folder);

@@ -2,8 +2,8 @@
 
 #include "uArmorType.h"
 
-TArmorPanel::TArmorPanel(QWidget* parent)
-    : TGearPanel(QStringLiteral("ceAdvBox9"), QStringLiteral("ceArmor"), parent) {}
+TArmorPanel::TArmorPanel(TRuleDocument& document, QWidget* parent)
+    : TGearPanel(QStringLiteral("ceAdvBox9"), QStringLiteral("ceArmor"), document, parent) {}
 
 void TArmorPanel::ShowElement(const TAtom& element) {
     const auto& armor = static_cast<const TArmor&>(element);

@@ -7,7 +7,7 @@
 class TArmorPanel : public TGearPanel {
     Q_OBJECT
   public:
-    explicit TArmorPanel(QWidget* parent = nullptr);
+    TArmorPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uFormulaField.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ QLabel* NewLabel(QWidget* parent, const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1"), parent) {
+TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox1"), document, parent) {
     ceAttrIdent = NewEdit(this, "ceAttrIdent");
     ceAttrMeasure = NewEdit(this, "ceAttrMeasure");
     ceAttrFormula = NewEdit(this, "ceAttrFormula");
@@ -66,7 +67,7 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
     auto* formula = new QVBoxLayout;
     formula->setSpacing(1);
     formula->addWidget(ceAttrFormula);
-    formula->addWidget((new TFormulaField(ceAttrFormula, true))->Line());
+    formula->addWidget((new TFormulaField(Document(), ceAttrFormula, true))->Line());
     grid->addLayout(formula, 4, 0, 1, 2);
     grid->addWidget(ceAttrStartOnly, 5, 0, 1, 2);
     auto* limits = new QGridLayout;
@@ -97,7 +98,7 @@ void TAttrPanel::ShowElement(const TAtom& element) {
     ceAttrStartOnly->setChecked(attr.StartOnly);
     bool primary = attr.Group == agPrimary;
     if (primary) {
-        systemModel->Fill(&TRuleSet::Attributes,
+        systemModel->Fill(Document(), &TRuleSet::Attributes,
                           [](const TAttribute& a) { return a.Group == agSystem; });
         SelectCode(ceAttrMin, attr.Min);
         SelectCode(ceAttrMax, attr.Max);

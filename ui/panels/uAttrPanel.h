@@ -13,7 +13,7 @@ class TElementChoiceModel;
 class TAttrPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TAttrPanel(QWidget* parent = nullptr);
+    TAttrPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

@@ -3,22 +3,22 @@
 #include <QScopedValueRollback>
 
 #include "uClassType.h"
-#include "uData.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
+#include "uRuleDocument.h"
 
-TClassPanel::TClassPanel(QWidget* parent)
+TClassPanel::TClassPanel(TRuleDocument& document, QWidget* parent)
     : TAllowancePanel(QStringLiteral("ceAdvBox7"), QStringLiteral("Классовая особенность"),
                       QStringLiteral("ceClassPerk"), QStringLiteral("ceClassSkills"),
-                      pgClassFeature, parent) {}
+                      pgClassFeature, document, parent) {}
 
 void TClassPanel::ShowElement(const TAtom& element) {
     const auto& cls = static_cast<const TClass&>(element);
     QScopedValueRollback<bool> guard(filling_, true);
     ShowPerk(cls.Perk);
     QVector<QString> numbers;
-    numbers.reserve(RuleDocument().Set().SkillGroups.Count());
-    for (const TSkillGroup& group : RuleDocument().Set().SkillGroups) {
+    numbers.reserve(Set().SkillGroups.Count());
+    for (const TSkillGroup& group : Set().SkillGroups) {
         const int32_t available = cls.AvailableIn(group.Code);
         numbers.append(available != 0 ? QString::number(available) : QString());
     }

@@ -6,7 +6,7 @@
 class TClassPanel : public TAllowancePanel {
     Q_OBJECT
   public:
-    explicit TClassPanel(QWidget* parent = nullptr);
+    TClassPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

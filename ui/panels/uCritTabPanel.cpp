@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ QString RowNumber(int row) {
 }
 
 // The name of the attribute a hit row takes a point from, or nothing.
-std::string LostAttrName(const TCritHitEvent& event) {
+std::string LostAttrName(const TRuleSet& set, const TCritHitEvent& event) {
     if (!(event.Flags & chLoseAttr) || event.Attr == 0) return {};
-    const TAttribute* attr = RuleDocument().Set().Attributes.FindByCode(event.Attr);
+    const TAttribute* attr = set.Attributes.FindByCode(event.Attr);
     return attr ? attr->Name.Str() : std::string();
 }
 
@@ -40,7 +40,8 @@ void KeepSpaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox3"), parent) {
+TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox3"), document, parent) {
     ceCritEvents = new QTableWidget(CritRowCount, 2, this);
     ceCritEvents->setObjectName(QStringLiteral("ceCritEvents"));
     ceCritEvents->setHorizontalHeaderLabels({QString(), tr("Описание события")});
@@ -143,14 +144,13 @@ TCritTabPanel::TCritTabPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdv
 }
 
 const TCritTable* TCritTabPanel::HitTable() const {
-    if (fault_ || !table_) return nullptr;
-    const TCritTable* current = RuleDocument().Set().CritTables.FindByCode(tableCode_);
-    return current == table_ ? current : nullptr;
+    if (fault_) return nullptr;
+    return StillShown(Set().CritTables, table_, tableCode_);
 }
 
 const TCritFaultTable* TCritTabPanel::FaultTable() const {
     if (!fault_ || !table_) return nullptr;
-    const TCritFaultTable* current = &RuleDocument().Set().CritFaultTable;
+    const TCritFaultTable* current = &Set().CritFaultTable;
     return current == table_ ? current : nullptr;
 }
 
@@ -174,7 +174,7 @@ void TCritTabPanel::ShowElement(const TAtom& element) {
     fault_ = faultTable != nullptr;
 
     if (hit)
-        FillComboFrom(ceCritAttr, RuleDocument().Set().Attributes,
+        FillComboFrom(ceCritAttr, Set().Attributes,
                       [](const TAttribute& attr) { return attr.Group == agPrimary; });
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
@@ -201,7 +201,7 @@ void TCritTabPanel::RefreshRow(int row) {
     QString text;
     if (const TCritTable* hit = HitTable()) {
         const TCritHitEvent& event = hit->Events[size_t(row)];
-        text = ToQt(hit->DescribeEvent(row + 1, LostAttrName(event)));
+        text = ToQt(hit->DescribeEvent(row + 1, LostAttrName(Set(), event)));
     } else if (const TCritFaultTable* faultTable = FaultTable()) {
         text = ToQt(faultTable->DescribeEvent(row + 1));
     }
@@ -243,7 +243,7 @@ void TCritTabPanel::StoreCritRow() {
         event.Flags = flags;
         // An attribute the choice cannot show stays until the user picks one.
         event.Attr = (flags & chLoseAttr) ? SelectedCode(ceCritAttr, event.Attr) : 0;
-        EditAtOnce(liCritTables, hit, tableCode_, what, 0, [&](TAtom& table) {
+        EditAtOnce(rlCritTables, hit, tableCode_, what, 0, [&](TAtom& table) {
             static_cast<TCritTable&>(table).Events[size_t(row)] = event;
         });
     } else if (const TCritFaultTable* faultTable = FaultTable()) {
@@ -252,7 +252,7 @@ void TCritTabPanel::StoreCritRow() {
         for (size_t bit = 0; bit < ceCf.size(); ++bit)
             if (ceCf[bit]->isChecked()) flags = uint8_t(flags | (1u << bit));
         event.Flags = flags;
-        EditAtOnce(liCritFault, faultTable, tableCode_, what, 0, [&](TAtom& table) {
+        EditAtOnce(rlCritFault, faultTable, tableCode_, what, 0, [&](TAtom& table) {
             static_cast<TCritFaultTable&>(table).Events[size_t(row)] = event;
         });
     } else {

@@ -19,7 +19,7 @@ struct TCritHitEvent;
 class TCritTabPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TCritTabPanel(QWidget* parent = nullptr);
+    TCritTabPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void ShowAgain(const TAtom& element) override;

@@ -14,9 +14,9 @@
 #include <QToolTip>
 #include <memory>
 
-#include "uData.h"
 #include "uPanelUtils.h"
 #include "uReferences.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -26,11 +26,10 @@ constexpr int kNameRole = Qt::UserRole + 1;
 
 // The names of the current set, indexed once for every change of the set: judging a keystroke
 // then looks each name up in constant time however large the set is.
-const TFormulaNames& CurrentNames() {
+const TFormulaNames& CurrentNames(const TRuleDocument& doc) {
     static std::unique_ptr<TFormulaNames> names;
     static quint64 revision = 0;
     static const TRuleSet* set = nullptr;
-    const TRuleDocument& doc = RuleDocument();
     if (!names || revision != doc.Revision() || set != &doc.Set()) {
         names = std::make_unique<TFormulaNames>(doc.Set());
         revision = doc.Revision();
@@ -57,8 +56,8 @@ QColor KindColour(TTokenKind kind) {
     return QColor(0xc0, 0x1c, 0x28);
 }
 
-QString KindWord(TListId list) {
-    return list == liAttributes ? QStringLiteral("характеристика") : QStringLiteral("умение");
+QString KindWord(RuleList list) {
+    return list == rlAttributes ? QStringLiteral("характеристика") : QStringLiteral("умение");
 }
 
 bool IsNameStart(const QString& text, int at) {
@@ -75,8 +74,8 @@ bool IsLetterChar(QChar c) {
 
 }  // namespace
 
-TFormulaField::TFormulaField(QLineEdit* edit, bool blankIsFault)
-    : QObject(edit), edit_(edit), blankIsFault_(blankIsFault) {
+TFormulaField::TFormulaField(const TRuleDocument& document, QLineEdit* edit, bool blankIsFault)
+    : QObject(edit), doc_(document), edit_(edit), blankIsFault_(blankIsFault) {
     setObjectName(edit->objectName() + QStringLiteral("Field"));
     line_ = new QLabel(edit->parentWidget());
     line_->setObjectName(edit->objectName() + QStringLiteral("Line"));
@@ -104,7 +103,7 @@ TFormulaField::TFormulaField(QLineEdit* edit, bool blankIsFault)
         if (!taking_) OfferNames(false);
     });
     // A name added, renamed or taken away elsewhere changes what the formula uses.
-    connect(&RuleDocument(), &TRuleDocument::Changed, this, [this] {
+    connect(&doc_, &TRuleDocument::Changed, this, [this] {
         if (edit_->isVisible()) Judge();
     });
     Judge();
@@ -112,7 +111,7 @@ TFormulaField::TFormulaField(QLineEdit* edit, bool blankIsFault)
 
 void TFormulaField::Judge() {
     judged_ = FromQt(edit_->text());
-    report_ = ExplainFormula(CurrentNames(), judged_, blankIsFault_);
+    report_ = ExplainFormula(CurrentNames(doc_), judged_, blankIsFault_);
     Paint();
     const QString message = ToQt(report_.Message);
     line_->setText(message);
@@ -176,7 +175,7 @@ void TFormulaField::OfferNames(bool forced) {
         return;
     }
     const QString prefix = edit_->text().mid(start, cursor - start);
-    const TRuleSet& set = RuleDocument().Set();
+    const TRuleSet& set = doc_.Set();
     names_->clear();
     for (const TNameChoice& choice : NamesStartingWith(set, FromQt(prefix), kOffered)) {
         const QString name = ToQt(choice.Name);
@@ -186,7 +185,7 @@ void TFormulaField::OfferNames(bool forced) {
         } else {
             const TAtom* element = ElementAt(set, choice.List, choice.Index);
             owner = ToQt(element->Name) + QStringLiteral(", ") +
-                    KindWord(choice.List == rlAttributes ? liAttributes : liSkills);
+                    KindWord(choice.List == rlAttributes ? rlAttributes : rlSkills);
         }
         auto* item = new QStandardItem(name + QStringLiteral("  —  ") + owner);
         item->setData(name, kNameRole);
@@ -232,10 +231,10 @@ std::string TFormulaField::NameAt(const QPoint& pos) const {
 TElementRef TFormulaField::ElementOfName(const TRuleSet& set, std::string_view name) {
     if (name.empty()) return {};
     for (int32_t i = 0; i < set.Attributes.Count(); ++i)
-        if (set.Attributes.GetByIndex(i)->Ident == name) return {liAttributes, i};
+        if (set.Attributes.GetByIndex(i)->Ident == name) return {rlAttributes, i};
     for (int32_t i = 0; i < set.Skills.Count(); ++i)
-        if (set.Skills.GetByIndex(i)->Ident == name) return {liSkills, i};
-    if (name == set.LevelName) return {liGeneral, 0};
+        if (set.Skills.GetByIndex(i)->Ident == name) return {rlSkills, i};
+    if (name == set.LevelName) return {rlGeneral, 0};
     return {};
 }
 
@@ -247,10 +246,10 @@ QString TFormulaField::NameTip(const TRuleSet& set, std::string_view name) {
                    "Неизвестное имя %1: его нет ни у одной "
                    "характеристики или умения")
             .arg(shown);
-    if (ref.List == liGeneral)
+    if (ref.List == rlGeneral)
         return QStringLiteral("%1 — уровень персонажа (общие данные)\nCtrl+щелчок — перейти")
             .arg(shown);
-    const RuleList list = ref.List == liAttributes ? rlAttributes : rlSkills;
+    const RuleList list = ref.List == rlAttributes ? rlAttributes : rlSkills;
     const TAtom* element = ElementAt(set, list, ref.Index);
     const std::string_view formula =
         list == rlAttributes ? std::string_view(set.Attributes.GetByIndex(ref.Index)->Formula)
@@ -304,7 +303,7 @@ bool TFormulaField::eventFilter(QObject* watched, QEvent* event) {
             if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier))
                 break;
             const std::string name = NameAt(mouse->position().toPoint());
-            const TElementRef ref = ElementOfName(RuleDocument().Set(), name);
+            const TElementRef ref = ElementOfName(doc_.Set(), name);
             if (!ref.IsValid()) break;
             emit Follow(ref);
             return true;
@@ -316,7 +315,7 @@ bool TFormulaField::eventFilter(QObject* watched, QEvent* event) {
                 QToolTip::hideText();
                 return true;
             }
-            QToolTip::showText(help->globalPos(), NameTip(RuleDocument().Set(), name), edit_);
+            QToolTip::showText(help->globalPos(), NameTip(doc_.Set(), name), edit_);
             return true;
         }
         case QEvent::Show:

@@ -24,7 +24,8 @@ class TFormulaField : public QObject {
     // Watches the edit (it becomes the edit's child). blankIsFault: whether an empty formula is a
     // fault for this field. The live line is a label for the panel to place under the edit; it
     // is shown only while there is something to say.
-    TFormulaField(QLineEdit* edit, bool blankIsFault);
+    // The names it knows are those of the document's set.
+    TFormulaField(const TRuleDocument& document, QLineEdit* edit, bool blankIsFault);
 
     QLabel* Line() const { return line_; }
     QLineEdit* Edit() const { return edit_; }
@@ -56,6 +57,7 @@ class TFormulaField : public QObject {
     // The name under a point of the edit, empty for none.
     std::string NameAt(const QPoint& pos) const;
 
+    const TRuleDocument& doc_;
     QLineEdit* edit_;
     QLabel* line_;
     QCompleter* completer_;

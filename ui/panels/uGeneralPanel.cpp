@@ -7,10 +7,16 @@
 #include <QPlainTextEdit>
 #include <limits>
 
-#include "uData.h"
-#include "uQtUtils.h"
+#include "uFieldCaptions.h"
+#include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
+
+// The caption of a field of the general data, as the field description gives it.
+QString General(std::string_view key) {
+    return FieldCaption<TRuleSet>(key);
+}
 
 // The stamp typed or shown: a decimal number from -2^31 to 2^32 - 1 kept as its low 32 bits, so
 // "-1" and "4294967295" both give 2^32 - 1 and a stamp shown unsigned reads back unchanged; 0 for
@@ -55,16 +61,15 @@ TGeneralBox::TGeneralBox(QWidget* parent) : QGroupBox(parent) {
 
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
-    grid->addWidget(Caption(this, QStringLiteral("Базовая официальная версия"), ceMainBaseVersion),
-                    0, 0);
-    grid->addWidget(Caption(this, QStringLiteral("Штамп"), ceMainStamp), 0, 1);
+    grid->addWidget(Caption(this, General("BaseVersion"), ceMainBaseVersion), 0, 0);
+    grid->addWidget(Caption(this, General("Stamp"), ceMainStamp), 0, 1);
     grid->addWidget(ceMainBaseVersion, 1, 0);
     grid->addWidget(ceMainStamp, 1, 1);
-    grid->addWidget(Caption(this, QStringLiteral("Название"), ceMainName), 2, 0);
-    grid->addWidget(Caption(this, QStringLiteral("Автор"), ceMainAuthor), 2, 1);
+    grid->addWidget(Caption(this, General("Name"), ceMainName), 2, 0);
+    grid->addWidget(Caption(this, General("Author"), ceMainAuthor), 2, 1);
     grid->addWidget(ceMainName, 3, 0);
     grid->addWidget(ceMainAuthor, 3, 1);
-    grid->addWidget(Caption(this, QStringLiteral("Описание"), ceMainDescription), 4, 0, 1, 2);
+    grid->addWidget(Caption(this, General("Description"), ceMainDescription), 4, 0, 1, 2);
     grid->addWidget(ceMainDescription, 5, 0, 1, 2);
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(0, 3);
@@ -95,8 +100,8 @@ void TGeneralBox::StoreRuleSet(TRuleSet& ruleSet) {
     ruleSet.Stamp = ReadStamp(ceMainStamp->text());
 }
 
-TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
-    : TKindPanel(QStringLiteral("ceAdvBox12"), parent) {
+TGeneralAdvPanel::TGeneralAdvPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox12"), document, parent) {
     ceMainLevel = new QLineEdit(this);
     ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
     GuardEdit(ceMainLevel);
@@ -119,19 +124,17 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
-    grid->addWidget(
-        Caption(this, QStringLiteral("Имя Уровня персонажа, используемое для формул"), ceMainLevel),
-        0, 0, 1, 2);
+    grid->addWidget(Caption(this, General("LevelName"), ceMainLevel), 0, 0, 1, 2);
     grid->addWidget(ceMainLevel, 1, 0);
     const std::pair<QString, QComboBox*> skills[] = {
-        {QStringLiteral("Умение ношения брони"), ceArmorSkill},
-        {QStringLiteral("Умение критических ударов"), ceCritSkill},
-        {QStringLiteral("Умение уклонения"), ceDodgeSkill},
+        {General("ArmorSkill"), ceArmorSkill},
+        {General("CritSkill"), ceCritSkill},
+        {General("DodgeSkill"), ceDodgeSkill},
     };
     const std::pair<QString, QComboBox*> weapons[] = {
-        {QStringLiteral("Натуральное оружие (рука)"), ceNaturalHand},
-        {QStringLiteral("Натуральное оружие (нога)"), ceNaturalFoot},
-        {QStringLiteral("Натуральное оружие (голова)"), ceNaturalHead},
+        {General("NaturalHand"), ceNaturalHand},
+        {General("NaturalFoot"), ceNaturalFoot},
+        {General("NaturalHead"), ceNaturalHead},
     };
     int row = 2;
     for (int i = 0; i < 3; ++i) {
@@ -148,8 +151,8 @@ TGeneralAdvPanel::TGeneralAdvPanel(QWidget* parent)
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
     ceMainLevel->setText(ToQt(ruleSet.LevelName));
-    skillModel->FillAll(&TRuleSet::Skills);
-    weaponModel->FillAll(&TRuleSet::Weapons);
+    skillModel->FillAll(Document(), &TRuleSet::Skills);
+    weaponModel->FillAll(Document(), &TRuleSet::Weapons);
     SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
     SelectCode(ceCritSkill, ruleSet.CritSkill);
     SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);

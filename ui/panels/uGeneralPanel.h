@@ -41,7 +41,7 @@ class TGeneralBox : public QGroupBox {
 class TGeneralAdvPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TGeneralAdvPanel(QWidget* parent = nullptr);
+    TGeneralAdvPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     // The general data belongs to no element; the rule-set operations below carry it.
     void ShowElement(const TAtom&) override {}

@@ -24,8 +24,9 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent)
-    : TKindPanel(boxName, parent) {
+TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocument& document,
+                       QWidget* parent, bool formLayout)
+    : TKindPanel(boxName, document, parent) {
     perk_ = new QComboBox(this);
     perk_->setObjectName(prefix + QStringLiteral("Perk"));
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -34,12 +35,14 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
     price_ = NumberEdit(this, prefix + QStringLiteral("Price"));
     weight_ = NumberEdit(this, prefix + QStringLiteral("Weight"));
 
-    auto* layout = new QFormLayout(this);
-    layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    layout->setLabelAlignment(Qt::AlignLeft);
-    layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
-    layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
-    layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+    if (formLayout) {
+        auto* layout = new QFormLayout(this);
+        layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        layout->setLabelAlignment(Qt::AlignLeft);
+        layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
+        layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
+        layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+    }
 
     connect(perk_, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) emit Modified();
@@ -52,7 +55,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
 
 void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, pgItem, perk);
+    FillPerkChoice(perk_, Set(), pgItem, perk);
     SelectCode(perk_, perk);
     price_->setText(QString::number(price));
     weight_->setText(QString::number(weight));
@@ -64,8 +67,8 @@ void TGearPanel::StoreGear(int32_t& perk, int32_t& price, int32_t& weight) const
     StoreInt(weight_, weight, 0);
 }
 
-TItemPanel::TItemPanel(QWidget* parent)
-    : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), parent) {}
+TItemPanel::TItemPanel(TRuleDocument& document, QWidget* parent)
+    : TGearPanel(QStringLiteral("ceAdvBox10"), QStringLiteral("ceItem"), document, parent) {}
 
 void TItemPanel::ShowElement(const TAtom& element) {
     const auto& item = static_cast<const TItem&>(element);

@@ -1,5 +1,5 @@
-// The item panel, and what it shares with the armour panel: the item feature a piece of
-// equipment lends its owner, its price and its weight.
+// The item panel, and what it shares with the armour and weapon panels: the item feature a piece
+// of equipment lends its owner, its price and its weight.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,17 @@ class QComboBox;
 class QLineEdit;
 
 // "Влияние на персонажа", "Номинальная цена (см)" and "Вес (ф)"; the controls are named by a
-// prefix ("ceItem" gives ceItemPerk, ceItemPrice, ceItemWeight).
+// prefix ("ceItem" gives ceItemPerk, ceItemPrice, ceItemWeight). The box lays them out as a form
+// of three rows, unless the kind places them among fields of its own (the weapon).
 class TGearPanel : public TKindPanel {
     Q_OBJECT
   protected:
-    TGearPanel(const QString& boxName, const QString& prefix, QWidget* parent);
+    TGearPanel(const QString& boxName, const QString& prefix, TRuleDocument& document,
+               QWidget* parent, bool formLayout = true);
+
+    QComboBox* GearPerk() const { return perk_; }
+    QLineEdit* GearPrice() const { return price_; }
+    QLineEdit* GearWeight() const { return weight_; }
 
     void ShowGear(int32_t perk, int32_t price, int32_t weight);
     // Price and weight are read at least 0, but only when the user edited them, so a value the
@@ -31,7 +37,7 @@ class TGearPanel : public TKindPanel {
 class TItemPanel : public TGearPanel {
     Q_OBJECT
   public:
-    explicit TItemPanel(QWidget* parent = nullptr);
+    TItemPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

@@ -1,11 +1,11 @@
 #include "uKindPanel.h"
 
-#include "uData.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
-bool TKindPanel::EditAtOnce(TListId list, const TAtom* element, int32_t code, const QString& what,
+bool TKindPanel::EditAtOnce(RuleList list, const TAtom* element, int32_t code, const QString& what,
                             int mergeKey, const std::function<void(TAtom&)>& change) {
-    TRuleDocument& document = RuleDocument();
+    TRuleDocument& document = doc_;
     const TElementRef ref = document.RefOf(list, element, code);
     const TAtom* shown = document.Element(ref);
     if (!shown) return false;

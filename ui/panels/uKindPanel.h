@@ -9,14 +9,16 @@
 #include <QGroupBox>
 #include <functional>
 
-#include "uRuleKinds.h"
+#include "uRuleDocument.h"
 
 class TAtom;
 
 class TKindPanel : public QGroupBox {
     Q_OBJECT
   public:
-    explicit TKindPanel(const QString& objectName, QWidget* parent = nullptr) : QGroupBox(parent) {
+    // The box shows elements of the document's set and makes its steps on the document.
+    TKindPanel(const QString& objectName, TRuleDocument& document, QWidget* parent = nullptr)
+        : QGroupBox(parent), doc_(document) {
         setObjectName(objectName);
     }
 
@@ -36,11 +38,22 @@ class TKindPanel : public QGroupBox {
     void Modified();
 
   protected:
+    TRuleDocument& Document() const { return doc_; }
+    // The document's set, to read.
+    const TRuleSet& Set() const { return doc_.Set(); }
+    // The element the box shows, while its list still holds it under the code it had when shown;
+    // none once it is gone or another element has that code. The address is compared only.
+    template <class List>
+    static const ElementOf<List>* StillShown(const List& list, const TAtom* shown, int32_t code) {
+        const ElementOf<List>* current = list.FindByCode(code);
+        return shown && current == shown ? current : nullptr;
+    }
+
     // One edit of a sub-editor as a step of the document, made at once on the element of a list
     // (found by its address and the code it had when shown). The step's text names the element:
     // what is "%1". Steps with the same merge key above 0 that follow each other on one element
     // are one (the typing into one field). False when the element is no longer in the set.
-    bool EditAtOnce(TListId list, const TAtom* element, int32_t code, const QString& what,
+    bool EditAtOnce(RuleList list, const TAtom* element, int32_t code, const QString& what,
                     int mergeKey, const std::function<void(TAtom&)>& change);
     // A merge key for the field of a sub-editor's row.
     static int MergeKey(int field, int row) { return (field << 16) + (row & 0xFFFF) + 1; }
@@ -48,4 +61,7 @@ class TKindPanel : public QGroupBox {
     // Set while the controls are filled from an element (with QScopedValueRollback): nothing is
     // then written or reported.
     bool filling_ = false;
+
+  private:
+    TRuleDocument& doc_;
 };

@@ -21,8 +21,8 @@ namespace {
 // A kind box without fields of its own: the notice box and the boxes still to come.
 class TPlainPanel : public TKindPanel {
   public:
-    TPlainPanel(int adv, const QString& notice, QWidget* parent)
-        : TKindPanel(QStringLiteral("ceAdvBox%1").arg(adv), parent) {
+    TPlainPanel(int adv, const QString& notice, TRuleDocument& document, QWidget* parent)
+        : TKindPanel(QStringLiteral("ceAdvBox%1").arg(adv), document, parent) {
         auto* layout = new QVBoxLayout(this);
         if (!notice.isEmpty()) {
             auto* label = new QLabel(notice, this);
@@ -38,34 +38,34 @@ class TPlainPanel : public TKindPanel {
 
 }  // namespace
 
-TKindPanel* CreateKindPanel(int adv, QWidget* parent) {
+TKindPanel* CreateKindPanel(int adv, TRuleDocument& document, QWidget* parent) {
     switch (adv) {
         case 0:
             return new TPlainPanel(0, QStringLiteral("Нет специальных полей для редактирования"),
-                                   parent);
+                                   document, parent);
         case 1:
-            return new TAttrPanel(parent);
+            return new TAttrPanel(document, parent);
         case 5:
-            return new TSkillPanel(parent);
+            return new TSkillPanel(document, parent);
         case 3:  // critical tables
-            return new TCritTabPanel(parent);
+            return new TCritTabPanel(document, parent);
         case 4:  // perks and prizes
-            return new TPerkPanel(parent);
+            return new TPerkPanel(document, parent);
         case 6:  // races
-            return new TRacePanel(parent);
+            return new TRacePanel(document, parent);
         case 7:  // classes
-            return new TClassPanel(parent);
+            return new TClassPanel(document, parent);
         case 8:  // weapons
-            return new TWeaponPanel(parent);
+            return new TWeaponPanel(document, parent);
         case 9:  // armour
-            return new TArmorPanel(parent);
+            return new TArmorPanel(document, parent);
         case 10:  // items
-            return new TItemPanel(parent);
+            return new TItemPanel(document, parent);
         case 11:  // spells
-            return new TSpellPanel(parent);
+            return new TSpellPanel(document, parent);
         case 12:
-            return new TGeneralAdvPanel(parent);
+            return new TGeneralAdvPanel(document, parent);
         default:  // 2 exists but is never shown
-            return new TPlainPanel(adv, QString(), parent);
+            return new TPlainPanel(adv, QString(), document, parent);
     }
 }

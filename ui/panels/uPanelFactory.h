@@ -3,7 +3,8 @@
 
 class QWidget;
 class TKindPanel;
+class TRuleDocument;
 
 // The kind box number adv (0..12) with the object name ceAdvBox<adv>; the caller owns it through
-// the parent.
-TKindPanel* CreateKindPanel(int adv, QWidget* parent);
+// the parent. It shows elements of the document's set.
+TKindPanel* CreateKindPanel(int adv, TRuleDocument& document, QWidget* parent);

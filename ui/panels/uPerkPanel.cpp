@@ -11,9 +11,9 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ void KeepSpaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4"), parent) {
+TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox4"), document, parent) {
     addChange_ = new QPushButton(QStringLiteral("Добавить изменение"), this);
     addChange_->setObjectName(QStringLiteral("sbAddChange"));
     deleteChange_ = new QPushButton(QStringLiteral("Удалить изменение"), this);
@@ -136,8 +137,8 @@ TPerkPanel::TPerkPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox4")
     count_->hide();
 }
 
-QString TPerkPanel::ChangeCaption(const PerkChange& change) {
-    const TRuleSet& set = RuleDocument().Set();
+QString TPerkPanel::ChangeCaption(const PerkChange& change) const {
+    const TRuleSet& set = Set();
     const QString unknown = QStringLiteral("(неизвестно)");
     switch (change.Kind) {
         case ckAttributeChange:
@@ -160,8 +161,7 @@ QString TPerkPanel::ChangeCaption(const PerkChange& change) {
 }
 
 const TPerk* TPerkPanel::EditedPerk() const {
-    if (!perk_ || RuleDocument().Set().Perks.FindByCode(perkCode_) != perk_) return nullptr;
-    return perk_;
+    return StillShown(Set().Perks, perk_, perkCode_);
 }
 
 void TPerkPanel::ShowElement(const TAtom& element) {
@@ -227,7 +227,7 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
     QScopedValueRollback<bool> guard(filling_, true);
-    const TRuleSet& set = RuleDocument().Set();
+    const TRuleSet& set = Set();
     // An item feature may grant any property, every other perk only a character's.
     const TPerk* perk = EditedPerk();
     const bool anyProperty = perk && perk->Group == pgItem;
@@ -262,7 +262,7 @@ void TPerkPanel::FillChangeObjects(uint8_t kind) {
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change, int field) {
-    EditAtOnce(liPerks, perk_, perkCode_, QStringLiteral("изменение «%1»"), MergeKey(field, row),
+    EditAtOnce(rlPerks, perk_, perkCode_, QStringLiteral("изменение «%1»"), MergeKey(field, row),
                [&](TAtom& perk) { static_cast<TPerk&>(perk).SetChange(row, change); });
     if (QListWidgetItem* line = changeList_->item(row)) line->setText(ChangeCaption(change));
 }
@@ -309,7 +309,7 @@ void TPerkPanel::AddClicked() {
     const TPerk* perk = EditedPerk();
     if (!perk) return;
     int32_t index = -1;
-    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("добавление изменения в «%1»"), 0,
+    EditAtOnce(rlPerks, perk, perkCode_, QStringLiteral("добавление изменения в «%1»"), 0,
                [&](TAtom& edited) {
                    index = static_cast<TPerk&>(edited).AddChange(ckAttributeChange, 1, 0);
                });
@@ -328,7 +328,7 @@ void TPerkPanel::DeleteClicked() {
     const int row = HighlightedRow(changeList_);
     // With no line highlighted nothing is deleted and nothing changed.
     if (!perk || !perk->IsChangeIndex(row)) return;
-    EditAtOnce(liPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
+    EditAtOnce(rlPerks, perk, perkCode_, QStringLiteral("удаление изменения из «%1»"), 0,
                [&](TAtom& edited) { static_cast<TPerk&>(edited).DeleteChange(row); });
     {
         QScopedValueRollback<bool> guard(filling_, true);

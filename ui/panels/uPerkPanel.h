@@ -18,14 +18,14 @@ class TChoiceModels;
 class TPerkPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TPerkPanel(QWidget* parent = nullptr);
+    TPerkPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void ShowAgain(const TAtom& element) override;
     void StoreElement(TAtom& element) override;
 
     // The line of the change list that stands for one change, with the names of the current set.
-    static QString ChangeCaption(const PerkChange& change);
+    QString ChangeCaption(const PerkChange& change) const;
 
   private:
     // The perk on show, as long as the current rule set still holds it under its code; the

@@ -7,16 +7,16 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
 #include "uRaceType.h"
+#include "uRuleDocument.h"
 #include "uSkillGroupType.h"
 
 TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabel,
                                  const QString& perkName, const QString& gridName,
-                                 uint8_t perkGroup, QWidget* parent)
-    : TKindPanel(boxName, parent), perkGroup_(perkGroup) {
+                                 uint8_t perkGroup, TRuleDocument& document, QWidget* parent)
+    : TKindPanel(boxName, document, parent), perkGroup_(perkGroup) {
     auto* label = new QLabel(perkLabel, this);
     perk_ = new QComboBox(this);
     perk_->setObjectName(perkName);
@@ -53,7 +53,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
 
 void TAllowancePanel::ShowPerk(int32_t perk) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, perkGroup_, perk);
+    FillPerkChoice(perk_, Set(), perkGroup_, perk);
     SelectCode(perk_, perk);
 }
 
@@ -64,7 +64,7 @@ void TAllowancePanel::StorePerk(int32_t& perk) const {
 void TAllowancePanel::FillGrid(QVector<QString> numbers) {
     QScopedValueRollback<bool> guard(filling_, true);
     gridEdited_ = false;
-    const TSkillGroupList& groups = RuleDocument().Set().SkillGroups;
+    const TSkillGroupList& groups = Set().SkillGroups;
     TEntryRefill rows(grid_->Rows());
     for (const TSkillGroup& group : groups)
         rows.Add(group.Code, group.Name);
@@ -72,10 +72,10 @@ void TAllowancePanel::FillGrid(QVector<QString> numbers) {
     grid_->setVisible(grid_->RowCount() > 0);
 }
 
-TRacePanel::TRacePanel(QWidget* parent)
+TRacePanel::TRacePanel(TRuleDocument& document, QWidget* parent)
     : TAllowancePanel(QStringLiteral("ceAdvBox6"), QStringLiteral("Расовая особенность"),
                       QStringLiteral("ceRacePerk"), QStringLiteral("ceRaceSkills"), pgRacial,
-                      parent) {}
+                      document, parent) {}
 
 void TRacePanel::ShowElement(const TAtom& element) {
     const auto& race = static_cast<const TRace&>(element);
@@ -83,9 +83,9 @@ void TRacePanel::ShowElement(const TAtom& element) {
     ShowPerk(race.Perk);
     // The one group the race permits shows its number and is the current row.
     QVector<QString> numbers;
-    numbers.reserve(RuleDocument().Set().SkillGroups.Count());
+    numbers.reserve(Set().SkillGroups.Count());
     int current = -1;
-    for (const TSkillGroup& group : RuleDocument().Set().SkillGroups) {
+    for (const TSkillGroup& group : Set().SkillGroups) {
         const bool permitted = group.Code == race.Skills.SkillGroup;
         if (permitted) current = int(numbers.size());
         numbers.append(permitted ? QString::number(race.Skills.Available) : QString());

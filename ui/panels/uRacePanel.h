@@ -15,7 +15,8 @@ class TAllowancePanel : public TKindPanel {
     Q_OBJECT
   protected:
     TAllowancePanel(const QString& boxName, const QString& perkLabel, const QString& perkName,
-                    const QString& gridName, uint8_t perkGroup, QWidget* parent);
+                    const QString& gridName, uint8_t perkGroup, TRuleDocument& document,
+                    QWidget* parent);
 
     // Fills the perk choice and selects the perk; a code that names no perk of the group
     // leaves nothing selected.
@@ -39,7 +40,7 @@ class TAllowancePanel : public TKindPanel {
 class TRacePanel : public TAllowancePanel {
     Q_OBJECT
   public:
-    explicit TRacePanel(QWidget* parent = nullptr);
+    TRacePanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

@@ -96,7 +96,7 @@ TSheetModel::TSheetModel(TRuleDocument& document, QObject* parent)
     connect(&document_, &TRuleDocument::GeneralChanged, this, [this] { cellsDirty_ = true; });
     connect(&document_, &TRuleDocument::SetReplaced, this, [this] {
         beginResetModel();
-        list_ = liNone;
+        list_ = rlNone;
         table_ = nullptr;
         rows_.clear();
         endResetModel();
@@ -104,11 +104,11 @@ TSheetModel::TSheetModel(TRuleDocument& document, QObject* parent)
     connect(&document_, &TRuleDocument::Changed, this, &TSheetModel::Refresh);
 }
 
-void TSheetModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marked) {
+void TSheetModel::SetProblemMarks(std::function<bool(RuleList, int32_t)> marked) {
     marked_ = std::move(marked);
 }
 
-void TSheetModel::Show(TListId list, int32_t folder, const TTableInfo* table) {
+void TSheetModel::Show(RuleList list, int32_t folder, const TTableInfo* table) {
     beginResetModel();
     list_ = list;
     folder_ = folder;
@@ -123,12 +123,12 @@ void TSheetModel::Show(TListId list, int32_t folder, const TTableInfo* table) {
 }
 
 int32_t TSheetModel::ListCount() const {
-    if (list_ < 0 || list_ >= kListCount) return 0;
+    if (list_ < 0 || list_ >= RuleListCount) return 0;
     return VisitList(Set(), list_, [](const auto& l) { return l.Count(); });
 }
 
 const TAtom* TSheetModel::ListElement(int32_t index) const {
-    if (list_ < 0 || list_ >= kListCount) return nullptr;
+    if (list_ < 0 || list_ >= RuleListCount) return nullptr;
     return VisitList(Set(), list_,
                      [&](const auto& l) -> const TAtom* { return l.GetByIndex(index); });
 }
@@ -282,8 +282,8 @@ const TAtom* TSheetModel::Referenced(const TRow& row, int column, int64_t code) 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ListElement(row.Element);
     if (!c || !element || code == 0) return nullptr;
-    const TListId target = ListIdOfRuleList(c->RefTarget(*element, static_cast<size_t>(row.Row)));
-    if (target == liNone) return nullptr;
+    const RuleList target = ListIdOfRuleList(c->RefTarget(*element, static_cast<size_t>(row.Row)));
+    if (target == rlNone) return nullptr;
     return VisitList(Set(), target, [&](const auto& l) -> const TAtom* {
         return l.GetByIndex(l.IndexOfCode(static_cast<int32_t>(code)));
     });
@@ -358,8 +358,8 @@ std::vector<std::pair<QString, int32_t>> TSheetModel::ReferenceChoices(int row, 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ElementAt(row);
     if (!c || !c->RefOf || !element) return choices;
-    const TListId target = ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
-    if (target == liNone) return choices;
+    const RuleList target = ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
+    if (target == rlNone) return choices;
     VisitList(Set(), target, [&](const auto& l) {
         choices.reserve(static_cast<size_t>(l.Count()) + 1);
         for (int32_t i = 0; i < l.Count(); ++i)
@@ -501,10 +501,10 @@ std::optional<TCellValue> TSheetModel::Parse(int row, int column, const QString&
                 value.Int = 0;
                 ok = true;
             } else {
-                const TListId target =
+                const RuleList target =
                     ListIdOfRuleList(c->RefTarget(*element, row >= 0 ? ArrayRowAt(row) : 0));
                 const std::string name = FromQt(text);
-                if (target != liNone)
+                if (target != rlNone)
                     VisitList(Set(), target, [&](const auto& l) {
                         for (int32_t i = 0; i < l.Count() && !ok; ++i)
                             if (l.GetByIndex(i)->Name == name) {

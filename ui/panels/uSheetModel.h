@@ -28,12 +28,12 @@ class TSheetModel : public QAbstractTableModel {
     const TRuleDocument& Document() const { return document_; }
 
     // Which elements have problems: their rows are drawn as the tree draws their nodes.
-    void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    void SetProblemMarks(std::function<bool(RuleList list, int32_t code)> marked);
 
     // Shows the elements of a list through one of its tables (its own, or one of its arrays'),
     // only those of one folder when folder is above 0. Sorting and the filter are dropped.
-    void Show(TListId list, int32_t folder, const TTableInfo* table);
-    TListId List() const { return list_; }
+    void Show(RuleList list, int32_t folder, const TTableInfo* table);
+    RuleList List() const { return list_; }
     int32_t Folder() const { return folder_; }
     const TTableInfo* Table() const { return table_; }
     bool IsArrayTable() const { return table_ && table_->Array; }
@@ -133,8 +133,8 @@ class TSheetModel : public QAbstractTableModel {
     std::vector<TRow> AllRows() const;
 
     TRuleDocument& document_;
-    std::function<bool(TListId, int32_t)> marked_;
-    TListId list_ = liNone;
+    std::function<bool(RuleList, int32_t)> marked_;
+    RuleList list_ = rlNone;
     int32_t folder_ = 0;
     const TTableInfo* table_ = nullptr;
     std::vector<TRow> rows_;

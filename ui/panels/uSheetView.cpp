@@ -518,7 +518,7 @@ TSheetView::TSheetView(TRuleDocument& document, QWidget* parent)
     connect(&document_, &TRuleDocument::Changed, message_, &QLabel::hide);
 }
 
-void TSheetView::ShowList(TListId list, int32_t folder) {
+void TSheetView::ShowList(RuleList list, int32_t folder) {
     const RuleList core = RuleListOfId(list);
     tables_.clear();
     if (core == rlGeneral) return;

@@ -97,7 +97,7 @@ class TSheetView : public QWidget {
     TSheetTable* Table() const { return table_; }
 
     // Shows the elements of a list (of one folder when folder is above 0), the list's own table.
-    void ShowList(TListId list, int32_t folder);
+    void ShowList(RuleList list, int32_t folder);
     // Makes the row of an element the current one.
     void SelectElement(TElementRef ref);
     // Opens "Изменить выбранные…".

@@ -5,11 +5,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uFormulaField.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
-TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5"), parent) {
+TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox5"), document, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
     auto addRow = [&](const QString& caption, QWidget* field) {
@@ -40,7 +41,7 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
     addRow(QStringLiteral("Формула начального значения"), ceSkillFormula);
     // The formula's live line, under it (an empty formula is allowed for a skill).
     layout->insertWidget(layout->indexOf(ceSkillFormula) + 1,
-                         (new TFormulaField(ceSkillFormula, false))->Line());
+                         (new TFormulaField(Document(), ceSkillFormula, false))->Line());
     addRow(QStringLiteral("Устойчивость (для магических)"), ceSkillResist);
     layout->addStretch(1);
 }
@@ -50,7 +51,7 @@ void TSkillPanel::ShowElement(const TAtom& element) {
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));
-    resistModel->Fill(&TRuleSet::Attributes,
+    resistModel->Fill(Document(), &TRuleSet::Attributes,
                       [](const TAttribute& a) { return a.Group == agSecondary; });
     SelectCode(ceSkillResist, skill.Resist);
 }

@@ -11,7 +11,7 @@ class TElementChoiceModel;
 class TSkillPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TSkillPanel(QWidget* parent = nullptr);
+    TSkillPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

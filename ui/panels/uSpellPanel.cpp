@@ -10,10 +10,10 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uFormulaField.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ uint8_t Bits(uint8_t stored, unsigned mask, const std::array<QCheckBox*, N>& box
 
 }  // namespace
 
-TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox11"), parent) {
+TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
+    : TKindPanel(QStringLiteral("ceAdvBox11"), document, parent) {
     // Requirements: the skill group, the circle and one grid row per skill of the group.
     ceSpellReqBox = Box(this, tr(" Требования "), "ceSpellReqBox");
     ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
@@ -133,7 +134,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     casting->addLayout(speed, 2, 1);
     casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
     casting->addWidget(ceSpellRange, 3, 1);
-    casting->addWidget((new TFormulaField(ceSpellRange, true))->Line(), 4, 0, 1, 2);
+    casting->addWidget((new TFormulaField(Document(), ceSpellRange, true))->Line(), 4, 0, 1, 2);
     casting->setColumnStretch(1, 1);
 
     // The region: what the spell can target, and the zone's kind and size while a zone is.
@@ -167,7 +168,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     radius->addWidget(lbSpellRadius);
     radius->addWidget(ceSpellRadius, 1);
     region->addLayout(radius, 3, 0, 1, 2);
-    region->addWidget((new TFormulaField(ceSpellRadius, true))->Line(), 4, 0, 1, 2);
+    region->addWidget((new TFormulaField(Document(), ceSpellRadius, true))->Line(), 4, 0, 1, 2);
 
     // Components: words, gestures and a material item.
     ceSpellCompBox = Box(this, tr(" Компоненты "), "ceSpellCompBox");
@@ -234,9 +235,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
 }
 
 const TSpell* TSpellPanel::Spell() const {
-    if (!spell_) return nullptr;
-    const TSpell* current = RuleDocument().Set().Spells.FindByCode(spellCode_);
-    return current == spell_ ? current : nullptr;
+    return StillShown(Set().Spells, spell_, spellCode_);
 }
 
 void TSpellPanel::ceWasModified() {
@@ -260,7 +259,7 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
     TEntryRefill rows(ceSpellDemands->Rows());
     QVector<QString> values;
-    const TSkillList& skills = RuleDocument().Set().Skills;
+    const TSkillList& skills = Set().Skills;
     for (const TSkill& skill : skills) {
         if (group != 0 && skill.SkillGroup != group) continue;
         rows.Add(skill.Code, skill.Name);
@@ -289,7 +288,7 @@ void TSpellPanel::ShowElement(const TAtom& element) {
     spell_ = spell;
     spellCode_ = spell->Code;
     demandsEdited_ = false;
-    const TRuleSet& rules = RuleDocument().Set();
+    const TRuleSet& rules = Set();
 
     // Every skill group, then "(свободный выбор)" carrying 0 as the last entry.
     TEntryRefill groups(ComboEntries(ceSpellSkillGroup));

@@ -17,7 +17,7 @@ class TStringGrid;
 class TSpellPanel : public TKindPanel {
     Q_OBJECT
   public:
-    explicit TSpellPanel(QWidget* parent = nullptr);
+    TSpellPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void StoreElement(TAtom& element) override;

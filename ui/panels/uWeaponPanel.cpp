@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "uData.h"
 #include "uElidedTips.h"
 #include "uPanelUtils.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -34,22 +34,22 @@ QLabel* Label(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-QString AttackCaption(const TWeaponAttack& attack) {
+QString AttackCaption(const TRuleSet& set, const TWeaponAttack& attack) {
     if (!attack.Name.empty()) return ToQt(attack.Name);
     std::string caption;
     if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
-    if (const TSkill* skill = RuleDocument().Set().Skills.FindByCode(attack.Skill))
+    if (const TSkill* skill = set.Skills.FindByCode(attack.Skill))
         caption += " / " + skill->Name.Str();
     if (attack.Hold == 1) caption += W(" (дв. хват)");
     if (caption.empty()) caption = W("(неизвестно)");
     return ToQt(caption);
 }
 
-TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox8"), parent) {
-    ceWeaponPerk = new QComboBox(this);
-    ceWeaponPerk->setObjectName(QStringLiteral("ceWeaponPerk"));
-    ceWeaponPrice = NumberEdit(this, "ceWeaponPrice");
-    ceWeaponWeight = NumberEdit(this, "ceWeaponWeight");
+TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
+    : TGearPanel(QStringLiteral("ceAdvBox8"), QStringLiteral("ceWeapon"), document, parent, false) {
+    QComboBox* ceWeaponPerk = GearPerk();
+    QLineEdit* ceWeaponPrice = GearPrice();
+    QLineEdit* ceWeaponWeight = GearWeight();
 
     ceAttackList = new QListWidget(this);
     ceAttackList->setObjectName(QStringLiteral("ceAttackList"));
@@ -82,7 +82,7 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     ceAttackDmgCount = NumberEdit(ceAttackBox, "ceAttackDmgCount");
     ceAttackDmgDice = NumberEdit(ceAttackBox, "ceAttackDmgDice");
     ceAttackDmgBonus = NumberEdit(ceAttackBox, "ceAttackDmgBonus");
-    for (QComboBox* combo : {ceWeaponPerk, ceAttackKind, ceAttackSkill, ceAttackCritTable})
+    for (QComboBox* combo : {ceAttackKind, ceAttackSkill, ceAttackCritTable})
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     QStringList kinds;
     for (const std::string& kind : AttackKindNames())
@@ -177,9 +177,6 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
     CompactControls(this);
 
     // Weapon fields mark the set modified; they reach the weapon at the store.
-    connect(ceWeaponPerk, &QComboBox::currentIndexChanged, this, &TWeaponPanel::ceWasModified);
-    connect(ceWeaponPrice, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
-    connect(ceWeaponWeight, &QLineEdit::textChanged, this, &TWeaponPanel::ceWasModified);
 
     connect(ceAttackList, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) ceAttackListClick();
@@ -234,19 +231,11 @@ TWeaponPanel::TWeaponPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBo
 }
 
 const TWeapon* TWeaponPanel::Weapon() const {
-    if (!weapon_) return nullptr;
-    const TWeapon* current = RuleDocument().Set().Weapons.FindByCode(weaponCode_);
-    return current == weapon_ ? current : nullptr;
-}
-
-void TWeaponPanel::ceWasModified() {
-    if (!filling_) emit Modified();
+    return StillShown(Set().Weapons, weapon_, weaponCode_);
 }
 
 void TWeaponPanel::FillChoices() {
-    const TRuleSet& rules = RuleDocument().Set();
-    const TWeapon* weapon = Weapon();
-    FillPerkChoice(ceWeaponPerk, pgItem, weapon ? weapon->Perk : 0);
+    const TRuleSet& rules = Set();
 
     TStringList kinds;
     for (size_t k = 0; k < AttackKindNames().size(); ++k)
@@ -280,13 +269,11 @@ void TWeaponPanel::ShowElement(const TAtom& element) {
     weaponCode_ = weapon->Code;
 
     FillChoices();
-    SelectCode(ceWeaponPerk, weapon->Perk);
-    ceWeaponPrice->setText(QString::number(weapon->Price));
-    ceWeaponWeight->setText(QString::number(weapon->Weight));
+    ShowGear(weapon->Perk, weapon->Price, weapon->Weight);
 
     ceAttackList->clear();
     for (const TWeaponAttack& attack : weapon->Attacks)
-        ceAttackList->addItem(AttackCaption(attack));
+        ceAttackList->addItem(AttackCaption(Set(), attack));
     if (weapon->AttackCount() == 0) {
         ceAttackBox->hide();
         return;
@@ -306,9 +293,7 @@ void TWeaponPanel::StoreElement(TAtom& element) {
     auto* weapon = dynamic_cast<TWeapon*>(&element);
     // Only the weapon these controls show takes their values.
     if (!weapon || weapon != weapon_) return;
-    weapon->Perk = SelectedCode(ceWeaponPerk, weapon->Perk);
-    StoreInt(ceWeaponPrice, weapon->Price, 0);
-    StoreInt(ceWeaponWeight, weapon->Weight, 0);
+    StoreGear(weapon->Perk, weapon->Price, weapon->Weight);
 }
 
 void TWeaponPanel::ceAttackListClick() {
@@ -331,7 +316,7 @@ void TWeaponPanel::ceAttackListClick() {
     ceAttackDmgCount->setText(QString::number(attack.DmgCount));
     ceAttackDmgDice->setText(QString::number(attack.DmgDice));
     ceAttackDmgBonus->setText(QString::number(attack.DmgBonus));
-    ceAttackList->item(index)->setText(AttackCaption(attack));
+    ceAttackList->item(index)->setText(AttackCaption(Set(), attack));
 }
 
 void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack&)>& change) {
@@ -341,10 +326,10 @@ void TWeaponPanel::StoreAttack(int field, const std::function<void(TWeaponAttack
     if (!weapon || !weapon->IsAttackIndex(index)) return;
     TWeaponAttack attack = weapon->GetAttack(index);
     change(attack);
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("изменение «%1»"),
                MergeKey(field, index),
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).SetAttack(index, attack); });
-    ceAttackList->item(index)->setText(AttackCaption(attack));
+    ceAttackList->item(index)->setText(AttackCaption(Set(), attack));
     emit Modified();
 }
 
@@ -352,12 +337,12 @@ void TWeaponPanel::sbAddAttackClick() {
     const TWeapon* weapon = Weapon();
     if (!weapon) return;
     int index = -1;
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("добавление атаки в «%1»"), 0,
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("добавление атаки в «%1»"), 0,
                [&](TAtom& edited) { index = static_cast<TWeapon&>(edited).AddAttack(); });
     if (index < 0) return;
     {
         QScopedValueRollback<bool> guard(filling_, true);
-        ceAttackList->addItem(AttackCaption(weapon->GetAttack(index)));
+        ceAttackList->addItem(AttackCaption(Set(), weapon->GetAttack(index)));
         ceAttackList->setCurrentRow(index);
     }
     ceAttackBox->show();
@@ -370,7 +355,7 @@ void TWeaponPanel::sbDeleteAttackClick() {
     int index = HighlightedRow(ceAttackList);
     // No line highlighted: nothing is deleted and nothing changed.
     if (!weapon || !weapon->IsAttackIndex(index)) return;
-    EditAtOnce(liWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
+    EditAtOnce(rlWeapons, weapon, weaponCode_, QStringLiteral("удаление атаки из «%1»"), 0,
                [&](TAtom& edited) { static_cast<TWeapon&>(edited).DeleteAttack(index); });
     {
         QScopedValueRollback<bool> guard(filling_, true);

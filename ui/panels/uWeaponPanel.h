@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "uKindPanel.h"
+#include "uItemPanel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,12 +18,13 @@ struct TWeaponAttack;
 // The text of an attack's line in the attack list: its name, or, for an unnamed attack, the kind,
 // " / " and the skill's name when the skill exists, and " (дв. хват)" for a two-handed grip;
 // "(неизвестно)" when all of that is empty.
-QString AttackCaption(const TWeaponAttack& attack);
+QString AttackCaption(const TRuleSet& set, const TWeaponAttack& attack);
 
-class TWeaponPanel : public TKindPanel {
+// The perk, price and weight are those of every piece of gear, placed across the top.
+class TWeaponPanel : public TGearPanel {
     Q_OBJECT
   public:
-    explicit TWeaponPanel(QWidget* parent = nullptr);
+    TWeaponPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
     void ShowElement(const TAtom& element) override;
     void ShowAgain(const TAtom& element) override;
@@ -39,11 +40,7 @@ class TWeaponPanel : public TKindPanel {
     void StoreAttack(int field, const std::function<void(TWeaponAttack&)>& change);
     void sbAddAttackClick();
     void sbDeleteAttackClick();
-    void ceWasModified();
 
-    QComboBox* ceWeaponPerk;
-    QLineEdit* ceWeaponPrice;
-    QLineEdit* ceWeaponWeight;
     QListWidget* ceAttackList;
     QPushButton* sbAddAttack;
     QPushButton* sbDeleteAttack;

@@ -15,18 +15,8 @@ constexpr int kStepWait = 20;
 // The elements a slice counts between two looks at the clock.
 constexpr int64_t kStepElements = 512;
 
-quint64 Key(TListId list, int32_t code) {
+quint64 Key(RuleList list, int32_t code) {
     return (quint64(uint8_t(list)) << 32) | quint32(code);
-}
-
-// The editor's list of a list of the core, which numbers them 0 to 11 in this order (the general
-// data is -1).
-TListId ListIdOf(RuleList list) {
-    static constexpr TListId kLists[] = {liAttributes, liClasses,     liRaces,      liPerks,
-                                         liTraits,     liSkillGroups, liSkills,     liWeapons,
-                                         liArmors,     liItems,       liCritTables, liSpells};
-    const auto i = static_cast<int32_t>(list);
-    return i >= 0 && i < 12 ? kLists[i] : liGeneral;
 }
 
 }  // namespace
@@ -53,8 +43,8 @@ bool TProblemCounter::Pending() const {
     return timer_->isActive() || steps_ != nullptr;
 }
 
-bool TProblemCounter::Marked(TListId list, int32_t code) const {
-    if (list == liCritFault) list = liGeneral, code = 0;  // the table is part of the general data
+bool TProblemCounter::Marked(RuleList list, int32_t code) const {
+    if (list == rlCritFault) list = rlGeneral, code = 0;  // the table is part of the general data
     return marks_.contains(Key(list, code));
 }
 
@@ -128,8 +118,8 @@ void TProblemCounter::Apply(const TProblemCount& count) {
     marks_.clear();
     marks_.reserve(static_cast<qsizetype>(count.Elements.size()) + 1);
     for (const auto& [list, code] : count.Elements)
-        marks_.insert(Key(ListIdOf(list), code));
-    if (count.General) marks_.insert(Key(liGeneral, 0));
+        marks_.insert(Key(list, code));
+    if (count.General) marks_.insert(Key(rlGeneral, 0));
     // The number the validation reports: the faults of the set once its reference check has
     // repaired it. A dead reference is no fault of its own (the check repairs it), only what is
     // missing once it is cleared; its element is marked all the same.

@@ -45,8 +45,8 @@ class TProblemCounter : public QObject {
     int64_t Count() const { return count_; }
     // Whether a count is due or under way (the shown one may be behind the set).
     bool Pending() const;
-    // Whether an element (liGeneral with code 0 for the general data) had a problem.
-    bool Marked(TListId list, int32_t code) const;
+    // Whether an element (rlGeneral with code 0 for the general data) had a problem.
+    bool Marked(RuleList list, int32_t code) const;
 
     // Counts now, at once, whatever the size.
     void CountNow();

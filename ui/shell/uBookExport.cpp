@@ -8,7 +8,8 @@
 
 #include "uBook.h"
 #include "uData.h"
-#include "uMainForm.h"
+#include "uFileCommands.h"
+#include "uRuleDocument.h"
 #include "uRuleSetType.h"
 
 namespace {
@@ -24,8 +25,10 @@ class TWaitCursor {
 
 }  // namespace
 
-TBookExport::TBookExport(TRuleEditForm& form)
-    : form_(form), opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+TBookExport::TBookExport(TRuleDocument& document, TFileCommands& files)
+    : doc_(document),
+      files_(files),
+      opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
 
 QString TBookExport::BookFileName(const QString& ruleFileName) {
     const qsizetype slash = ruleFileName.lastIndexOf(QLatin1Char('/'));
@@ -36,28 +39,29 @@ QString TBookExport::BookFileName(const QString& ruleFileName) {
 }
 
 QString TBookExport::Run() {
-    TRuleDocument& doc = form_.Document();
-    doc.Flush();  // the book shows the set as the user sees it
-    const QString fileName = form_.Dialogs().SaveBookName(
-        &form_, BookFileName(QFile::decodeName(QByteArray::fromStdString(doc.FileName()))));
+    doc_.Flush();  // the book shows the set as the user sees it
+    const QString fileName = files_.Dialogs().SaveBookName(
+        files_.Window(),
+        BookFileName(QFile::decodeName(QByteArray::fromStdString(doc_.FileName()))));
     if (fileName.isEmpty()) return {};
     try {
         TWaitCursor wait;
         // The document's set, which BookMessages leaves exactly as it is: its validation runs on
-        // a copy whenever the reference check would repair something.
-        TRuleSet& ruleSet = RuleSet();
+        // a copy whenever the reference check would repair something, so the set is handed over
+        // writable only because the validation's signature asks so.
+        TRuleSet& ruleSet = const_cast<TRuleSet&>(doc_.Set());
         const TMessageList messages = BookMessages(ruleSet);
         TAtomicFile file(QFile::encodeName(fileName).toStdString());
         WriteRuleBook(ruleSet, messages, [&file](std::string_view piece) { file.Write(piece); });
         file.Commit();
     } catch (const std::exception& error) {
-        form_.Dialogs().Error(&form_, QStringLiteral("Книга правил не сохранена.\n") +
-                                          QString::fromUtf8(error.what()));
+        files_.Dialogs().Error(files_.Window(), QStringLiteral("Книга правил не сохранена.\n") +
+                                                    QString::fromUtf8(error.what()));
         return {};
     }
-    if (form_.Dialogs().Ask(&form_, QStringLiteral("Открыть книгу правил в браузере?")) &&
+    if (files_.Dialogs().Ask(files_.Window(), QStringLiteral("Открыть книгу правил в браузере?")) &&
         !opener_(QUrl::fromLocalFile(fileName)))
-        form_.Dialogs().Error(&form_,
-                              QStringLiteral("Не удалось открыть книгу правил в браузере."));
+        files_.Dialogs().Error(files_.Window(),
+                               QStringLiteral("Не удалось открыть книгу правил в браузере."));
     return fileName;
 }

@@ -7,20 +7,22 @@
 #include <functional>
 
 class QUrl;
-class TRuleEditForm;
+class TFileCommands;
+class TRuleDocument;
 
 class TBookExport {
   public:
     // Opens a page in the desktop's browser; false when that failed.
     using TOpener = std::function<bool(const QUrl& url)>;
 
-    explicit TBookExport(TRuleEditForm& form);
+    // Writes the book of the document's set, asking through the file commands' dialogs.
+    TBookExport(TRuleDocument& document, TFileCommands& files);
 
     // Replaces the way the page is opened (tests put in their own).
     void SetOpener(TOpener opener) { opener_ = std::move(opener); }
 
     // The command: makes the panels' pending edits a step, asks for the file name through the
-    // window's dialogs, writes the book and offers to open it. Returns the file written, empty
+    // dialogs seam, writes the book and offers to open it. Returns the file written, empty
     // when the user cancelled or the write failed (the failure is shown in an error box).
     QString Run();
 
@@ -28,6 +30,7 @@ class TBookExport {
     static QString BookFileName(const QString& ruleFileName);
 
   private:
-    TRuleEditForm& form_;
+    TRuleDocument& doc_;
+    TFileCommands& files_;
     TOpener opener_;
 };

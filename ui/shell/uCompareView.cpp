@@ -25,7 +25,7 @@
 
 namespace {
 
-quint64 MarkKey(TListId list, int32_t code) {
+quint64 MarkKey(RuleList list, int32_t code) {
     return (quint64(uint8_t(list)) << 32) | quint32(code);
 }
 
@@ -71,7 +71,7 @@ void TCompareSession::Refresh() {
         switch (c.Op) {
             case TChangeOp::Changed:
                 if (c.List == rlGeneral)
-                    marks_[InFaultTable(c) ? MarkKey(liCritFault, 0) : MarkKey(liGeneral, 0)] =
+                    marks_[InFaultTable(c) ? MarkKey(rlCritFault, 0) : MarkKey(rlGeneral, 0)] =
                         TRuleTreeModel::TCompareMark::Changed;
                 else if (c.Element)
                     marks_.emplace(MarkKey(EditorList(c.List), c.Element->Code),
@@ -91,7 +91,7 @@ void TCompareSession::Refresh() {
     emit Refreshed();
 }
 
-TRuleTreeModel::TCompareMark TCompareSession::Mark(TListId list, int32_t code) const {
+TRuleTreeModel::TCompareMark TCompareSession::Mark(RuleList list, int32_t code) const {
     const auto it = marks_.find(MarkKey(list, code));
     return it == marks_.end() ? TRuleTreeModel::TCompareMark::None : it->second;
 }
@@ -103,11 +103,11 @@ int TCompareSession::LostInKind(int32_t kind) const {
 
 std::vector<const TDiffChange*> TCompareSession::ChangesOf(TElementRef ref) const {
     std::vector<const TDiffChange*> found;
-    const TAtom* element = ref.List == liGeneral ? nullptr : doc_.Element(ref);
+    const TAtom* element = ref.List == rlGeneral ? nullptr : doc_.Element(ref);
     for (const TDiffChange& c : changes_) {
         if (c.Op == TChangeOp::Removed || c.Op == TChangeOp::Order) continue;
-        const bool match = ref.List == liGeneral     ? c.List == rlGeneral && !InFaultTable(c)
-                           : ref.List == liCritFault ? InFaultTable(c)
+        const bool match = ref.List == rlGeneral     ? c.List == rlGeneral && !InFaultTable(c)
+                           : ref.List == rlCritFault ? InFaultTable(c)
                                                      : element && c.Element == element;
         if (match) found.push_back(&c);
     }
@@ -156,7 +156,7 @@ void TCompareSession::TakeValue(const TDiffChange& change) {
                      QStringLiteral("значение из другой версии: ") + FieldCaption(list, path));
     if (list == rlGeneral) {
         if (path.starts_with("CritFaultTable"))
-            step.Edit({liCritFault, 0});
+            step.Edit({rlCritFault, 0});
         else
             step.General();
         const TValue target = ValueAt(doc_.Set(), rlGeneral, nullptr, path);
@@ -189,7 +189,7 @@ void TCompareSession::TakeValue(const TDiffChange& change) {
 
 void TCompareSession::TakeElement(TElementRef ref) {
     doc_.Flush();
-    if (ref.List == liGeneral) {
+    if (ref.List == rlGeneral) {
         TRuleChange step(doc_, QStringLiteral("общие данные из другой версии"));
         TFieldList mine, theirs;
         GeneralType().Fields(&step.General(), mine);
@@ -202,7 +202,7 @@ void TCompareSession::TakeElement(TElementRef ref) {
     }
     const TAtom* element = doc_.Element(ref);
     if (!element) return;
-    const TAtom* other = ref.List == liCritFault
+    const TAtom* other = ref.List == rlCritFault
                              ? &other_->CritFaultTable
                              : ElementOfCode(*other_, CoreList(ref.List), element->Code);
     TRuleChange step(doc_, QStringLiteral("«%1» из другой версии").arg(ToQt(element->Name)));
@@ -355,7 +355,7 @@ TElementRef TComparePanel::SelectedRef() const {
     const TElementRef ref = form_.TreeModel()->RefOf(node);
     if (!ref.IsValid() && node.isValid() && TRuleTreeModel::Value(node) == rkGeneral &&
         !form_.TreeModel()->parent(node).isValid())
-        return {liGeneral, 0};
+        return {rlGeneral, 0};
     return ref;
 }
 
@@ -452,7 +452,7 @@ void TCompareMode::Start(std::unique_ptr<TRuleSet> other, const QString& otherNa
     session_ = std::make_unique<TCompareSession>(form_.Document(), std::move(other), otherName);
     TCompareSession* session = session_.get();
     form_.TreeModel()->SetCompareMarks(
-        [session](TListId list, int32_t code) { return session->Mark(list, code); },
+        [session](RuleList list, int32_t code) { return session->Mark(list, code); },
         [session](int32_t kind) { return session->LostInKind(kind); });
     panel_ = new TComparePanel(form_, *session_);
     form_.addDockWidget(Qt::BottomDockWidgetArea, panel_);
@@ -511,9 +511,7 @@ std::unique_ptr<TRuleEditForm> StartDiffEditor(const QString& oldName, const QSt
     }
     auto form = std::make_unique<TRuleEditForm>();
     form->CreateSecondaryWindows();
-    form->Document().Replace(std::move(newer));
-    form->UpdateCaption();
-    form->SetSaveEnabled(false);
+    form->Document().Replace(std::move(newer));  // the caption and Save follow it
     if (auto* mode = form->findChild<TCompareMode*>()) mode->Start(std::move(older), oldName);
     GiveRoomForPanel(*form);
     form->show();

@@ -34,11 +34,11 @@ class TCompareSession : public QObject {
     const QString& OtherName() const { return otherName_; }
     // The diff from the other version to the document, as it was at the last Refresh.
     const std::vector<TDiffChange>& Changes() const { return changes_; }
-    // The mark of an element of the document (liGeneral, 0 for the general data).
-    TRuleTreeModel::TCompareMark Mark(TListId list, int32_t code) const;
+    // The mark of an element of the document (rlGeneral, 0 for the general data).
+    TRuleTreeModel::TCompareMark Mark(RuleList list, int32_t code) const;
     // How many elements of the lists of a kind of the tree the document lost.
     int LostInKind(int32_t kind) const;
-    // The changes about one element of the document (the general data for liGeneral), in order.
+    // The changes about one element of the document (the general data for rlGeneral), in order.
     std::vector<const TDiffChange*> ChangesOf(TElementRef ref) const;
     // The elements the document no longer has, in the diff's order.
     std::vector<const TDiffChange*> Removed() const;

@@ -8,11 +8,12 @@
 #include <QVBoxLayout>
 
 #include "uDesktop.h"
+#include "uFileCommands.h"
 #include "uKernel.h"
-#include "uMainForm.h"
+#include "uRuleSetType.h"
 
-TCreateForm::TCreateForm(TRuleEditForm* mainForm)
-    : QWidget(mainForm, Qt::Dialog), mainForm_(mainForm) {
+TCreateForm::TCreateForm(QWidget* window, TFileCommands& files)
+    : QWidget(window, Qt::Dialog), files_(files) {
     setObjectName(QStringLiteral("CreateForm"));
     setWindowTitle(QStringLiteral("Новый набор правил"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -65,17 +66,14 @@ void TCreateForm::showEvent(QShowEvent* event) {
 }
 
 void TCreateForm::sbOKClick() {
-    if (!mainForm_->SaveIfNeeded(false, true, false)) return;
     auto ruleSet = std::make_unique<TRuleSet>();
     if (rbKernel2->isChecked()) {
         BuildStandardKernel(*ruleSet);
         ruleSet->BaseVersion = W("ядро 2.01");
     }
-    // The document takes the new set with an empty history; the tree follows it.
-    mainForm_->Document().Replace(std::move(ruleSet));
-    mainForm_->SetSaveEnabled(mainForm_->Document().Modified());
-    // The caption names the new set, so the file it shows is the one a save would ask for.
-    mainForm_->UpdateCaption();
+    // After the save prompt the document takes the new set with an empty history; the tree, the
+    // caption and Save follow it.
+    if (!files_.New(std::move(ruleSet))) return;
     close();
 }
 

@@ -4,12 +4,13 @@
 #include <QWidget>
 
 class QRadioButton;
-class TRuleEditForm;
+class TFileCommands;
 
 class TCreateForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TCreateForm(TRuleEditForm* mainForm);
+    // A dialog of the window; the new set goes through the file commands.
+    TCreateForm(QWidget* window, TFileCommands& files);
 
   public slots:
     void sbOKClick();
@@ -19,7 +20,7 @@ class TCreateForm : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    TRuleEditForm* mainForm_;
+    TFileCommands& files_;
     QRadioButton* rbKernel1;
     QRadioButton* rbKernel2;
 };

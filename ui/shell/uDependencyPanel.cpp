@@ -33,19 +33,19 @@ QString FieldWord(RuleList list, const TFieldPath& path) {
 }  // namespace
 
 TElementRef RefOfNode(const TGraphNode& node) {
-    const TListId list = node.List == rlAttributes ? liAttributes
-                         : node.List == rlSkills   ? liSkills
-                                                   : liSpells;
+    const RuleList list = node.List == rlAttributes ? rlAttributes
+                          : node.List == rlSkills   ? rlSkills
+                                                    : rlSpells;
     return {list, node.Index};
 }
 
 RuleList RuleListOfRef(TElementRef ref) {
     switch (ref.List) {
-        case liAttributes:
+        case rlAttributes:
             return rlAttributes;
-        case liSkills:
+        case rlSkills:
             return rlSkills;
-        case liSpells:
+        case rlSpells:
             return rlSpells;
         default:
             return rlGeneral;
@@ -150,7 +150,7 @@ void TDependencyPanel::Refresh() {
         const TElementRef ref = TFormulaField::ElementOfName(set, name);
         if (!ref.IsValid()) {
             AddLine(ToQt(name) + QStringLiteral(" — неизвестное имя"), {}, true);
-        } else if (ref.List == liGeneral) {
+        } else if (ref.List == rlGeneral) {
             AddLine(ToQt(name) + QStringLiteral(" — уровень персонажа"), ref);
         } else {
             const TAtom* used = ElementAt(set, RuleListOfRef(ref), ref.Index);

@@ -17,7 +17,7 @@
 #include <QWindow>
 
 #include "uApplication.h"
-#include "uCommandMenu.h"
+#include "uFileCommands.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
 #include "uWindows.h"
@@ -68,24 +68,20 @@ std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName) {
     if (!RecoveryFolder().isEmpty()) {
         auto* recovery = new TRecovery(form->Document(), RecoveryFolder(), form.get());
         recovered = recovery->OfferRecovery(form->Dialogs(), form.get());
-        if (recovered) {
-            form->UpdateCaption();
-            form->SetSaveEnabled(true);
-        }
     }
     // A recovered set stays the one shown; the file named on the command line waits.
     if (!recovered && !fileName.isEmpty()) form->Desktop()->OpenNamed(fileName);
     return form;
 }
 
-TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(EditorSettings()) {
+TDesktop::TDesktop(QWidget* form, TFileCommands& files)
+    : QObject(form), form_(form), files_(files), recent_(EditorSettings()) {
     // The icon of the desktop entry; the secondary windows and boxes take their parent's.
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/app/%1.png").arg(size));
     form->setWindowIcon(icon);
     AddKeys();
-    new TCommandMenu(form);
 
     recentMenu_ = new QMenu(form);
     recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
@@ -103,10 +99,9 @@ TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(Ed
     // (which would take a path as text): the application's events are looked at before them.
     form->setAcceptDrops(true);
     qApp->installEventFilter(this);
-    connect(form, &TRuleEditForm::FileUsed, this, &TDesktop::FileUsed);
+    connect(&files_, &TFileCommands::FileUsed, this, &TDesktop::FileUsed);
 
     RestoreWindowState();
-    TWindows::Instance().Add(form);
 }
 
 void TDesktop::AddKeys() {
@@ -151,18 +146,18 @@ void TDesktop::FileUsed(const QString& fileName) {
 void TDesktop::OpenNamed(const QString& fileName) {
     const QString file = TRecentFiles::Normalized(fileName);
     if (!QFileInfo::exists(file)) {
-        form_->Dialogs().Error(form_,
+        files_.Dialogs().Error(form_,
                                QStringLiteral("Файл ") + file + QStringLiteral(" не найден"));
         return;
     }
-    if (!form_->SaveIfNeeded(false, true, false)) return;
-    form_->OpenFile(file);
+    if (!files_.SaveIfNeeded(false, true, false)) return;
+    files_.Open(file);
 }
 
 void TDesktop::OpenRecent(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) {
         recent_.Remove(fileName);
-        form_->Dialogs().Error(form_, QStringLiteral("Файл ") + fileName +
+        files_.Dialogs().Error(form_, QStringLiteral("Файл ") + fileName +
                                           QStringLiteral(" не найден. Он убран из списка "
                                                          "недавних файлов."));
         return;
@@ -226,7 +221,8 @@ void TDesktop::RestoreWindowState() {
     if (!geometry.isEmpty())
         form_->restoreGeometry(geometry);
     else  // the first start: once laid out, as large as the panels need
-        QTimer::singleShot(0, form_, [form = form_] { form->GrowToFitPanels(); });
+        QTimer::singleShot(0, form_,
+                           [form = form_] { QMetaObject::invokeMethod(form, "GrowToFitPanels"); });
     form_->resize(form_->size().expandedTo(form_->minimumSize()));
     for (QSplitter* splitter : form_->findChildren<QSplitter*>()) {
         if (splitter->objectName().isEmpty()) continue;

@@ -12,6 +12,7 @@
 class QMenu;
 class QMimeData;
 class QWidget;
+class TFileCommands;
 class TRuleEditForm;
 
 // Escape closes the window, as it closes a dialog.
@@ -27,7 +28,8 @@ class TDesktop : public QObject {
   public:
     // Gives the window its keys, the recent-files menu and file drops, and puts it where the last
     // run left it.
-    explicit TDesktop(TRuleEditForm* form);
+    // Opening goes through the file commands.
+    TDesktop(QWidget* form, TFileCommands& files);
 
     TRecentFiles& RecentFiles() { return recent_; }
     QMenu* RecentMenu() const { return recentMenu_; }
@@ -58,7 +60,8 @@ class TDesktop : public QObject {
     void FillRecentMenu();
     bool DragEvent(QWidget* target, QEvent* event);
 
-    TRuleEditForm* form_;
+    QWidget* form_;
+    TFileCommands& files_;
     TRecentFiles recent_;
     QMenu* recentMenu_ = nullptr;
 };

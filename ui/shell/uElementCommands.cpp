@@ -71,7 +71,7 @@ std::vector<TElementRef> TElementCommands::SelectedElements() const {
     std::vector<TElementRef> elements;
     auto take = [&](const QModelIndex& node) {
         const TElementRef ref = form_->TreeModel()->RefOf(node);
-        if (ref.IsValid() && ref.List < kListCount &&
+        if (IsElementList(ref.List) &&
             std::find(elements.begin(), elements.end(), ref) == elements.end())
             elements.push_back(ref);
     };

@@ -100,7 +100,7 @@ void TFindPanel::Search() {
 
 void TFindPanel::Choose(QListWidgetItem* item) {
     if (!item) return;
-    emit Chosen({TListId(item->data(kListRole).toInt()), item->data(kIndexRole).toInt()});
+    emit Chosen({RuleList(item->data(kListRole).toInt()), item->data(kIndexRole).toInt()});
 }
 
 bool TFindPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -6,8 +6,8 @@
 
 namespace {
 
-TText& IdentOf(TAtom& element, TListId list) {
-    return list == liAttributes ? static_cast<TAttribute&>(element).Ident
+TText& IdentOf(TAtom& element, RuleList list) {
+    return list == rlAttributes ? static_cast<TAttribute&>(element).Ident
                                 : static_cast<TSkill&>(element).Ident;
 }
 
@@ -21,10 +21,10 @@ TIdentRename PrepareIdentRename(const TRuleDocument& document, TElementRef ref,
                                 const QString& typed, bool final, TDialogs& dialogs,
                                 QWidget* parent) {
     TIdentRename rename;
-    if (ref.List != liAttributes && ref.List != liSkills) return rename;
+    if (ref.List != rlAttributes && ref.List != rlSkills) return rename;
     const TAtom* element = document.Element(ref);
     if (!element) return rename;
-    const RuleList list = ref.List == liAttributes ? rlAttributes : rlSkills;
+    const RuleList list = ref.List == rlAttributes ? rlAttributes : rlSkills;
     rename.NewIdent = FromQt(typed);
     // Most stores leave the Ident as it was: then the set is not walked at all.
     const std::string_view old =
@@ -45,7 +45,7 @@ TIdentRename PrepareIdentRename(const TRuleDocument& document, TElementRef ref,
 }
 
 bool ApplyIdentRename(TRuleChange& step, const TIdentRename& rename, TAtom& element) {
-    const TElementRef self{rename.Plan.List == rlAttributes ? liAttributes : liSkills,
+    const TElementRef self{rename.Plan.List == rlAttributes ? rlAttributes : rlSkills,
                            rename.Plan.Index};
     if (rename.Wait) {
         IdentOf(element, self.List) = rename.Plan.OldIdent;

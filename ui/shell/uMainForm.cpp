@@ -33,18 +33,21 @@
 
 #include "uAboutForm.h"
 #include "uBookExport.h"
+#include "uCommandMenu.h"
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
 #include "uElementCommands.h"
+#include "uElementEditor.h"
 #include "uElidedTips.h"
+#include "uFileCommands.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
 #include "uIdentRename.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
+#include "uPanelUtils.h"
 #include "uProblemCount.h"
-#include "uQtUtils.h"
 #include "uRuleTree.h"
 #include "uSheetView.h"
 #include "uTabOrder.h"
@@ -94,8 +97,8 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
       doc_(document ? *document : RuleDocument()),
-      dialogs_(std::make_unique<TStdDialogs>()),
-      bookExport_(std::make_unique<TBookExport>(*this)) {
+      files_(new TFileCommands(doc_, this)),
+      bookExport_(std::make_unique<TBookExport>(doc_, *files_)) {
     InitEditorResources();
     setObjectName(QStringLiteral("RuleEditForm"));
 
@@ -114,7 +117,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
         ResourceIcon(QStringLiteral(":/icons/tree2.png"), QStringLiteral(":/icons/tree3.png")));
     problems_ = new TProblemCounter(doc_, this);
     model_->SetProblemMarks(
-        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+        [this](RuleList list, int32_t code) { return problems_->Marked(list, code); });
     connect(problems_, &TProblemCounter::Counted, this, &TRuleEditForm::ShowProblemCount);
     ShowProblemCount(-1);
     tree_ = new QTreeView(central);
@@ -157,10 +160,9 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(left);
-    auto* right = new QWidget(central);
-    panelArea_ = right;
-    BuildPanels(right);
-    splitter_->addWidget(right);
+    BuildPanels();
+    panelArea_ = editor_;
+    splitter_->addWidget(editor_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
@@ -173,15 +175,16 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     idleCommit_->setInterval(800);
     connect(idleCommit_, &QTimer::timeout, this, &TRuleEditForm::IdleCommit);
     // Undo and redo in the panels' own fields reach the history: see UndoKey.
-    for (QWidget* field : right->findChildren<QWidget*>())
+    for (QWidget* field : editor_->findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
             field->installEventFilter(this);
 
     TElidedTips::WatchAll(this);
     // Tab follows the fields as they stand in each box.
-    for (QWidget* box : {static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(editor_->BaseBox1), static_cast<QWidget*>(editor_->BaseBox2)})
         TTabOrderByPlace::Keep(box);
-    for (TKindPanel* box : advBoxes_)
+    for (TKindPanel* box : editor_->AdvBoxes)
         TTabOrderByPlace::Keep(box);
     ApplyScreenSize();
     UpdateCaption();
@@ -189,9 +192,14 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     SignAnimated = false;
     ConnectDocument();
     BuildTree(doc_.Set());
-    desktop_ = new TDesktop(this);
+    desktop_ = new TDesktop(this, *files_);
+    TWindows::Instance().Add(this);
+    // A file another window shows already is brought to the front there.
+    files_->SetShownElsewhere(
+        [this](const QString& fileName) { return TWindows::BringToFront(fileName, this); });
     new TElementCommands(this);
     new TCompareMode(*this);  // the compare commands and view
+    new TCommandMenu(this);   // every command of the window with its key
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -202,9 +210,20 @@ TRuleEditForm::~TRuleEditForm() {
 void TRuleEditForm::ConnectDocument() {
     doc_.SetCommitter([this] { CommitNode(tree_->currentIndex(), true); });
     connect(&doc_, &TRuleDocument::SetReplaced, this, [this] { BuildTree(doc_.Set()); });
-    connect(&doc_, &TRuleDocument::ModifiedChanged, this, [this](bool modified) {
+    // The caption and Save follow the file name and the modified mark.
+    auto follow = [this] {
         UpdateCaption();
-        sbSave_->setEnabled(modified);
+        sbSave_->setEnabled(doc_.Modified());
+    };
+    connect(&doc_, &TRuleDocument::ModifiedChanged, this, follow);
+    connect(&doc_, &TRuleDocument::FileNameChanged, this, follow);
+    connect(files_, &TFileCommands::Settled, this, [this] { AskBeforeOpen = true; });
+    connect(files_, &TFileCommands::FileUsed, this, &TRuleEditForm::FileUsed);
+    connect(files_, &TFileCommands::Reading, this, [this](bool reading) {
+        if (reading)
+            setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
+        else
+            UpdateCaption();
     });
     connect(&doc_, &TRuleDocument::ElementInserted, this, [this](TElementRef ref) {
         if (!model_->Inserted(ref)) RebuildTree();
@@ -260,7 +279,7 @@ void TRuleEditForm::ConnectDocument() {
 
 bool TRuleEditForm::OwnOrigin(const QObject* origin) const {
     if (origin == this) return true;
-    for (const TKindPanel* panel : advBoxes_)
+    for (const TKindPanel* panel : editor_->AdvBoxes)
         if (origin == panel) return true;
     return false;
 }
@@ -391,146 +410,13 @@ void TRuleEditForm::BuildToolBar() {
     bar->addWidget(animSign_);
 }
 
-void TRuleEditForm::BuildPanels(QWidget* right) {
-    auto* column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-
-    // The common panel area: exactly one of three boxes is visible.
-    auto* common = new QWidget(right);
-    common->setObjectName(QStringLiteral("pCommon"));
-    auto* commonLayout = new QVBoxLayout(common);
-    commonLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* box0 = new QGroupBox(common);
-    box0->setObjectName(QStringLiteral("ceBaseBox0"));
-    auto* box0Layout = new QVBoxLayout(box0);
-    auto* groupNotice =
-        new QLabel(QStringLiteral("Выбранный элемент является группой и не редактируется "), box0);
-    groupNotice->setAlignment(Qt::AlignCenter);
-    groupNotice->setWordWrap(true);
-    groupNotice->setStyleSheet(QStringLiteral("color: grey;"));
-    box0Layout->addWidget(groupNotice);
-    baseBox0_ = box0;
-
-    baseBox1_ = new QGroupBox(QStringLiteral(" Элемент правил "), common);
-    baseBox1_->setObjectName(QStringLiteral("ceBaseBox1"));
-    auto* box1Layout = new QVBoxLayout(baseBox1_);
-    box1Layout->setSpacing(2);
-
-    // The row of the standard flag, the fixed flag and the code, covered by the notice pStd
-    // unless the master edition lets the user change them.
-    auto* rowStack = new QStackedWidget(baseBox1_);
-    rowStack->setObjectName(QStringLiteral("pCodeRow"));
-    auto* row = new QWidget(rowStack);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    ceStandart_ = new QCheckBox(QStringLiteral("Cтандарт"), row);
-    ceStandart_->setObjectName(QStringLiteral("ceStandart"));
-    ceFixed_ = new QCheckBox(QStringLiteral("Фиксирован"), row);
-    ceFixed_->setObjectName(QStringLiteral("ceFixed"));
-    auto* lbCode = new QLabel(QStringLiteral("Внутренний код"), row);
-    lbCode->setObjectName(QStringLiteral("lbCode"));
-    ceCode_ = new QLabel(row);
-    ceCode_->setObjectName(QStringLiteral("ceCode"));
-    ceCode_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont bold = ceCode_->font();
-    bold.setBold(true);
-    ceCode_->setFont(bold);
-    ceCode_->setMinimumWidth(
-        ceCode_->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")));
-    ceEnterCode_ = new QLineEdit(row);
-    ceEnterCode_->setObjectName(QStringLiteral("ceEnterCode"));
-    ceEnterCode_->setFont(bold);
-    ceEnterCode_->setAlignment(Qt::AlignRight);
-    FitAnyNumber(ceEnterCode_);
-    GuardEdit(ceEnterCode_);
-    ceEnterCode_->hide();
-    rowLayout->addWidget(ceStandart_);
-    rowLayout->addWidget(ceFixed_);
-    rowLayout->addStretch(1);
-    rowLayout->addWidget(lbCode);
-    rowLayout->addWidget(ceCode_);
-    rowLayout->addWidget(ceEnterCode_);
-    pStd_ = new QLabel(rowStack);
-    pStd_->setObjectName(QStringLiteral("pStd"));
-    pStd_->setAlignment(Qt::AlignCenter);
-    pStd_->setFrameShape(QFrame::StyledPanel);
-    pStd_->setFrameShadow(QFrame::Sunken);
-    pStd_->setText(QStringLiteral("Пользовательский элемент правил"));
-    rowStack->addWidget(row);
-    rowStack->addWidget(pStd_);
-    rowStack->setCurrentWidget(MasterEdition ? row : static_cast<QWidget*>(pStd_));
-    pStd_->setVisible(!MasterEdition);
-    rowStack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    box1Layout->addWidget(rowStack);
-
-    ceName_ = new QLineEdit(baseBox1_);
-    ceName_->setObjectName(QStringLiteral("ceName"));
-    GuardEdit(ceName_);
-    ceDescription_ = new QPlainTextEdit(baseBox1_);
-    ceDescription_->setObjectName(QStringLiteral("ceDescription"));
-    ceDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    GuardMemo(ceDescription_);
-    auto* lbName = new QLabel(QStringLiteral("Название"), baseBox1_);
-    lbName->setBuddy(ceName_);
-    auto* lbDescription = new QLabel(QStringLiteral("Описание"), baseBox1_);
-    lbDescription->setBuddy(ceDescription_);
-    box1Layout->addWidget(lbName);
-    box1Layout->addWidget(ceName_);
-    box1Layout->addWidget(lbDescription);
-    box1Layout->addWidget(ceDescription_, 1);
-
-    connect(ceStandart_, &QCheckBox::clicked, this, &TRuleEditForm::ceWasModified);
-    connect(ceFixed_, &QCheckBox::clicked, this, &TRuleEditForm::ceWasModified);
-    connect(ceEnterCode_, &QLineEdit::textChanged, this, &TRuleEditForm::ceWasModified);
-    connect(ceDescription_, &QPlainTextEdit::textChanged, this, &TRuleEditForm::ceWasModified);
-    connect(ceName_, &QLineEdit::textChanged, this, &TRuleEditForm::ceNameChange);
-
-    baseBox2_ = new TGeneralBox(common);
-    connect(baseBox2_, &TGeneralBox::Modified, this, &TRuleEditForm::ceWasModified);
-
-    commonLayout->addWidget(baseBox0_);
-    commonLayout->addWidget(baseBox1_);
-    commonLayout->addWidget(baseBox2_);
-    baseBox1_->hide();
-    baseBox2_->hide();
-
-    // The kind panel area: exactly one of thirteen boxes is visible. The area scrolls when a box
-    // needs more height than the window gives it.
-    auto* scroll = new QScrollArea(right);
-    scroll->setObjectName(QStringLiteral("pKindArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No stop of its own for Tab: it goes from the description straight to the box's first
-    // field, and the area scrolls to whichever field has the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* kinds = new QWidget(scroll);
-    auto* kindLayout = new QVBoxLayout(kinds);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    for (int adv = 0; adv <= 12; ++adv) {
-        TKindPanel* panel = CreateKindPanel(adv, kinds);
-        advBoxes_[static_cast<size_t>(adv)] = panel;
-        kindLayout->addWidget(panel);
-        panel->setVisible(adv == 0);
-        connect(panel, &TKindPanel::Modified, this, &TRuleEditForm::ceWasModified);
-    }
-    advBox12_ = static_cast<TGeneralAdvPanel*>(advBoxes_[12]);
-    // Every one-line edit of the panels takes a text of any length: the toolkit's default limit
-    // of 32767 characters would cut a longer text of a loaded set when its element is stored.
-    // Edits with a limit of their own (an attack name, the stamp) keep it.
-    constexpr int kDefaultMaxLength = 32767;
-    for (QLineEdit* edit : right->findChildren<QLineEdit*>())
-        if (edit->maxLength() == kDefaultMaxLength)
-            edit->setMaxLength(std::numeric_limits<int>::max());
-    scroll->setWidget(kinds);
-
-    // The sheet of a list stands in the kind area's place when a root or a folder is selected.
-    sheet_ = new TSheetView(doc_, right);
-    sheet_->hide();
+void TRuleEditForm::BuildPanels() {
+    editor_ = new TElementEditor(doc_, this);
+    connect(editor_, &TElementEditor::Modified, this, &TRuleEditForm::ceWasModified);
+    connect(editor_, &TElementEditor::NameEdited, this, &TRuleEditForm::ceNameChange);
+    sheet_ = editor_->Sheet;
     sheet_->Model()->SetProblemMarks(
-        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+        [this](RuleList list, int32_t code) { return problems_->Marked(list, code); });
     connect(problems_, &TProblemCounter::Counted, sheet_->Table()->viewport(),
             qOverload<>(&QWidget::update));
     connect(sheet_, &TSheetView::OpenRequested, this, [this](TElementRef ref) {
@@ -547,39 +433,10 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     connect(sheet_, &TSheetView::PasteElementsRequested, this, [this] {
         if (auto* commands = findChild<TElementCommands*>()) commands->Paste();
     });
-    column->addWidget(common, 0);
-    column->addWidget(scroll, 1);
-    column->addWidget(sheet_, 1);
-
-    commonArea_ = common;
-    kindArea_ = scroll;
-    FitPanels();
 }
 
 void TRuleEditForm::FitPanels() {
-    // The sizes follow the font: the common area is as high as its tallest box needs, with the
-    // descriptions showing a few lines, and the panels are as wide as their widest box needs,
-    // the kind area's scroll bar included, so that no field is cut off.
-    if (!commonArea_) return;  // a change of font while the window is being built
-    constexpr int kMemoLines = 3;
-    for (QPlainTextEdit* memo : commonArea_->findChildren<QPlainTextEdit*>())
-        memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * kMemoLines +
-                               2 * (memo->frameWidth() + int(memo->document()->documentMargin())));
-    int height = 0;
-    int width = 0;
-    for (QWidget* box :
-         {baseBox0_, static_cast<QWidget*>(baseBox1_), static_cast<QWidget*>(baseBox2_)}) {
-        height = std::max(height, box->minimumSizeHint().height());
-        width = std::max(width, box->minimumSizeHint().width());
-    }
-    // Beside a sheet the common area shows only its notice, so the sheet gets the height.
-    if (sheet_ && sheet_->isVisibleTo(panelArea_)) height = baseBox0_->minimumSizeHint().height();
-    commonArea_->setFixedHeight(height);
-    const int scrollBar =
-        kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);
-    for (TKindPanel* panel : advBoxes_)
-        width = std::max(width, panel->minimumSizeHint().width() + scrollBar);
-    panelArea_->setMinimumWidth(width);
+    if (editor_) editor_->FitPanels();  // not while the window is being built
 }
 
 void TRuleEditForm::changeEvent(QEvent* event) {
@@ -595,10 +452,10 @@ void TRuleEditForm::showEvent(QShowEvent* event) {
 }
 
 void TRuleEditForm::GrowToFitPanels() {
-    auto* area = qobject_cast<QScrollArea*>(kindArea_);
+    auto* area = qobject_cast<QScrollArea*>(editor_ ? editor_->KindArea() : nullptr);
     if (!area) return;
     int need = 0;
-    for (TKindPanel* panel : advBoxes_)
+    for (TKindPanel* panel : editor_->AdvBoxes)
         need = std::max(need, panel->sizeHint().height());
     const int extra = std::max(0, need - area->viewport()->height());
     // As wide as the tool bar needs, so that none of its commands waits behind its overflow.
@@ -634,12 +491,15 @@ TAboutForm* TRuleEditForm::AboutForm() {
 }
 
 TValidateForm* TRuleEditForm::ValidateForm() {
-    if (!validateForm_) validateForm_ = new TValidateForm(this);
+    if (!validateForm_) {
+        validateForm_ = new TValidateForm(this, doc_);
+        connect(validateForm_, &TValidateForm::AnchorChosen, this, &TRuleEditForm::SelectAnchor);
+    }
     return validateForm_;
 }
 
 TCreateForm* TRuleEditForm::CreateForm() {
-    if (!createForm_) createForm_ = new TCreateForm(this);
+    if (!createForm_) createForm_ = new TCreateForm(this, *files_);
     return createForm_;
 }
 
@@ -655,6 +515,20 @@ QModelIndex TRuleEditForm::ChildWithValue(const QModelIndex& parent, int32_t val
     return model_->ChildWithValue(parent, value);
 }
 
+void TRuleEditForm::SelectAnchor(int32_t kind, int32_t node, int32_t subNode) {
+    QModelIndex found = ChildWithValue(QModelIndex(), kind);
+    if (!found.isValid()) return;
+    if (node != 0) {
+        found = ChildWithValue(found, node);
+        if (!found.isValid()) return;
+        if (subNode != 0) {
+            found = ChildWithValue(found, subNode);
+            if (!found.isValid()) return;
+        }
+    }
+    SelectNode(found);
+}
+
 // ---- caption and modified mark -------------------------------------------------------------
 
 // The caption follows the modified mark: it changes when the set becomes modified (the first edit
@@ -664,10 +538,6 @@ void TRuleEditForm::UpdateCaption() {
     setWindowTitle(TitleText(kTitle + QStringLiteral(" [") +
                              (doc_.Modified() ? QStringLiteral("*") : QString()) + name +
                              QStringLiteral("]")));
-}
-
-void TRuleEditForm::SetSaveEnabled(bool enabled) {
-    sbSave_->setEnabled(enabled);
 }
 
 void TRuleEditForm::ceWasModified() {
@@ -733,16 +603,12 @@ bool TRuleEditForm::IsFolderNode(const QModelIndex& node) const {
     return node.isValid() && node == CurrentGroupNode && HasFolders(CurrentKind);
 }
 
-TAtom* TRuleEditForm::FindElement(const QModelIndex& node) const {
-    return model_->Element(node);
-}
-
 void TRuleEditForm::ShowRootFields() {
     QScopedValueRollback<bool> loading(Loading, true);
-    ceStandart_->setChecked(false);
-    ceName_->clear();
-    ceDescription_->clear();
-    ceCode_->setText(QString::number(CurrentKind));
+    editor_->Standard->setChecked(false);
+    editor_->Name->clear();
+    editor_->Description->clear();
+    editor_->Code->setText(QString::number(CurrentKind));
 }
 
 void TRuleEditForm::TreeChange(const QModelIndex& node) {
@@ -771,37 +637,37 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         CurrentKind = NodeValue(root);
     }
     const TKindInfo* kind = KindInfo(CurrentKind);
-    baseBox1_->setTitle(QStringLiteral(" ") + (kind ? kind->ElementCaption : QString()) +
-                        QStringLiteral(" "));
+    editor_->BaseBox1->setTitle(QStringLiteral(" ") + (kind ? kind->ElementCaption : QString()) +
+                                QStringLiteral(" "));
     if (second != CurrentGroupNode) {
         CurrentGroupNode = second;
         CurrentGroup = NodeValue(second);
     }
 
-    ShowSheet(liNone, 0);
+    ShowSheet(rlNone, 0);
     if (node == root) {
         ShowRootFields();
         if (CurrentKind != rkGeneral) {
             ShowPanels(0, 0, true);
-            ShowSheet(kind ? kind->List : liNone, 0, leftRef);
+            ShowSheet(kind ? kind->List : rlNone, 0, leftRef);
             return;
         }
         QScopedValueRollback<bool> loading(Loading, true);
-        baseBox2_->ShowRuleSet(doc_.Set());
-        advBox12_->ShowRuleSet(doc_.Set());
+        editor_->BaseBox2->ShowRuleSet(doc_.Set());
+        editor_->AdvBox12->ShowRuleSet(doc_.Set());
         ShowPanels(2, 12, true);
-        baseBox2_->LockBaseVersion();
+        editor_->BaseBox2->LockBaseVersion();
         return;
     }
     if (IsFolderNode(node)) {
         ShowRootFields();
         ShowPanels(0, 0, true);
-        ShowSheet(kind ? kind->List : liNone, CurrentGroup, leftRef);
+        ShowSheet(kind ? kind->List : rlNone, CurrentGroup, leftRef);
         return;
     }
 
-    ceEnterCode_->setVisible(CurrentKind == rkAttribute);
-    ceCode_->setVisible(CurrentKind != rkAttribute);
+    editor_->EnterCode->setVisible(CurrentKind == rkAttribute);
+    editor_->Code->setVisible(CurrentKind != rkAttribute);
 
     const TElementRef ref = model_->RefOf(node);
     const TAtom* element = doc_.Element(ref);
@@ -811,8 +677,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     // take the caption of their folder, skills one of their own.
     int box = kind ? kind->Box : 0;
     QString caption;
-    if (ref.List == liSkillGroups) box = 0;
-    if (ref.List == liSkills) caption = QStringLiteral(" Умение ");
+    if (ref.List == rlSkillGroups) box = 0;
+    if (ref.List == rlSkills) caption = QStringLiteral(" Умение ");
     if (HasFolders(CurrentKind)) caption = FolderElementCaption(CurrentKind, CurrentGroup);
 
     QScopedValueRollback<bool> loading(Loading, true);
@@ -825,31 +691,31 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
 
 void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, int adv,
                                 const QString& caption, bool again) {
-    if (!caption.isEmpty()) baseBox1_->setTitle(caption);
-    ceStandart_->setChecked(element.Standard);
-    ceName_->setText(ToQt(element.Name));
+    if (!caption.isEmpty()) editor_->BaseBox1->setTitle(caption);
+    editor_->Standard->setChecked(element.Standard);
+    editor_->Name->setText(ToQt(element.Name));
     shownDescription_ = element.Description;
-    SetMemoText(ceDescription_, element.Description);
-    bool isFaultTable = shownList_ == liCritFault;
-    ceCode_->setText(isFaultTable ? QString() : QString::number(element.Code));
+    SetMemoText(editor_->Description, element.Description);
+    bool isFaultTable = shownList_ == rlCritFault;
+    editor_->Code->setText(isFaultTable ? QString() : QString::number(element.Code));
 
     fixedUsable_ = false;
-    if (shownList_ == liAttributes) {
+    if (shownList_ == rlAttributes) {
         const auto& attr = static_cast<const TAttribute&>(element);
-        ceFixed_->setChecked(attr.Fixed);
+        editor_->Fixed->setChecked(attr.Fixed);
         fixedUsable_ = true;
-        ceEnterCode_->setText(QString::number(attr.Code));
-        ceCode_->setVisible(attr.Fixed);
-        ceEnterCode_->setVisible(!attr.Fixed);
-    } else if (shownList_ == liTraits) {
-        ceFixed_->setChecked(IsFixed(shownList_, element));
+        editor_->EnterCode->setText(QString::number(attr.Code));
+        editor_->Code->setVisible(attr.Fixed);
+        editor_->EnterCode->setVisible(!attr.Fixed);
+    } else if (shownList_ == rlTraits) {
+        editor_->Fixed->setChecked(IsFixed(shownList_, element));
         fixedUsable_ = true;
     } else {
-        ceFixed_->setChecked(isFaultTable);
+        editor_->Fixed->setChecked(isFaultTable);
     }
 
     if (adv != 0) {
-        TKindPanel* box = advBoxes_[static_cast<size_t>(adv)];
+        TKindPanel* box = editor_->AdvBoxes[static_cast<size_t>(adv)];
         if (again)
             box->ShowAgain(element);
         else
@@ -861,32 +727,32 @@ void TRuleEditForm::ShowElement(const TAtom& element, const QModelIndex& node, i
 
 void TRuleEditForm::ShowPanels(int base, int adv, bool editable) {
     if (base == 1) {
-        SetPanelEditable(baseBox1_, editable);
-        ceFixed_->setEnabled(editable && fixedUsable_);
+        SetPanelEditable(editor_->BaseBox1, editable);
+        editor_->Fixed->setEnabled(editable && fixedUsable_);
     }
-    baseBox1_->setVisible(base == 1);
-    if (base == 2) SetPanelEditable(baseBox2_, editable);
-    baseBox2_->setVisible(base == 2);
-    baseBox0_->setVisible(base == 0);
+    editor_->BaseBox1->setVisible(base == 1);
+    if (base == 2) SetPanelEditable(editor_->BaseBox2, editable);
+    editor_->BaseBox2->setVisible(base == 2);
+    editor_->BaseBox0->setVisible(base == 0);
     for (int i = 1; i <= 12; ++i) {
-        TKindPanel* box = advBoxes_[static_cast<size_t>(i)];
+        TKindPanel* box = editor_->AdvBoxes[static_cast<size_t>(i)];
         if (i == adv) {
             SetPanelEditable(box, editable);
             box->EditableChanged(editable);
         }
         box->setVisible(i == adv);
     }
-    advBoxes_[0]->setVisible(adv == 0);
+    editor_->AdvBoxes[0]->setVisible(adv == 0);
 }
 
 void TRuleEditForm::SetPanelEditable(QWidget* box, bool editable) {
     const auto children = box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* w : children) {
         if (w->isWindow()) continue;
-        if (w == pStd_) {
-            pStd_->setText(editable
-                               ? QStringLiteral("Пользовательский элемент правил")
-                               : QStringLiteral("Стандартный элемент правил (не редактируется)"));
+        if (w == editor_->StdNotice) {
+            editor_->StdNotice->setText(
+                editable ? QStringLiteral("Пользовательский элемент правил")
+                         : QStringLiteral("Стандартный элемент правил (не редактируется)"));
             continue;
         }
         if (auto* table = qobject_cast<QTableView*>(w)) {
@@ -938,8 +804,8 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
     TRuleChange change(doc_, QStringLiteral("изменение общих данных"), this);
     TRuleSet& rs = change.General();
     const uint32_t stamp = rs.Stamp;
-    baseBox2_->StoreRuleSet(rs);
-    advBox12_->StoreRuleSet(rs);
+    editor_->BaseBox2->StoreRuleSet(rs);
+    editor_->AdvBox12->StoreRuleSet(rs);
     bool waiting = false, replaced = false;
     if (!MasterEdition && rs.Stamp < 1000) {
         if (leaving) {
@@ -954,7 +820,7 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
     if (replaced) {
         {
             QScopedValueRollback<bool> loading(Loading, true);
-            baseBox2_->ShowStamp(doc_.Set().Stamp);
+            editor_->BaseBox2->ShowStamp(doc_.Set().Stamp);
         }
         Dialogs().Warning(this, QStringLiteral(" ") + QString::number(doc_.Set().Stamp));
     }
@@ -964,8 +830,8 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
 bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     // An Ident that formulas use is renamed only once the user is done with it, and asks first.
     TIdentRename rename;
-    if ((ref.List == liAttributes || ref.List == liSkills) && !askingRename_) {
-        auto* ident = panelArea_->findChild<QLineEdit*>(ref.List == liAttributes
+    if ((ref.List == rlAttributes || ref.List == rlSkills) && !askingRename_) {
+        auto* ident = panelArea_->findChild<QLineEdit*>(ref.List == rlAttributes
                                                             ? QStringLiteral("ceAttrIdent")
                                                             : QStringLiteral("ceSkillIdent"));
         if (ident) {
@@ -976,30 +842,30 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     }
     TRuleChange change(doc_, QString(), this);
     TAtom& element = change.Edit(ref);
-    element.Standard = ceStandart_->isChecked();
-    element.Name = FromQt(ceName_->text());
-    element.Description = MemoText(ceDescription_, shownDescription_);
+    element.Standard = editor_->Standard->isChecked();
+    element.Name = FromQt(editor_->Name->text());
+    element.Description = MemoText(editor_->Description, shownDescription_);
     shownDescription_ = element.Description;
 
     bool waiting = false;
-    if (ref.List == liAttributes) {
+    if (ref.List == rlAttributes) {
         auto& attr = static_cast<TAttribute&>(element);
-        attr.Fixed = ceFixed_->isChecked();
+        attr.Fixed = editor_->Fixed->isChecked();
         if (!attr.Fixed) {
             // A new code is taken only when it is positive and no other attribute has it, and
             // only once the user is done with it: typing it does not walk LastCode through every
             // prefix.
-            const int32_t code = ReadInt(ceEnterCode_->text());
+            const int32_t code = ReadInt(editor_->EnterCode->text());
             if (code != attr.Code && !leaving)
                 waiting = true;
             else if (code != attr.Code && code > 0 && !doc_.Set().Attributes.Exists(code))
                 change.SetCode(ref, code);
         }
-    } else if (ref.List == liTraits) {
-        static_cast<TTrait&>(element).Fixed = ceFixed_->isChecked();
+    } else if (ref.List == rlTraits) {
+        static_cast<TTrait&>(element).Fixed = editor_->Fixed->isChecked();
     }
     if (shownBox_ > 0 && shownBox_ < 12)
-        advBoxes_[static_cast<size_t>(shownBox_)]->StoreElement(element);
+        editor_->AdvBoxes[static_cast<size_t>(shownBox_)]->StoreElement(element);
     change.SetText(QStringLiteral("изменение «%1»").arg(ToQt(element.Name)));
     const bool ownFormula = ApplyIdentRename(change, rename, element);
     waiting = waiting || rename.Wait;
@@ -1008,7 +874,7 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
         // The panel shows the formula as the rename rewrote it.
         QScopedValueRollback<bool> loading(Loading, true);
         if (const TAtom* shown = doc_.Element(ref))
-            advBoxes_[static_cast<size_t>(shownBox_)]->ShowAgain(*shown);
+            editor_->AdvBoxes[static_cast<size_t>(shownBox_)]->ShowAgain(*shown);
     }
     model_->ClearNodeText();  // the node shows the stored name from now on
     return waiting;
@@ -1031,7 +897,7 @@ void TRuleEditForm::ceNameChange() {
     const QModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode || node != shownNode_) return;
     ceWasModified();
-    if (!Loading) model_->SetNodeText(node, ceName_->text());
+    if (!Loading) model_->SetNodeText(node, editor_->Name->text());
 }
 
 // ---- undo and redo -----------------------------------------------------------------------------
@@ -1063,48 +929,16 @@ bool TRuleEditForm::UndoKey(const QObject* watched, QEvent* event) {
 
 // ---- file commands ---------------------------------------------------------------------------
 
+TDialogs& TRuleEditForm::Dialogs() {
+    return files_->Dialogs();
+}
+
+void TRuleEditForm::SetDialogs(std::unique_ptr<TDialogs> dialogs) {
+    files_->SetDialogs(std::move(dialogs));
+}
+
 bool TRuleEditForm::SaveIfNeeded(bool force, bool ask, bool saveAs) {
-    TreeChanging();
-    if (!force && !doc_.Modified()) return true;
-    if (ask) {
-        QString text = QStringLiteral("Сохранить набор правил \"") + ToQt(doc_.Set().Name) +
-                       QStringLiteral("\"?");
-        switch (Dialogs().Confirm(this, text)) {
-            case TDialogs::Cancel:
-                return false;
-            case TDialogs::No:
-                AskBeforeOpen = true;
-                return true;
-            case TDialogs::Yes:
-                break;
-        }
-    }
-    std::string target = doc_.FileName();
-    if (saveAs || doc_.Unnamed()) {
-        QString chosen = Dialogs().SaveFileName(
-            this, saveAs ? QStringLiteral("Сохранить как") : QStringLiteral("Сохранить"),
-            QFile::decodeName(QByteArray::fromStdString(doc_.FileName())));
-        if (chosen.isEmpty()) return false;
-        target = QFile::encodeName(chosen).toStdString();
-    }
-    TSaveMode saved = TSaveMode::Atomic;
-    try {
-        saved = doc_.Save(target);
-    } catch (const std::exception& error) {
-        // The previous file, the caption and the flags stay as they were.
-        Dialogs().Error(this, QString::fromUtf8(error.what()));
-        return false;
-    }
-    if (saved == TSaveMode::InPlace)
-        Dialogs().Warning(this, QStringLiteral("Файл ") + QFile::decodeName(target.c_str()) +
-                                    QStringLiteral(" сохранён поверх прежнего, не атомарно: в его "
-                                                   "папке нельзя создать временный файл. Сбой во "
-                                                   "время такого сохранения повредил бы файл."));
-    UpdateCaption();
-    sbSave_->setEnabled(doc_.Modified());
-    AskBeforeOpen = true;
-    emit FileUsed(QFile::decodeName(QByteArray::fromStdString(target)));
-    return true;
+    return files_->SaveIfNeeded(force, ask, saveAs);
 }
 
 void TRuleEditForm::sbSaveClick() {
@@ -1120,49 +954,11 @@ void TRuleEditForm::sbBookClick() {
 }
 
 void TRuleEditForm::sbLoadClick() {
-    QString fileName = Dialogs().OpenFileName(this);
-    if (fileName.isEmpty()) return;
-    // Unsaved changes are offered for saving before they are replaced, whatever came before.
-    if (!SaveIfNeeded(false, true, false)) return;
-    OpenFile(fileName);
+    files_->OpenChosen();
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
-    // A file another window shows already is brought to the front there.
-    if (TWindows::BringToFront(fileName, this)) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
-    auto loaded = std::make_unique<TRuleSet>();
-    bool ok = false;
-    QString ioError;
-    try {
-        ok = loaded->LoadFromFile(QFile::encodeName(fileName).toStdString());
-    } catch (const TFileError& error) {
-        // The name as the user chose it, with the reason in Russian.
-        ioError = QString::fromUtf8(error.Action()) + QLatin1Char(' ') + fileName +
-                  QStringLiteral(": ") + QString::fromUtf8(error.Reason());
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok) {
-        loaded.reset();
-        QGuiApplication::restoreOverrideCursor();
-        UpdateCaption();
-        Dialogs().Error(this, !ioError.isEmpty()
-                                  ? ioError
-                                  : QStringLiteral("Файл ") + fileName +
-                                        QStringLiteral(" не является файлом набора правил ЯРТ или "
-                                                       "поврежден! Загрузка невозможна"));
-        return;
-    }
-    loaded->Version = std::string(FormatVersion);
-    if (!MasterEdition && loaded->Stamp < 1000) loaded->Stamp = NewStamp();
-    doc_.Replace(std::move(loaded));  // the tree is built anew for it
-    QGuiApplication::restoreOverrideCursor();
-    sbSave_->setEnabled(doc_.Modified());
-    AskBeforeOpen = true;
-    UpdateCaption();
-    emit FileUsed(fileName);
+    files_->Open(fileName);
 }
 
 void TRuleEditForm::sbNewClick() {
@@ -1255,14 +1051,14 @@ void TRuleEditForm::sbAddClick() {
     if (!kind) return;
     // The node left is stored first, so the steps come in the order the user made them.
     doc_.Flush();
-    TListId list = kind->List;
+    RuleList list = kind->List;
     const int32_t group = CurrentGroup;
     // Under "Умения": a skill in the selected skill group, or a skill group under the root.
-    if (CurrentKind == rkSkill && !CurrentGroupNode.isValid()) list = liSkillGroups;
+    if (CurrentKind == rkSkill && !CurrentGroupNode.isValid()) list = rlSkillGroups;
     const TElementRef added = doc_.Add(
         list,
         [&](TAtom& element) {
-            if (list == liSkills)
+            if (list == rlSkills)
                 static_cast<TSkill&>(element).SkillGroup = group;
             else
                 PlaceInFolder(list, element, group);
@@ -1274,9 +1070,9 @@ void TRuleEditForm::sbAddClick() {
 
 void TRuleEditForm::ReadyForName() {
     // What the user types next names the new element instead of searching the tree.
-    if (!shownElement_ || !ceName_->isEnabled()) return;
-    ceName_->setFocus(Qt::OtherFocusReason);
-    ceName_->selectAll();
+    if (!shownElement_ || !editor_->Name->isEnabled()) return;
+    editor_->Name->setFocus(Qt::OtherFocusReason);
+    editor_->Name->selectAll();
 }
 
 void TRuleEditForm::sbDeleteClick() {
@@ -1287,11 +1083,11 @@ void TRuleEditForm::sbDeleteClick() {
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);
-    if (!folder && ceStandart_->isChecked() && !MasterEdition) return;
+    if (!folder && editor_->Standard->isChecked() && !MasterEdition) return;
     // A skill group goes with the skills listed under it, in one step.
     auto goneWith = [&](TElementRef ref) {
         std::vector<TElementRef> gone;
-        for (int row = 0; ref.List == liSkillGroups && row < model_->rowCount(node); ++row)
+        for (int row = 0; ref.List == rlSkillGroups && row < model_->rowCount(node); ++row)
             gone.push_back(model_->RefOf(model_->index(row, 0, node)));
         gone.push_back(ref);
         return gone;
@@ -1299,7 +1095,8 @@ void TRuleEditForm::sbDeleteClick() {
     // The references to what goes are counted on the set as the user sees it.
     std::vector<TUsage> references;
     std::vector<TElementRef> targets;
-    if (!folder && model_->RefOf(node).List < kListCount) doc_.Flush();
+    const RuleList shown = model_->RefOf(node).List;
+    if (!folder && shown != rlCritFault && shown != rlGeneral) doc_.Flush();
     if (!AskDelete(node, folder ? std::vector<TElementRef>{} : goneWith(model_->RefOf(node)),
                    references, targets))
         return;
@@ -1311,7 +1108,7 @@ void TRuleEditForm::sbDeleteClick() {
     QString refusal;
     if (folder)
         refusal = kind ? kind->FolderRefusal : QString();
-    else if ((fixedUsable_ && ceFixed_->isChecked()) || ref.List == liCritFault)
+    else if ((fixedUsable_ && editor_->Fixed->isChecked()) || ref.List == rlCritFault)
         refusal = kind ? kind->FixedRefusal : QString();
     if (!refusal.isEmpty()) {
         Dialogs().Error(this, refusal);

@@ -33,6 +33,8 @@ class TCreateForm;
 class TDependencyPanel;
 class TFormulaGraphWindow;
 class TDesktop;
+class TElementEditor;
+class TFileCommands;
 class TFindPanel;
 class TGeneralAdvPanel;
 class TGeneralBox;
@@ -66,9 +68,11 @@ class TRuleEditForm : public QMainWindow {
     // The command that writes the rule book of the set.
     TBookExport& BookExport() { return *bookExport_; }
 
-    // The seam of every message box and file dialog.
-    TDialogs& Dialogs() { return *dialogs_; }
-    void SetDialogs(std::unique_ptr<TDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    // Open, save, a new set and the save prompt; they hold the seam of every message box and
+    // file dialog.
+    TFileCommands& Files() const { return *files_; }
+    TDialogs& Dialogs();
+    void SetDialogs(std::unique_ptr<TDialogs> dialogs);
 
     // The document the window shows.
     TRuleDocument& Document() const { return doc_; }
@@ -86,11 +90,11 @@ class TRuleEditForm : public QMainWindow {
     void SetIdleCommitDelay(int milliseconds);
     // Selects a node as the user would: the old node is stored and the new one shown.
     void SelectNode(const QModelIndex& node);
+    // Selects the node a message's anchor names: its root's value, then the values of its node
+    // and sub-node under it (0 for none); nothing when the tree has no such node.
+    void SelectAnchor(int32_t kind, int32_t node, int32_t subNode);
     // Opens a rule-set file (the Open command after its dialog and save prompt).
     void OpenFile(const QString& fileName);
-    // Sets the caption from the current rule set's file name and modified flag.
-    void UpdateCaption();
-    void SetSaveEnabled(bool enabled);
 
     void ShowPanels(int base, int adv, bool editable);
     void SetPanelEditable(QWidget* box, bool editable);
@@ -172,16 +176,17 @@ class TRuleEditForm : public QMainWindow {
 
   private:
     void BuildToolBar();
-    void BuildPanels(QWidget* right);
+    // The element editor, and the window's names for its boxes and fields.
+    void BuildPanels();
     void ApplyScreenSize();
 
   public:
     // The first start's size: the window grows from its least size until no kind box needs the
     // area's scroll bar, within the screen's room. The least size stays as it is.
-    void GrowToFitPanels();
+    Q_INVOKABLE void GrowToFitPanels();
 
   private:
-    // Gives the common area and the panel side the sizes their boxes need in the present font.
+    // Gives the element editor the sizes its boxes need in the present font.
     void FitPanels();
     void ConnectDocument();
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -197,7 +202,6 @@ class TRuleEditForm : public QMainWindow {
     // again: the element on show is shown anew, its sub-editors staying where they were.
     void ShowElement(const TAtom& element, const QModelIndex& node, int adv, const QString& caption,
                      bool again);
-    TAtom* FindElement(const QModelIndex& node) const;
     bool IsFolderNode(const QModelIndex& node) const;
     void ceNameChange();
     // Puts the focus into the name of the element just added, its text selected.
@@ -221,21 +225,23 @@ class TRuleEditForm : public QMainWindow {
                    std::vector<TUsage>& references, std::vector<TElementRef>& targets);
     bool AskDelete(const QString& what, const std::vector<TElementRef>& gone,
                    std::vector<TUsage>& references, std::vector<TElementRef>& targets);
-    // Shows the sheet of a list in the kind area (liNone: the kind boxes again), with the row
+    // Shows the sheet of a list in the kind area (rlNone: the kind boxes again), with the row
     // of an element current.
-    void ShowSheet(TListId list, int32_t folder, TElementRef select = {});
+    void ShowSheet(RuleList list, int32_t folder, TElementRef select = {});
     // The tree and the sheet keep one selection of elements.
     void TreeSelectionChanged();
     void SheetSelectionChanged();
     bool syncingSelection_ = false;
 
+    // The caption from the file name and the modified mark, which it follows.
+    void UpdateCaption();
+
     TRuleDocument& doc_;
-    std::unique_ptr<TDialogs> dialogs_;
+    TFileCommands* files_ = nullptr;
     QTreeView* tree_ = nullptr;
     QSplitter* splitter_ = nullptr;  // between the tree and the panels
     QWidget* panelArea_ = nullptr;   // everything right of the tree
-    QWidget* commonArea_ = nullptr;
-    QWidget* kindArea_ = nullptr;
+    TElementEditor* editor_ = nullptr;
     TRuleTreeModel* model_ = nullptr;
     QToolButton* sbSave_ = nullptr;
     QAction* undo_ = nullptr;
@@ -246,27 +252,12 @@ class TRuleEditForm : public QMainWindow {
     TSignLabel* animSign_ = nullptr;
     QMovie* sign_ = nullptr;
 
-    // The common panel area and the kind panel area.
-    QWidget* baseBox0_ = nullptr;
-    QGroupBox* baseBox1_ = nullptr;
-    TGeneralBox* baseBox2_ = nullptr;
-    std::array<TKindPanel*, 13> advBoxes_{};
-    TGeneralAdvPanel* advBox12_ = nullptr;
-
-    // Common element fields.
-    QCheckBox* ceStandart_ = nullptr;
-    QCheckBox* ceFixed_ = nullptr;
-    QLabel* ceCode_ = nullptr;
-    QLineEdit* ceEnterCode_ = nullptr;
-    QLineEdit* ceName_ = nullptr;
-    QPlainTextEdit* ceDescription_ = nullptr;
-    QLabel* pStd_ = nullptr;
     bool fixedUsable_ = false;  // ceFixed accepts input for attributes and properties
 
     // The node whose element the panels show, and that element (compared by address only):
     // none for roots, folders and unknown codes.
     QPersistentModelIndex shownNode_;
-    TListId shownList_ = liNone;
+    RuleList shownList_ = rlNone;
     const TAtom* shownElement_ = nullptr;
     int32_t shownCode_ = 0;
     int shownBox_ = 0;

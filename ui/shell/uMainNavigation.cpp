@@ -299,7 +299,7 @@ void TRuleEditForm::sbDuplicateClick() {
     if (IsFolderNode(node)) return;
     doc_.Flush();
     const TElementRef source = model_->RefOf(tree_->currentIndex());
-    if (!source.IsValid() || source.List >= kListCount) return;
+    if (!source.IsValid() || !IsElementList(source.List)) return;
     const TAtom* original = doc_.Element(source);
     if (!original) return;
     const QString name = ToQt(original->Name);
@@ -307,8 +307,8 @@ void TRuleEditForm::sbDuplicateClick() {
     TAtom& copy = step.AppendCopy(source);
     copy.Standard = false;
     copy.Name = FromQt(name + QStringLiteral(" (копия)"));
-    if (source.List == liAttributes || source.List == liSkills) {
-        TText& ident = source.List == liAttributes ? static_cast<TAttribute&>(copy).Ident
+    if (source.List == rlAttributes || source.List == rlSkills) {
+        TText& ident = source.List == rlAttributes ? static_cast<TAttribute&>(copy).Ident
                                                    : static_cast<TSkill&>(copy).Ident;
         if (!IsBlank(ident)) ident = UniqueIdent(doc_.Set(), ident.View());
     }

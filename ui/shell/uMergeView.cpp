@@ -96,9 +96,9 @@ TElementRef TMergeSession::Place(int i) const {
     if (!doc_) return {};
     const TMergeConflict& c = Conflict(i);
     if (c.List == rlGeneral)
-        return c.Field.starts_with("CritFaultTable.") ? TElementRef{liCritFault, 0}
-                                                      : TElementRef{liGeneral, 0};
-    const TListId list = EditorList(c.List);
+        return c.Field.starts_with("CritFaultTable.") ? TElementRef{rlCritFault, 0}
+                                                      : TElementRef{rlGeneral, 0};
+    const RuleList list = EditorList(c.List);
     const TTracked& t = tracked_[size_t(i)];
     if (t.Element)
         if (const TElementRef ref = doc_->RefOf(list, t.Element, t.Code); ref.IsValid()) return ref;
@@ -217,7 +217,7 @@ void TMergeSession::Renumber(TRuleSet& set, RuleList list, TAtom* element,
 
 TAtom& BringInElement(TRuleChange& step, const TRuleDocument& doc, RuleList list,
                       const TAtom& source) {
-    const TListId id = EditorList(list);
+    const RuleList id = EditorList(list);
     const int32_t last = VisitList(doc.Set(), id, [](auto& l) -> int32_t { return l.LastCode; });
     TAtom& element = step.Append(id);
     const int32_t given = element.Code;
@@ -234,7 +234,7 @@ void TMergeSession::SetField(TRuleChange& step, int i, TElementRef place, const 
     const TMergeConflict& c = Conflict(i);
     TAtom* element = nullptr;
     if (c.List == rlGeneral) {
-        if (place.List == liCritFault)
+        if (place.List == rlCritFault)
             step.Edit(place);  // its record kept before it changes
         else
             step.General();
@@ -555,9 +555,7 @@ TMergeMode* OpenMerge(TRuleEditForm& form, std::unique_ptr<TMergeSession> sessio
         there = false;
     }
     merged->Modified = !there;
-    form.Document().Replace(std::move(merged));
-    form.UpdateCaption();
-    form.SetSaveEnabled(form.Document().Modified());
+    form.Document().Replace(std::move(merged));  // the caption and Save follow it
     return new TMergeMode(form, std::move(session), outName);
 }
 

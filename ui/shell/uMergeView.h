@@ -46,7 +46,7 @@ class TMergeSession : public QObject {
     const TMergeConflict& Conflict(int i) const { return conflicts_[size_t(i)]; }
     TState State(int i) const;
     // Where the conflict's element is in the document; invalid when it is not there (removed),
-    // and for the general data {liGeneral, 0} or the critical-fault table.
+    // and for the general data {rlGeneral, 0} or the critical-fault table.
     TElementRef Place(int i) const;
 
     // The texts of one conflict: the element, the field, and the values of base, ours and theirs

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "uPanelUtils.h"
-#include "uQtUtils.h"
 
 TUsageListModel::TUsageListModel(const TRuleDocument& document, QObject* parent)
     : QAbstractListModel(parent), doc_(document) {}
@@ -78,8 +77,7 @@ void TWhereUsedPanel::ShowFor(std::vector<TElementRef> targets) {
     targets_ = std::move(targets);
     shown_.clear();
     for (TElementRef target : targets_) {
-        const TAtom* element =
-            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        const TAtom* element = IsElementList(target.List) ? doc_.Element(target) : nullptr;
         shown_.push_back({element, element ? element->Code : 0});
     }
     if (isVisible()) Refresh();
@@ -95,8 +93,7 @@ void TWhereUsedPanel::Refresh() {
     const TAtom* element = nullptr;
     int found = 0;
     for (TElementRef target : targets_) {
-        const TAtom* each =
-            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        const TAtom* each = IsElementList(target.List) ? doc_.Element(target) : nullptr;
         if (!each) continue;
         element = each;
         ++found;
@@ -127,8 +124,8 @@ void TWhereUsedPanel::Choose(const QModelIndex& index) {
 }
 
 void TBackHistory::Push(const TRuleDocument& document, TElementRef from, TRows rows) {
-    const TAtom* element = from.List == liGeneral ? nullptr : document.Element(from);
-    if (from.List != liGeneral && !element) return;
+    const TAtom* element = from.List == rlGeneral ? nullptr : document.Element(from);
+    if (from.List != rlGeneral && !element) return;
     places_.push_back({from.List, element, element ? element->Code : 0, std::move(rows)});
     if (places_.size() > kLimit) places_.erase(places_.begin());
 }
@@ -137,8 +134,8 @@ TElementRef TBackHistory::Pop(const TRuleDocument& document, TRows* rows) {
     while (!places_.empty()) {
         TPlace place = std::move(places_.back());
         places_.pop_back();
-        const TElementRef ref = place.List == liGeneral
-                                    ? TElementRef{liGeneral, 0}
+        const TElementRef ref = place.List == rlGeneral
+                                    ? TElementRef{rlGeneral, 0}
                                     : document.RefOf(place.List, place.Element, place.Code);
         if (!ref.IsValid()) continue;
         if (rows) *rows = std::move(place.Rows);
@@ -148,15 +145,15 @@ TElementRef TBackHistory::Pop(const TRuleDocument& document, TRows* rows) {
 }
 
 TElementRef ChosenElement(const TRuleDocument& document, const QComboBox* combo) {
-    TListId list = liNone;
+    RuleList list = rlNone;
     if (const void* address = ElementListOf(combo)) {
-        ForEachList(document.Set(), [&](TListId id, const auto& elements) {
+        ForEachList(document.Set(), [&](RuleList id, const auto& elements) {
             if (static_cast<const void*>(&elements) == address) list = id;
         });
     } else if (const auto* model = qobject_cast<const TElementChoiceModel*>(combo->model())) {
         list = model->List();
     }
-    if (list == liNone || combo->currentIndex() < 0) return {};
+    if (list == rlNone || combo->currentIndex() < 0) return {};
     const int32_t code = combo->currentData().toInt();
     if (code == 0) return {};
     return document.RefOfCode(list, code);

@@ -95,7 +95,7 @@ class TBackHistory {
 
   private:
     struct TPlace {
-        TListId List;
+        RuleList List;
         const TAtom* Element;
         int32_t Code;
         TRows Rows;

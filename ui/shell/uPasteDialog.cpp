@@ -168,7 +168,7 @@ TImportDialog::TImportDialog(const TRuleSet& set, const QString& fileName, QWidg
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     // The lists in the order of the rule tree.
-    ForEachList(set, [&](TListId id, const auto& elements) {
+    ForEachList(set, [&](RuleList id, const auto& elements) {
         if (elements.Count() == 0) return;
         const RuleList list = RuleListOfId(id);
         auto* root = new QTreeWidgetItem(tree_, {ListCaption(list, true)});

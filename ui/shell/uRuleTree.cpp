@@ -7,7 +7,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void TRuleTreeModel::Build(const TRuleSet& ruleSet) {
 
     for (const TKindInfo& kind : Kinds()) {
         const int32_t root = AddNode(-1, nullptr, kind.Kind, true, kind.Root);
-        if (kind.List == liGeneral) continue;
+        if (kind.List == rlGeneral) continue;
         if (kind.Kind == rkCritTable) AddNode(root, &ruleSet.CritFaultTable, 0, false);
         if (kind.Kind == rkSkill) {
             // Skills go under the first skill group of their code.
@@ -191,7 +191,7 @@ QVariant TRuleTreeModel::ProblemMark(int32_t id, int role) const {
             const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
             bool marked = false;
             if (node.Parent < 0)
-                marked = kind == rkGeneral && marked_(liGeneral, 0);
+                marked = kind == rkGeneral && marked_(rlGeneral, 0);
             else if (node.Element)
                 marked = marked_(
                     ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable),
@@ -205,11 +205,11 @@ QVariant TRuleTreeModel::ProblemMark(int32_t id, int role) const {
     }
 }
 
-void TRuleTreeModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marked) {
+void TRuleTreeModel::SetProblemMarks(std::function<bool(RuleList, int32_t)> marked) {
     marked_ = std::move(marked);
 }
 
-void TRuleTreeModel::SetCompareMarks(std::function<TCompareMark(TListId, int32_t)> element,
+void TRuleTreeModel::SetCompareMarks(std::function<TCompareMark(RuleList, int32_t)> element,
                                      std::function<int(int32_t)> lostInKind) {
     compared_ = std::move(element);
     lost_ = std::move(lostInKind);
@@ -221,7 +221,7 @@ TRuleTreeModel::TCompareMark TRuleTreeModel::CompareMarkOf(int32_t id) const {
     int depth = 0;
     const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
     if (node.Parent < 0) {
-        if (kind == rkGeneral) return compared_(liGeneral, 0);
+        if (kind == rkGeneral) return compared_(rlGeneral, 0);
         return lost_ && lost_(kind) > 0 ? TCompareMark::LostElements : TCompareMark::None;
     }
     if (!node.Element) return TCompareMark::None;
@@ -299,7 +299,7 @@ QModelIndex TRuleTreeModel::ChildWithValue(const QModelIndex& parent, int32_t va
     return {};
 }
 
-TAtom* TRuleTreeModel::Element(const QModelIndex& index) const {
+const TAtom* TRuleTreeModel::Element(const QModelIndex& index) const {
     return doc_.Element(RefOf(index));
 }
 
@@ -310,7 +310,7 @@ TElementRef TRuleTreeModel::RefOf(const QModelIndex& index) const {
     if (!node.Element) return {};
     int depth = 0;
     const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
-    const TListId list = ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable);
+    const RuleList list = ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable);
     return doc_.RefOf(list, node.Element, node.Value);
 }
 
@@ -320,12 +320,12 @@ int32_t TRuleTreeModel::RootId(int32_t kind) const {
     return -1;
 }
 
-int32_t TRuleTreeModel::ParentIdOf(TListId list, const TAtom& element) const {
+int32_t TRuleTreeModel::ParentIdOf(RuleList list, const TAtom& element) const {
     const int32_t root = RootId(KindOfList(list));
     if (root < 0) return -1;
     const std::vector<int32_t>& rows =
         containers_[static_cast<size_t>(nodes_[static_cast<size_t>(root)].Children)].Rows;
-    if (list == liSkills) {
+    if (list == rlSkills) {
         const int32_t group = static_cast<const TSkill&>(element).SkillGroup;
         for (int32_t id : rows)
             if (nodes_[static_cast<size_t>(id)].Value == group) return id;
@@ -382,7 +382,7 @@ int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
 }
 
 QModelIndex TRuleTreeModel::NodeOf(TElementRef ref) const {
-    if (ref.List == liGeneral) return IndexOf(RootId(rkGeneral));
+    if (ref.List == rlGeneral) return IndexOf(RootId(rkGeneral));
     const TAtom* element = doc_.Element(ref);
     if (!element) return {};
     int32_t id = ChildOf(ParentIdOf(ref.List, *element), element);
@@ -414,11 +414,11 @@ bool TRuleTreeModel::SkillsUnderOtherGroup(int32_t code, const TAtom* group) con
 bool TRuleTreeModel::Inserted(TElementRef ref) {
     const TAtom* element = doc_.Element(ref);
     if (!element) return true;
-    if (ref.List == liSkillGroups && SkillsUnderOtherGroup(element->Code, element)) return false;
+    if (ref.List == rlSkillGroups && SkillsUnderOtherGroup(element->Code, element)) return false;
     const int32_t parent = ParentIdOf(ref.List, *element);
     if (parent < 0) return true;  // an element that fits no folder has no node
     // Its row: the elements before it in its list that are under the same node.
-    int32_t row = ref.List == liCritTables ? 1 : 0;  // the critical-fault table comes first
+    int32_t row = ref.List == rlCritTables ? 1 : 0;  // the critical-fault table comes first
     const int32_t folder = FolderOf(ref.List, *element);
     std::vector<int32_t>& rows =
         containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
@@ -441,7 +441,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
         }
         for (int32_t i = 0; i < ref.Index; ++i) {
             const TAtom& before = *list.GetByIndex(i);
-            if (ref.List == liSkills)
+            if (ref.List == rlSkills)
                 row += static_cast<const TSkill&>(before).SkillGroup ==
                        static_cast<const TSkill*>(element)->SkillGroup;
             else
@@ -451,7 +451,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
     if (row < 0) return true;
     row = std::min(row, static_cast<int32_t>(rows.size()));
     beginInsertRows(IndexOf(parent), row, row);
-    const int32_t id = AddNode(parent, element, element->Code, ref.List == liSkillGroups);
+    const int32_t id = AddNode(parent, element, element->Code, ref.List == rlSkillGroups);
     rows.pop_back();  // AddNode appended it: it goes to its row
     rows.insert(rows.begin() + row, id);
     for (size_t i = static_cast<size_t>(row); i < rows.size(); ++i)
@@ -468,21 +468,21 @@ bool TRuleTreeModel::Changed(TElementRef ref) {
     const int32_t parent = ParentIdOf(ref.List, *element);
     if (id >= 0 && nodes_[static_cast<size_t>(id)].Parent == parent) {
         TNode& n = nodes_[static_cast<size_t>(id)];
-        if (n.Value != element->Code && ref.List != liCritFault) {
-            if (ref.List == liSkillGroups) return false;  // its skills follow the new code
+        if (n.Value != element->Code && ref.List != rlCritFault) {
+            if (ref.List == rlSkillGroups) return false;  // its skills follow the new code
             n.Value = element->Code;
         }
         emit dataChanged(node, node, {Qt::DisplayRole, Qt::UserRole});
         return true;
     }
     // Another folder now (or none, or one at last): the node moves.
-    if (ref.List == liSkillGroups) return false;
+    if (ref.List == rlSkillGroups) return false;
     if (id >= 0) Remove(node);
     return Inserted(ref);
 }
 
 bool TRuleTreeModel::Removed(TElementRef ref, int32_t code) {
-    return ref.List != liSkillGroups || !SkillsUnderOtherGroup(code, nullptr);
+    return ref.List != rlSkillGroups || !SkillsUnderOtherGroup(code, nullptr);
 }
 
 void TRuleTreeModel::Forget(int32_t id) {

@@ -31,15 +31,15 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The pictures of folders (roots, sub-group folders, skill groups) and of elements; each with
     // its picture for the selected state.
     void SetIcons(const QIcon& folder, const QIcon& element);
-    // Which elements have problems (liGeneral with code 0 for the general data): their nodes are
+    // Which elements have problems (rlGeneral with code 0 for the general data): their nodes are
     // drawn in red with a hint. The marks are read as rows are drawn, so after they change the
     // view needs only to draw its rows again.
-    void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    void SetProblemMarks(std::function<bool(RuleList list, int32_t code)> marked);
     // The marks of a comparison with another version of the set: an element added or changed
     // since then (by its list and code), and a root of a kind that has lost elements since. Drawn
     // as the background of the node, with a hint; none when not comparing.
     enum class TCompareMark { None, Added, Changed, LostElements };
-    void SetCompareMarks(std::function<TCompareMark(TListId list, int32_t code)> element,
+    void SetCompareMarks(std::function<TCompareMark(RuleList list, int32_t code)> element,
                          std::function<int(int32_t kind)> lostInKind);
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
@@ -67,7 +67,7 @@ class TRuleTreeModel : public QAbstractItemModel {
 
     // The element of the document's set a node stands for; none for roots, folders and nodes
     // whose element no longer exists.
-    TAtom* Element(const QModelIndex& node) const;
+    const TAtom* Element(const QModelIndex& node) const;
     // The place of a node's element in the set; invalid for roots and folders.
     TElementRef RefOf(const QModelIndex& node) const;
     // The node of an element of the set; invalid when it has none (a group that fits no folder).
@@ -118,7 +118,7 @@ class TRuleTreeModel : public QAbstractItemModel {
     int32_t RootId(int32_t kind) const;
     // The node an element of a list belongs under (a root, a folder or a skill group); -1 when it
     // has no place in the tree.
-    int32_t ParentIdOf(TListId list, const TAtom& element) const;
+    int32_t ParentIdOf(RuleList list, const TAtom& element) const;
     // The child of a node that stands for the element; -1 when none does.
     int32_t ChildOf(int32_t parent, const TAtom* element) const;
     // Whether skills of a code are listed under a skill group other than that one.
@@ -130,8 +130,8 @@ class TRuleTreeModel : public QAbstractItemModel {
     std::vector<TContainer> containers_;  // containers_[0] holds the roots
     QIcon folderIcon_;
     QIcon elementIcon_;
-    std::function<bool(TListId, int32_t)> marked_;
-    std::function<TCompareMark(TListId, int32_t)> compared_;
+    std::function<bool(RuleList, int32_t)> marked_;
+    std::function<TCompareMark(RuleList, int32_t)> compared_;
     std::function<int(int32_t)> lost_;
     // Where ChildOf found the last element: the container and the row.
     mutable int32_t hintContainer_ = -1;

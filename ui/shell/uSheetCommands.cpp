@@ -4,14 +4,15 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
+#include "uElementEditor.h"
 #include "uMainForm.h"
 #include "uQtText.h"
 #include "uRuleTree.h"
 #include "uSheetView.h"
 #include "uWhereUsed.h"
 
-void TRuleEditForm::ShowSheet(TListId list, int32_t folder, TElementRef select) {
-    const bool show = list != liNone && list < kListCount;
+void TRuleEditForm::ShowSheet(RuleList list, int32_t folder, TElementRef select) {
+    const bool show = IsElementList(list);
     if (show) {
         if (sheet_->Model()->List() != list || sheet_->Model()->Folder() != folder ||
             !sheet_->Model()->Table())
@@ -19,9 +20,10 @@ void TRuleEditForm::ShowSheet(TListId list, int32_t folder, TElementRef select) 
         // The element last shown in the panels is the sheet's current row.
         if (select.IsValid()) sheet_->SelectElement(select);
     }
-    if (sheet_->isVisibleTo(panelArea_) == show && kindArea_->isVisibleTo(panelArea_) != show)
+    if (sheet_->isVisibleTo(panelArea_) == show &&
+        editor_->KindArea()->isVisibleTo(panelArea_) != show)
         return;
-    kindArea_->setVisible(!show);
+    editor_->KindArea()->setVisible(!show);
     sheet_->setVisible(show);
     FitPanels();
 }
@@ -50,10 +52,10 @@ void TRuleEditForm::DeleteElements(std::vector<TElementRef> refs) {
     std::vector<TElementRef> gone = refs;
     // The skills of a skill group go with it.
     for (TElementRef ref : refs) {
-        if (ref.List != liSkillGroups) continue;
+        if (ref.List != rlSkillGroups) continue;
         const int32_t code = doc_.Element(ref)->Code;
         for (int32_t i = 0; i < doc_.Set().Skills.Count(); ++i)
-            if (doc_.Set().Skills.GetByIndex(i)->SkillGroup == code) gone.push_back({liSkills, i});
+            if (doc_.Set().Skills.GetByIndex(i)->SkillGroup == code) gone.push_back({rlSkills, i});
     }
     std::vector<TUsage> references;
     std::vector<TElementRef> targets;
@@ -91,8 +93,7 @@ void TRuleEditForm::DuplicateElements(const std::vector<TElementRef>& refs) {
 std::vector<TElementRef> TRuleEditForm::SelectedElements() const {
     std::vector<TElementRef> refs;
     auto add = [&](TElementRef ref) {
-        if (ref.IsValid() && ref.List < kListCount &&
-            std::find(refs.begin(), refs.end(), ref) == refs.end())
+        if (IsElementList(ref.List) && std::find(refs.begin(), refs.end(), ref) == refs.end())
             refs.push_back(ref);
     };
     if (sheet_->isVisible() && sheet_->Table()->hasFocus() && !sheet_->Model()->IsArrayTable()) {

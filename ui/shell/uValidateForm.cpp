@@ -15,8 +15,7 @@
 #include "uData.h"
 #include "uDesktop.h"
 #include "uElidedTips.h"
-#include "uMainForm.h"
-#include "uQtUtils.h"
+#include "uPanelUtils.h"
 #include "uRuleDocument.h"
 #include "uValidation.h"
 #include "uWindowPlace.h"
@@ -70,8 +69,8 @@ class TMessageModel : public QAbstractListModel {
     TMessageList messages_;
 };
 
-TValidateForm::TValidateForm(TRuleEditForm* mainForm)
-    : QWidget(mainForm, Qt::Window), mainForm_(mainForm) {
+TValidateForm::TValidateForm(QWidget* mainWindow, TRuleDocument& document)
+    : QWidget(mainWindow, Qt::Window), mainWindow_(mainWindow), doc_(document) {
     setObjectName(QStringLiteral("ValidateForm"));
     setWindowTitle(QStringLiteral("Проверка набора правил"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -144,7 +143,7 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
         connect(enter, &QShortcut::activated, this, &TValidateForm::ceErrListDblClick);
     }
     // Beside the main window the first time, then where the user last put it.
-    new TWindowPlace(this, mainForm, QStringLiteral("ValidateWindow"));
+    new TWindowPlace(this, mainWindow, QStringLiteral("ValidateWindow"));
 }
 
 void TValidateForm::RunValidation() {
@@ -152,7 +151,7 @@ void TValidateForm::RunValidation() {
     // The set as it is stored: what the open panel holds and has not stored yet is not seen. The
     // references the check clears are one step of the history, as from the tool bar.
     TMessageList messages;
-    mainForm_->Document().Validate(&messages, mainForm_);
+    doc_.Validate(&messages, mainWindow_);
     ShowMessages(std::move(messages));
 }
 
@@ -184,21 +183,8 @@ void TValidateForm::ceErrListDblClick() {
     const QModelIndexList selected = ceErrList->selectionModel()->selectedIndexes();
     const QModelIndex line = selected.isEmpty() ? messages_->index(0, 0) : selected.first();
     if (!line.isValid()) return;
-    int32_t kind = line.data(kKindRole).toInt();
-    int32_t node = line.data(kNodeRole).toInt();
-    int32_t subNode = line.data(kSubNodeRole).toInt();
-
-    QModelIndex found = mainForm_->ChildWithValue(QModelIndex(), kind);
-    if (!found.isValid()) return;
-    if (node != 0) {
-        found = mainForm_->ChildWithValue(found, node);
-        if (!found.isValid()) return;
-        if (subNode != 0) {
-            found = mainForm_->ChildWithValue(found, subNode);
-            if (!found.isValid()) return;
-        }
-    }
-    mainForm_->SelectNode(found);
+    emit AnchorChosen(line.data(kKindRole).toInt(), line.data(kNodeRole).toInt(),
+                      line.data(kSubNodeRole).toInt());
 }
 
 void TValidateForm::closeEvent(QCloseEvent* event) {

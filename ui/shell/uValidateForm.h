@@ -11,12 +11,14 @@
 class QListView;
 class QToolButton;
 class TMessageModel;
-class TRuleEditForm;
+class TRuleDocument;
 
 class TValidateForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TValidateForm(TRuleEditForm* mainForm);
+    // A window beside the main one; it validates the document's set, the main window making the
+    // step of the references cleared.
+    TValidateForm(QWidget* mainWindow, TRuleDocument& document);
 
     // Validates the current rule set as it is stored and shows its messages.
     void RunValidation();
@@ -34,11 +36,17 @@ class TValidateForm : public QWidget {
     void SpeedButton3Click();
     void ceErrListDblClick();
 
+  signals:
+    // A line was chosen: the tree node it is about, by its root's value and the values of its
+    // node and sub-node under it (0 for none).
+    void AnchorChosen(int32_t kind, int32_t node, int32_t subNode);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    TRuleEditForm* mainForm_;
+    QWidget* mainWindow_;
+    TRuleDocument& doc_;
     QListView* ceErrList;
     TMessageModel* messages_;
 };

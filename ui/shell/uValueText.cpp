@@ -166,15 +166,11 @@ QString RowWord(std::string_view array, int32_t row) {
 
 }  // namespace
 
-TListId EditorList(RuleList list) {
-    static constexpr TListId kLists[] = {liAttributes, liClasses,     liRaces,      liPerks,
-                                         liTraits,     liSkillGroups, liSkills,     liWeapons,
-                                         liArmors,     liItems,       liCritTables, liSpells};
-    const auto i = static_cast<int32_t>(list);
-    return i >= 0 && i < RuleListCount ? kLists[i] : liGeneral;
+RuleList EditorList(RuleList list) {
+    return IsElementList(list) ? list : rlGeneral;
 }
 
-RuleList CoreList(TListId list) {
+RuleList CoreList(RuleList list) {
     for (int32_t i = 0; i < RuleListCount; ++i)
         if (EditorList(static_cast<RuleList>(i)) == list) return static_cast<RuleList>(i);
     return rlGeneral;
@@ -349,7 +345,7 @@ QString TValueTexts::Leaf(std::string_view key, const void* value, const TValueT
     const int64_t number = leaf.NumberValue;
     // Choices in their words.
     if (key == "Group" && element_) {
-        const TListId id = EditorList(list_);
+        const RuleList id = EditorList(list_);
         const int32_t folder = FolderOf(id, *element_);
         if (const TKindInfo* kind = KindInfo(KindOfList(id)); kind && folder > 0)
             if (const QString word = kind->Folders.value(folder - 1).trimmed(); !word.isEmpty())

@@ -10,9 +10,9 @@
 #include "uFields.h"
 #include "uRuleKinds.h"
 
-// The editor's list of a list of the core, and back; liGeneral for the general data.
-TListId EditorList(RuleList list);
-RuleList CoreList(TListId list);
+// The editor's list of a list of the core, and back; rlGeneral for the general data.
+RuleList EditorList(RuleList list);
+RuleList CoreList(RuleList list);
 
 // The word for an element of a list ("Умение", "Оружие"), and the past-tense ending that goes
 // with it ("о" for "получило", "а" for "получила", "" for "получил").

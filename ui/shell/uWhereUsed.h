@@ -9,7 +9,7 @@
 
 #include "uRuleDocument.h"
 
-// One reference to an element: who refers (the general data has liGeneral) and how.
+// One reference to an element: who refers (the general data has rlGeneral) and how.
 struct TUsage {
     TElementRef Referrer;
     std::string Field;     // as the JSON form names it

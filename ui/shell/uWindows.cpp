@@ -94,7 +94,6 @@ TRuleEditForm* TWindows::NewWindow() {
     if (QWidget* active = QApplication::activeWindow(); active && active->isWindow())
         form->move(active->window()->pos() + QPoint(32, 32));
     form->show();
-    form->UpdateCaption();
     return form;
 }
 
