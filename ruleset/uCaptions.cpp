@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "uArmorType.h"
 #include "uUtils.h"
 
 const TCaptions& Captions() {
@@ -26,6 +27,7 @@ const TCaptions& Captions() {
         c.NaturalHand = W("Натуральное оружие (рука)");
         c.NaturalFoot = W("Натуральное оружие (нога)");
         c.NaturalHead = W("Натуральное оружие (голова)");
+        c.MainVersion = W("Версия формата");
 
         c.AttrAbsMin = W("Абсолютный минимум возможных значений");
         c.AttrIdent = W("Имя, используемое в формулах");
@@ -39,7 +41,12 @@ const TCaptions& Captions() {
         c.SkillFormula = W("Формула начального значения");
         c.SkillResist = W("Устойчивость (для магических)");
 
+        c.Group = W("Группа");
+        c.PerkPrizeLevel = W("Уровень приза");
+
         c.PerkCount = W("Максимальное количество выборов приза");
+        c.ChangeKind = W("Вид изменения");
+        c.ChangeObject = W("Объект изменения");
         c.ChangeBox = W(" Параметры изменения ");
         c.ChangeDelta = W("изменяется на");
         c.ChangeSkillPrefix = W("Умение ");
@@ -68,21 +75,31 @@ const TCaptions& Captions() {
         c.AttackRange = W("Дальность");
         c.AttackDamage = W("Ущерб");
         c.AttackDice = W("к");
+        c.AttackDmgBonus = "+";
+        c.AttackReloadAP = "/";
 
         c.CritEvent = W("Описание события");
         c.CritAttr = W("Теряется пункт характеристики");
+        c.CritFlags = W("События");
+        c.CritText = W("Текст");
 
         c.SpellDemandsBox = W(" Требования ");
+        c.SpellDemandSkill = W("Умение");
+        c.SpellDemandValue = W("Значение");
         c.SpellSkillGroup = W("Группа умений");
         c.SpellCircle = W("Круг");
         c.SpellCost = W("Стоимость");
         c.SpellSupport = W("Поддержка");
         c.SpellSpeed = W("Скорость");
+        c.SpellSpeedUnit = W("Единица скорости");
         c.SpellRange = W("Дальность");
         c.SpellRegionBox = W(" Область ");
+        c.SpellTargets = W("Цели");
         c.SpellArea = W("Вид зоны");
         c.SpellRadius = W("Размер");
         c.SpellComponentsBox = W(" Компоненты ");
+        c.SpellComponents = W("Компоненты");
+        c.SpellMaterial = W("Материал");
 
         c.None = W("(отсутствует)");
         c.Unknown = W("(неизвестно)");
@@ -223,5 +240,33 @@ std::span<const std::string> SpellComponentCaptions() {
 std::span<const std::string> ChangeKindCaptions() {
     static const std::vector<std::string> words =
         Words({"Характеристика", "Умение", "Свойство", "Уровень"});
+    return words;
+}
+
+std::span<const std::string> AttributeGroupCaptions() {
+    return FolderCaptions(rkAttribute);  // the folders stand in the order of the values
+}
+
+std::span<const std::string> TraitGroupCaptions() {
+    return FolderCaptions(rkTrait);
+}
+
+std::span<const std::string> PerkGroupCaptions() {
+    // The folders of groups 1 to 3 and 5; the prizes of every level are one group.
+    static const std::vector<std::string> words = [] {
+        const std::span<const std::string> folders = FolderCaptions(rkPerk);
+        return std::vector<std::string>{folders[0], folders[1], folders[2], W("Призы"), folders[8]};
+    }();
+    return words;
+}
+
+std::span<const std::string> ArmorGroupCaptions() {
+    static const std::vector<std::string> words = [] {
+        const std::span<const std::string> folders = FolderCaptions(rkArmor);
+        std::vector<std::string> byValue;
+        for (int32_t group = 0; group < static_cast<int32_t>(folders.size()); ++group)
+            byValue.push_back(folders[static_cast<size_t>(ArmorFolderOfGroup(group) - 1)]);
+        return byValue;
+    }();
     return words;
 }

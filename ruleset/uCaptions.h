@@ -29,6 +29,7 @@ struct TCaptions {
     std::string NaturalHand;
     std::string NaturalFoot;
     std::string NaturalHead;
+    std::string MainVersion;  // the format version, which no panel shows
 
     // ---- attributes and skills ----
     std::string AttrAbsMin;
@@ -43,8 +44,14 @@ struct TCaptions {
     std::string SkillFormula;
     std::string SkillResist;
 
+    // ---- sub-groups (the folders of the tree), which the panels show only in their captions ----
+    std::string Group;
+    std::string PerkPrizeLevel;
+
     // ---- perks and their changes ----
     std::string PerkCount;
+    std::string ChangeKind;
+    std::string ChangeObject;
     std::string ChangeBox;  // " Параметры изменения "
     std::string ChangeDelta;
     std::string ChangeSkillPrefix;  // "Умение " before the skill's quoted name
@@ -74,24 +81,34 @@ struct TCaptions {
     std::string AttackAP;
     std::string AttackRange;
     std::string AttackDamage;
-    std::string AttackDice;  // "к" between the dice count and the sides
+    std::string AttackDice;      // "к" between the dice count and the sides
+    std::string AttackDmgBonus;  // "+" before the damage bonus
+    std::string AttackReloadAP;  // "/" before the reload points
 
     // ---- critical tables ----
     std::string CritEvent;  // "Описание события", the header of the events' column
     std::string CritAttr;
+    std::string CritFlags;
+    std::string CritText;  // a row's free text, which no panel shows
 
     // ---- spells ----
     std::string SpellDemandsBox;  // " Требования "
+    std::string SpellDemandSkill;
+    std::string SpellDemandValue;
     std::string SpellSkillGroup;
     std::string SpellCircle;
     std::string SpellCost;
     std::string SpellSupport;
     std::string SpellSpeed;
+    std::string SpellSpeedUnit;
     std::string SpellRange;
     std::string SpellRegionBox;  // " Область "
+    std::string SpellTargets;
     std::string SpellArea;
     std::string SpellRadius;
     std::string SpellComponentsBox;  // " Компоненты "
+    std::string SpellComponents;
+    std::string SpellMaterial;
 
     // ---- words for values ----
     std::string None;        // "(отсутствует)": a choice that names nothing on purpose
@@ -121,3 +138,9 @@ std::span<const std::string> SpellTargetCaptions();
 std::span<const std::string> SpellComponentCaptions();
 // Words of the four kinds of a perk change, kind 1 first.
 std::span<const std::string> ChangeKindCaptions();
+// Words of the sub-groups of a kind, by value: attributes from 0, properties and perks from 1,
+// armour from 0 (by value, not in the order of the tree's folders).
+std::span<const std::string> AttributeGroupCaptions();
+std::span<const std::string> TraitGroupCaptions();
+std::span<const std::string> PerkGroupCaptions();
+std::span<const std::string> ArmorGroupCaptions();

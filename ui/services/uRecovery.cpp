@@ -13,7 +13,7 @@
 
 #include "uDialogs.h"
 #include "uFiles.h"
-#include "uQtUtils.h"
+#include "uQtText.h"
 #include "uRuleDocument.h"
 #include "uWorker.h"
 

@@ -5,20 +5,8 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 #include <cstring>
-
-namespace {
-
-constexpr char kOrganization[] = "yart";
-
-std::unique_ptr<QSettings>& CurrentSettings() {
-    static std::unique_ptr<QSettings> settings;
-    return settings;
-}
-
-}  // namespace
 
 void SetUpApplication(QCoreApplication& app) {
     // Technical names: the settings' folder and file, the window class the desktop matches with
@@ -63,18 +51,4 @@ bool AsksForTextOnly(int argc, const char* const* argv) {
             if (std::strcmp(arg, option) == 0) return true;
     }
     return false;
-}
-
-std::unique_ptr<QSettings> UserSettings() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromLatin1(kOrganization),
-                                       QString::fromLatin1(kProgramName));
-}
-
-QSettings* EditorSettings() {
-    return CurrentSettings().get();
-}
-
-void SetEditorSettings(std::unique_ptr<QSettings> settings) {
-    CurrentSettings() = std::move(settings);
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "uApplication.h"
+#include "uSettings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Small helpers the kind panels share: texts between the core's Windows-1251 bytes and Qt,
-// decimal numbers typed into edits, drop-down lists whose entries carry element codes, the
-// two-column grids, and the store steps that keep a value the user did not change.
+// Small helpers the kind panels share (on the texts between the core's Windows-1251 bytes and Qt
+// of uQtText): decimal numbers typed into edits, drop-down lists whose entries carry element codes,
+// the two-column grids, and the store steps that keep a value the user did not change.
 #pragma once
 
 #include <QString>
@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "uQtText.h"
+
 class QAbstractItemModel;
 class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QWidget;
 class TStringList;
-
-// Windows-1251 bytes of the core to a Qt text.
-QString ToQt(std::string_view cp1251);
-// A Qt text to Windows-1251 bytes. Characters the code page cannot hold never get this far (the
-// edits refuse them with TCp1251Validator); should one arrive anyway it becomes '?'.
-std::string FromQt(const QString& text);
 
 // The decimal 32-bit integer in a text (an optional sign and digits, blanks around it allowed);
 // 0 when the text is not such a number. The result is then raised to lowerBound if below it.

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "uPanelUtils.h"
-#include "uQtUtils.h"
+#include "uQtText.h"
 
 namespace {
 

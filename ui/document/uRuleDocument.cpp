@@ -3,7 +3,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
-#include "uPanelUtils.h"
+#include "uQtText.h"
 #include "uValidation.h"
 
 namespace {
