@@ -93,8 +93,9 @@ std::vector<int> Shrink(const std::vector<TMonkeyStep>& all, std::vector<int> ke
 }
 
 // One seed: true when it held. A failure is printed with its steps, then shrunk.
-bool RunSeed(uint64_t seed, const TMonkeyOptions& options, const std::vector<int>& only,
-             bool shrink, int64_t* steps) {
+bool RunSeed(uint64_t seed, TMonkeyOptions options, const std::vector<int>& only, bool shrink,
+             int64_t* steps) {
+    options.DeadReferences = seed & 1;
     const std::vector<TMonkeyStep> all = MonkeySteps(seed, options);
     std::vector<int> keep = only;
     if (keep.empty())
@@ -127,12 +128,11 @@ bool RunSeed(uint64_t seed, const TMonkeyOptions& options, const std::vector<int
 // ---- the soak: editor processes killed at random moments and recovered ------------------------
 
 struct TSoakLog {
-    QString lastWritten;                // the set of the last recovery file written
-    std::map<QString, QString> saved;   // file: the set saved there last
-    std::map<QString, QString> saving;  // file: a save begun and not yet reported done
-    bool savingAfterWritten = false;    // a save began after the last recovery write
-    bool cleanAfterWritten = false;     // the set was saved after the last recovery write
-    QStringList statesAfterWritten;     // sets the editor held after the last write
+    QString lastWritten;               // the set of the last recovery file written
+    std::map<QString, QString> saved;  // file: the set saved there last
+    QString saving;                    // the set of a save begun and not reported done
+    bool cleanAfterWritten = false;    // the set was saved after the last recovery write
+    QStringList statesAfterWritten;    // sets the editor held after the last write
 };
 
 std::string ReadAll(const QString& path) {
@@ -154,16 +154,18 @@ void ReadLog(const QString& path, TSoakLog& log) {
         const QStringList words = line.split(QLatin1Char(' '));
         if (words.value(0) == QLatin1String("written")) {
             log.lastWritten = words.value(1);
-            log.savingAfterWritten = log.cleanAfterWritten = false;
+            log.cleanAfterWritten = false;
             log.statesAfterWritten.clear();
+        } else if (words.value(0) == QLatin1String("held")) {
+            log.statesAfterWritten << words.value(1);
         } else if (words.value(0) == QLatin1String("state")) {
             log.statesAfterWritten << words.value(1);
             if (words.value(2) == QLatin1String("0")) log.cleanAfterWritten = true;
         } else if (words.value(0) == QLatin1String("saving")) {
-            log.savingAfterWritten = true;
+            log.saving = words.value(1);
         } else if (words.value(0) == QLatin1String("saved")) {
-            const QString file = line.section(QLatin1Char(' '), 1, -2);
-            log.saved[file] = words.last();
+            log.saved[line.section(QLatin1Char(' '), 1, -2)] = words.last();
+            log.saving.clear();
             log.cleanAfterWritten = true;
         }
     }
@@ -187,7 +189,7 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--soak-child"), QStringLiteral("--seed"),
                      QString::number(rng.Next() >> 1), QStringLiteral("--folder"), folder,
@@ -225,8 +227,13 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
         const std::string text = ReadAll(logPath);
         if (!expectRecovered.isEmpty()) {
             const QString want = QStringLiteral("recovered ") + expectRecovered;
-            const QString first =
-                QString::fromUtf8(QByteArray::fromStdString(text)).section(QLatin1Char('\n'), 0, 0);
+            QString first;
+            for (const QString& line :
+                 QString::fromUtf8(QByteArray::fromStdString(text)).split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("recovered "))) {
+                    first = line;
+                    break;
+                }
             if (!first.isEmpty() && first != want) {
                 Print(QStringLiteral("FAIL soak run %1: the start brought back «%2», the last "
                                      "autosave held «%3»")
@@ -246,8 +253,10 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
                 ok = false;
             }
             const QString tag = TagOf(bytes);
-            if (log.saved.count(path) && log.saved[path] != tag && !log.savingAfterWritten &&
-                !log.statesAfterWritten.contains(tag)) {
+            const auto last = log.saved.find(path);
+            if (tag == log.saving) {
+                log.saved[path] = tag;  // the save was done when the editor was killed
+            } else if (last == log.saved.end() || last->second != tag) {
                 Print(QStringLiteral("FAIL soak run %1: %2 holds neither the set saved last nor "
                                      "one being saved")
                           .arg(run)
@@ -256,8 +265,9 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
             }
         }
         // The recovery file: the set of the last autosave, or of one that was finishing.
-        const QStringList files =
-            QDir(folder + QStringLiteral("/recovery")).entryList({QStringLiteral("*.recovery")});
+        const QStringList files = QDir(folder + QStringLiteral("/recovery"))
+                                      .entryList({QStringLiteral("*.recovery")}, QDir::Files,
+                                                 QDir::Time);  // the newest, offered first
         expectRecovered = QStringLiteral("-");
         if (!files.isEmpty()) {
             TRecoveryData data;
@@ -278,15 +288,22 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
                 expectRecovered = tag;
                 log.lastWritten = tag;
             }
-        } else if (!log.lastWritten.isEmpty() && !log.cleanAfterWritten &&
-                   !log.savingAfterWritten) {
+        } else if (!log.lastWritten.isEmpty() && !log.cleanAfterWritten && log.saving.isEmpty()) {
             Print(QStringLiteral("FAIL soak run %1: the autosave «%2» is gone")
                       .arg(run)
                       .arg(log.lastWritten));
             ok = false;
         }
+        if (!ok) {
+            Print(QStringLiteral("the end of the editor's log:"));
+            const QStringList lines =
+                QString::fromUtf8(QByteArray::fromStdString(text)).split(QLatin1Char('\n'));
+            for (const QString& line : lines.mid(std::max<qsizetype>(0, lines.size() - 25)))
+                Print(QStringLiteral("  ") + line);
+        }
         log.statesAfterWritten.clear();
-        log.savingAfterWritten = log.cleanAfterWritten = false;
+        log.cleanAfterWritten = false;
+        log.saving.clear();
     }
     return ok;
 }

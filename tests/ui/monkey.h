@@ -52,6 +52,8 @@ struct TMonkeyOptions {
     int Steps = 150;
     bool Known = false;  // the held-back actions too
     bool Verbose = false;
+    // The session starts from a set with references to elements that are not there (odd seeds).
+    bool DeadReferences = false;
     // The recovery folder and the file the session saves to; empty: a folder of its own.
     QString Folder;
     // The soak's child: every step, save and autosave written to this file descriptor.

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "uNavigation.h"
 #include "uProblemCount.h"
 #include "uRecovery.h"
+#include "uReferences.h"
 #include "uRuleDocument.h"
 #include "uRuleTree.h"
 #include "uValidateForm.h"
@@ -60,6 +62,7 @@ std::unique_ptr<TRuleSet> MonkeySet() {
     TSkill* swords = rs->Skills.FindByCode(kSwords);
     swords->Ident = "Mech";
     TWeapon* sword = rs->Weapons.GetByIndex(0);
+    TPerk* prize = nullptr;
     TWeaponAttack attack;
     attack.Skill = kSwords;
     attack.CritTable = rs->CritTables.GetByIndex(0)->Code;
@@ -73,6 +76,25 @@ std::unique_ptr<TRuleSet> MonkeySet() {
     rs->Classes.GetByIndex(0)->Perk = feature->Code;
     TSpell* fireball = rs->Spells.GetByIndex(0);
     fireball->SkillGroup = kMagic;
+    fireball->AddDemand(rs->Skills.GetByIndex(1)->Code, 3);
+    fireball->AddDemand(rs->Skills.GetByIndex(2)->Code, 2);
+    prize = rs->Perks.GetByIndex(0);
+    prize->AddChange(ckAttributeChange, kStrength, 2);
+    prize->AddChange(ckSkillChange, kSwords, 1);
+    rs->Classes.GetByIndex(0)->AddSkills(kCombat, 2);
+    rs->Modified = false;
+    return rs;
+}
+
+// The same with references to elements that are not there, as a file made elsewhere may hold:
+// the validation's repair, the counter and the deletes meet them.
+std::unique_ptr<TRuleSet> DeadReferenceSet() {
+    auto rs = MonkeySet();
+    rs->Races.GetByIndex(0)->Perk = 77;
+    rs->Spells.GetByIndex(0)->AddDemand(88, 1);
+    rs->Weapons.GetByIndex(0)->Attacks[0].CritTable = 99;
+    rs->DodgeSkill = 66;
+    rs->Perks.GetByIndex(0)->AddChange(ckSkillChange, 55, 1);
     rs->Modified = false;
     return rs;
 }
@@ -113,8 +135,8 @@ class TMonkey {
     }
 
     // A fresh window on the monkey's set (or, for the soak, the set it finds to recover).
-    void Start(bool offerRecovery) {
-        ResetRuleSet(MonkeySet());
+    void Start(bool offerRecovery, bool deadReferences) {
+        ResetRuleSet(deadReferences ? DeadReferenceSet() : MonkeySet());
         editor = std::make_unique<TEditor>();
         editor->form->resize(1200, 950);
         editor->form->activateWindow();
@@ -124,7 +146,8 @@ class TMonkey {
                          [this](const QString& path) { OnWritten(path); });
         // Every state the set passes through, for the recovery file written in a step.
         QObject::connect(&Doc(), &TRuleDocument::Changed, editor->form.get(), [this] {
-            if (!Doc().Changing()) seen_.insert(Bytes());
+            seen_.insert(Bytes());
+            Log(QStringLiteral("held %1").arg(Tag(Bytes())));
         });
         if (offerRecovery) {
             editor->dialogs->confirmAnswers = {TDialogs::Yes};
@@ -190,7 +213,11 @@ class TMonkey {
 
     std::unique_ptr<TEditor> editor;
     TRecovery* recovery = nullptr;
-    QString written;  // a recovery write that did not hold the set of its moment
+    // A fault an action saw itself, reported with the checks after the step.
+    void Fail(const QString& failure) {
+        if (written.isEmpty()) written = failure;
+    }
+    QString written;
     static constexpr int kNoIdle = 3'600'000;
 
   private:
@@ -539,6 +566,20 @@ QString DoAdd(TMonkey& m, TMonkeyRng& rng) {
     return QStringLiteral("add");
 }
 
+// The references naming nothing. Known fault, being mended: a delete of a skill or a skill group
+// leaves the rows that stand for their reference (a spell's demand of the skill, a class's skill
+// allowance of the group) with the code 0 instead of taking them out; until then rows of code 0
+// are not counted, unless --known.
+int64_t DeadReferences(TMonkey& m) {
+    const TRuleSet& set = m.Doc().Set();
+    int64_t dead = CountProblems(set).DeadReferences;
+    if (!m.Known())
+        ForEachReferenceInSet(set, [&](RuleList, int32_t, const TConstRef& ref) {
+            dead -= ref.Repair == TRefRepair::RemoveRow && *ref.Code == 0;
+        });
+    return dead;
+}
+
 QString DoDelete(TMonkey& m, TMonkeyRng& rng) {
     const bool yes = rng.Chance(85);
     m.Dialogs().warningAnswers = {yes};
@@ -546,12 +587,19 @@ QString DoDelete(TMonkey& m, TMonkeyRng& rng) {
     // Known fault, being mended: after a delete the panel «Где используется» lists the references
     // of another element. Until then the panel is closed before a delete, unless --known.
     if (!m.Known()) m.Form().WhereUsedPanel()->hide();
+    const int64_t deadBefore = DeadReferences(m);
     if (rng.Chance(50)) {
         m.Form().Tree()->setFocus();
         QTest::keyClick(m.Form().Tree(), Qt::Key_Delete);
     } else {
         m.editor->Click("sbDelete");
     }
+    // A delete clears the references to what goes: it leaves no reference naming nothing.
+    const int64_t dead = DeadReferences(m);
+    if (dead > deadBefore)
+        m.Fail(QStringLiteral("the delete left %1 references naming nothing, %2 before it")
+                   .arg(dead)
+                   .arg(deadBefore));
     return QStringLiteral("delete «%1», answered %2").arg(node, yes ? "yes" : "no");
 }
 
@@ -656,11 +704,13 @@ QString DoValidate(TMonkey& m, TMonkeyRng& rng) {
     TValidateForm* form = m.Form().ValidateForm();
     const bool wasClean = !m.Doc().Modified();
     QString what;
+    int64_t expected = -1;
     if (form->isVisible() && rng.Chance(50)) {
         auto* list = form->findChild<QListView*>(QStringLiteral("ceErrList"));
         const int lines = list->model()->rowCount();
         switch (rng.Below(3)) {
             case 0:
+                expected = CountProblems(m.Doc().Set()).Total();
                 form->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"))->click();
                 what = QStringLiteral("«Проверить»");
                 break;
@@ -678,10 +728,29 @@ QString DoValidate(TMonkey& m, TMonkeyRng& rng) {
         }
     }
     if (what.isEmpty()) {
+        m.Doc().Flush();  // as the command does first
+        expected = CountProblems(m.Doc().Set()).Total();
         m.editor->Click("sbValidate");
         what = QStringLiteral("validate");
     }
     m.KeepClean(wasClean);
+    // What the validation found is what the counter counted: the references it cleared and the
+    // faults it reported.
+    if (expected >= 0) {
+        int64_t found = 0;
+        const QRegularExpression number(QStringLiteral("(\\d+) (ссылок|ошибок)"));
+        for (int row = 0; row < form->LineCount(); ++row) {
+            const QString line = form->LineText(row);
+            if (!line.startsWith(QStringLiteral("[Правила]"))) continue;
+            const QRegularExpressionMatch match = number.match(line);
+            if (match.hasMatch()) found += match.captured(1).toLongLong();
+        }
+        what += QStringLiteral(" (%1 found)").arg(found);
+        if (found != expected)
+            m.Fail(QStringLiteral("the validation found %1 problems, the count before it %2")
+                       .arg(found)
+                       .arg(expected));
+    }
     return what;
 }
 
@@ -689,17 +758,16 @@ QString DoValidate(TMonkey& m, TMonkeyRng& rng) {
 QString SaveWith(TMonkey& m, TMonkeyRng& rng, bool as) {
     const QString name = m.File(rng.Below(3));
     m.Dialogs().saveNames = {name};
-    const std::string before = m.Doc().Pending() ? std::string() : m.Bytes();
-    m.Log(QStringLiteral("saving %1 %2").arg(name, QString()));
+    m.Doc().Flush();  // as the command does first: the set to be saved
+    m.Log(QStringLiteral("saving %1").arg(Tag(m.Bytes())));
     m.editor->Click(as ? "sbSaveAs" : "sbSave");
     const QString target = QFile::decodeName(m.Doc().FileName().c_str());
     if (!m.Doc().Modified() && !m.Doc().Unnamed()) {
-        if (ReadBytes(target) != m.Bytes()) m.written = QStringLiteral("the saved file differs");
+        if (ReadBytes(target) != m.Bytes()) m.Fail(QStringLiteral("the saved file differs"));
         if (!m.saved.contains(target)) m.saved << target;
         m.Saved();
         m.Log(QStringLiteral("saved %1 %2").arg(target, Tag(m.Bytes())));
     }
-    (void)before;
     return QStringLiteral("%1 to %2").arg(as ? "save as" : "save", QFileInfo(target).fileName());
 }
 
@@ -717,11 +785,24 @@ QString DoOpen(TMonkey& m, TMonkeyRng& rng) {
     const TDialogs::Answer answers[] = {TDialogs::Yes, TDialogs::No, TDialogs::Cancel};
     const TDialogs::Answer answer = answers[rng.Below(3)];
     m.Dialogs().confirmAnswers = {answer};
-    m.Dialogs().saveNames = {m.File(rng.Below(3))};
+    const QString saveName = m.File(rng.Below(3));
+    m.Dialogs().saveNames = {saveName};
     const quint64 revision = m.Doc().Revision();
     const bool unnamed = m.Doc().Unnamed();
+    const QString target = unnamed ? saveName : QFile::decodeName(m.Doc().FileName().c_str());
+    m.Doc().Flush();
+    const std::string before = m.Bytes();
+    const qsizetype asked = m.Dialogs().confirms.size();
+    m.Log(QStringLiteral("saving %1").arg(Tag(before)));
     m.editor->Click("sbLoad");
-    if (m.Dialogs().confirms.size() > 0 && answer == TDialogs::Yes && !unnamed) m.Saved();
+    if (m.Dialogs().confirms.size() > asked && answer == TDialogs::Yes) {
+        // Saved first (the set unmodified from then on, until the file opened replaces it).
+        if (ReadBytes(target) != before)
+            m.Fail(QStringLiteral("the file saved before the open differs"));
+        if (!m.saved.contains(target)) m.saved << target;
+        m.Saved();
+        m.Log(QStringLiteral("saved %1 %2").arg(target, Tag(before)));
+    }
     if (m.Doc().History().count() == 0 && m.Doc().Revision() != revision &&
         QFile::decodeName(m.Doc().FileName().c_str()) == name)
         m.StartOver();
@@ -783,7 +864,7 @@ std::vector<TMonkeyStep> MonkeySteps(uint64_t seed, const TMonkeyOptions& option
 TMonkeyResult RunMonkey(const std::vector<TMonkeyStep>& steps, const TMonkeyOptions& options) {
     TMonkeyResult result;
     TMonkey m(options);
-    m.Start(options.LogFd >= 0);
+    m.Start(options.LogFd >= 0, options.DeadReferences);
     m.Settle();
     result.Failure = m.Check(false);
     if (!result.Failure.isEmpty()) {
