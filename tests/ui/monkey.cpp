@@ -156,9 +156,8 @@ void ReadLog(const QString& path, TSoakLog& log) {
             log.lastWritten = words.value(1);
             log.cleanAfterWritten = false;
             log.statesAfterWritten.clear();
-        } else if (words.value(0) == QLatin1String("held")) {
-            log.statesAfterWritten << words.value(1);
-        } else if (words.value(0) == QLatin1String("state")) {
+        } else if (words.value(0) == QLatin1String("held") ||
+                   words.value(0) == QLatin1String("state")) {
             log.statesAfterWritten << words.value(1);
             if (words.value(2) == QLatin1String("0")) log.cleanAfterWritten = true;
         } else if (words.value(0) == QLatin1String("saving")) {

@@ -90,7 +90,7 @@ std::unique_ptr<TRuleSet> MonkeySet() {
 // the validation's repair, the counter and the deletes meet them.
 std::unique_ptr<TRuleSet> DeadReferenceSet() {
     auto rs = MonkeySet();
-    rs->Races.GetByIndex(0)->Perk = 77;
+    rs->Races.GetByIndex(0)->Skills.SkillGroup = 77;
     rs->Spells.GetByIndex(0)->AddDemand(88, 1);
     rs->Weapons.GetByIndex(0)->Attacks[0].CritTable = 99;
     rs->DodgeSkill = 66;
@@ -147,7 +147,7 @@ class TMonkey {
         // Every state the set passes through, for the recovery file written in a step.
         QObject::connect(&Doc(), &TRuleDocument::Changed, editor->form.get(), [this] {
             seen_.insert(Bytes());
-            Log(QStringLiteral("held %1").arg(Tag(Bytes())));
+            Log(QStringLiteral("held %1 %2").arg(Tag(Bytes())).arg(Doc().Modified() ? 1 : 0));
         });
         if (offerRecovery) {
             editor->dialogs->confirmAnswers = {TDialogs::Yes};
@@ -759,10 +759,12 @@ QString SaveWith(TMonkey& m, TMonkeyRng& rng, bool as) {
     const QString name = m.File(rng.Below(3));
     m.Dialogs().saveNames = {name};
     m.Doc().Flush();  // as the command does first: the set to be saved
+    // Save writes only a set with changes; Save as always.
+    const bool due = as || m.Doc().Modified();
     m.Log(QStringLiteral("saving %1").arg(Tag(m.Bytes())));
     m.editor->Click(as ? "sbSaveAs" : "sbSave");
     const QString target = QFile::decodeName(m.Doc().FileName().c_str());
-    if (!m.Doc().Modified() && !m.Doc().Unnamed()) {
+    if (due && !m.Doc().Modified() && !m.Doc().Unnamed()) {
         if (ReadBytes(target) != m.Bytes()) m.Fail(QStringLiteral("the saved file differs"));
         if (!m.saved.contains(target)) m.saved << target;
         m.Saved();
