@@ -172,7 +172,8 @@ void ReadLog(const QString& path, TSoakLog& log) {
 
 // Runs the children one after another, kills each, checks what it left and starts the next,
 // which recovers. True when every restart held.
-bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t* kills) {
+bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t* kills,
+          int64_t* inSave, int64_t* recovered) {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("monkey"));
     QDir().mkpath(folder);
@@ -242,6 +243,8 @@ bool Soak(const TMonkeyOptions& options, double minutes, uint64_t seed, int64_t*
             }
         }
         ReadLog(logPath, log);
+        *inSave += !log.saving.isEmpty();
+        *recovered += expectRecovered.size() > 1;
         // The saved files are whole: each the old set or the new one.
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.rules")})) {
             const QString path = folder + QLatin1Char('/') + name;
@@ -372,10 +375,15 @@ int main(int argc, char** argv) {
     const double minutes = parser.value(minutesOption).toDouble();
     int64_t steps = 0;
     if (parser.isSet(soakOption)) {
-        int64_t kills = 0;
+        int64_t kills = 0, inSave = 0, recovered = 0;
         if (!parser.isSet(stepsOption)) options.Steps = 100'000;
-        const bool ok = Soak(options, minutes > 0 ? minutes : 1, seed ? seed : 1, &kills);
-        Print(QStringLiteral("soak: %1 kills, %2").arg(kills).arg(ok ? "held" : "FAILED"));
+        const bool ok =
+            Soak(options, minutes > 0 ? minutes : 1, seed ? seed : 1, &kills, &inSave, &recovered);
+        Print(QStringLiteral("soak: %1 kills (%2 during a save), %3 sets recovered, %4")
+                  .arg(kills)
+                  .arg(inSave)
+                  .arg(recovered)
+                  .arg(ok ? "held" : "FAILED"));
         return ok ? 0 : 1;
     }
 
