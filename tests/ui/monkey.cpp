@@ -31,7 +31,8 @@
 namespace {
 
 // The seeds CI runs: a minute or so in all, every action many times over.
-constexpr uint64_t kCiSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr uint64_t kCiSeeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 void Print(const QString& text) {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
