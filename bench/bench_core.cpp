@@ -379,7 +379,7 @@ void BM_MergeRuleSets(benchmark::State& state) {
     size_t renumbered = 0;
     for (auto _ : state) {
         TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-        if (!result.Merged) state.SkipWithError("conflicts");
+        if (!result.Conflicts.empty()) state.SkipWithError("conflicts");
         renumbered = result.Renumbered.size();
         state.PauseTiming();  // destroying the merged set is not part of merging
         result.Merged.reset();

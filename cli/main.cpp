@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "uBook.h"
+#include "uCopyCommand.h"
+#include "uFormulaCommands.h"
+#include "uInput.h"
 #include "uKernel.h"
 #include "uReferences.h"
 #include "uReports.h"
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
+#include "uTableCommands.h"
 #include "uValidation.h"
 
 namespace {
@@ -29,12 +33,15 @@ constexpr std::string_view kUsage = R"(Usage: yart-rules COMMAND [ARGUMENTS]
 
 Commands:
   info FILE                  print the general data and the element count of every list
-  validate FILE [--format text|json]
-                             check the rule set (references first) and print the messages;
-                             FILE is not changed
+  validate FILE [--format text|json] [--max-messages N]
+                             check the rule set (references first) and print the messages
+                             (at most N of them); FILE is not changed
   new [--kernel] OUT         save a new rule set to OUT; with --kernel it holds the standard
                              kernel 2.01 and the base version "ядро 2.01"
-  export FILE [-o OUT]       write the whole rule set as JSON to OUT, or to standard output
+  export FILE [-o OUT] [--textconv]
+                             write the whole rule set as JSON to OUT, or to standard output;
+                             with --textconv a file that cannot be read prints one line with
+                             the reason and exits 0 (for git's textconv)
   import JSON -o OUT         build a rule set from JSON (as export writes it) and save it to OUT
   refs FILE LIST CODE [--format text|json]
                              list every reference to the first element of LIST (Attributes,
@@ -43,20 +50,44 @@ Commands:
   diff OLD NEW [--format text|json]
                              print what changed between two rule sets
   merge BASE OURS THEIRS -o OUT [--format text|json]
-                             merge the changes of OURS and THEIRS to BASE into OUT; usable as
-                             a git merge driver: yart-rules merge %O %A %B -o %A
+                             merge the changes of OURS and THEIRS to BASE into OUT (with
+                             conflicts too: ours at each one); usable as a git merge driver:
+                             yart-rules merge %O %A %B -o %A
   book FILE -o OUT.html      write the rule set as one readable, printable HTML page: the
                              general data, the validation's messages, every element with the
                              editor's captions, every reference a link
+  graph FILE [--format text|json|dot]
+                             print what formulas depend on: an edge from an attribute, skill or
+                             spell to every attribute and skill its formulas name, then the
+                             cycles ("! cycle: ..."); dot is for Graphviz (dot -Tsvg), cycles red;
+                             exit 1 when there is a cycle
+  rename-ident FILE LIST CODE NEW -o OUT [--format text|json]
+                             give the attribute or skill (LIST Attributes or Skills) with code
+                             CODE the Ident NEW, rewrite every formula that names the old Ident,
+                             save to OUT and print the changes as diff prints them
+  table FILE TABLE [-o OUT] [--separator ,|;|tab] [--bom] [--names] [--format csv|xlsx]
+                             write a list (Weapons, ...) or an array of its elements
+                             (Classes.Skills, Perks.Changes, Weapons.Attacks, CritTables.Events,
+                             Spells.Demands) as a CSV table, or as a workbook (--format xlsx, or
+                             OUT ending in .xlsx); --names adds the name of every element a code
+                             names; --bom puts a byte order mark first
+  update FILE TABLE CSV -o OUT [--separator ,|;|tab] [--dry-run] [--format text|json]
+                             apply a table (CSV, or a workbook) to FILE and write the result to
+                             OUT; lines are matched by Code, a line with an empty Code adds an
+                             element; prints the changes as diff does; --dry-run writes nothing
+  copy FROM INTO -o OUT ITEM... [--deps copy|clear] [--format text|json]
+                             copy elements (ITEM is LIST:CODE) of FROM into INTO, with what
+                             they refer to, and write the result to OUT
   help, --help               print this text
   --version                  print the version of yart-rules
 
-Arguments after "--" are file names even when they start with "-". Only regular files are read;
-a folder, a FIFO or a device is refused at once. A regular file is written through a temporary
-file in the same folder, so a failed write leaves the old file as it was; when no file can be
-made in that folder but the file itself may be written, it is overwritten in place and a line on
-standard error says so. An existing target that is no regular file (a device, a FIFO,
-/dev/stdout) is written to as it is.
+Arguments after "--" are file names even when they start with "-". A FILE (of info, validate,
+export, refs, diff, book, ...) or JSON given as "-" is read from standard input, once per
+command. Only regular files are read; a folder, a FIFO or a device is refused at once. A
+regular file is written through a temporary file in the same folder, so a failed write leaves
+the old file as it was; when no file can be made in that folder but the file itself may be
+written, it is overwritten in place and a line on standard error says so. An existing target
+that is no regular file (a device, a FIFO, /dev/stdout) is written to as it is.
 
 info prints one "Key: value" line each, in this order:
   Version, Stamp, BaseVersion, Name, Author, Description, LevelName,
@@ -71,6 +102,9 @@ on its line.
 
 validate --format text (the default) prints the message lines as they are; --format json
 prints {"ok": ..., "errors": N, "messages": [{"text", "check", "kind", "node", "subnode"}...]}.
+With --max-messages N only the first N lines are printed, then, when lines were left out, a
+line "Не показано сообщений: K" (in JSON, "omitted": K after the messages); "errors" and the exit
+status still count every fault.
 
 import refuses, naming the JSON path of the first fault (e.g.
 Attributes.Elements[3].Code: expected an integer): a missing, unknown or repeated key, a value
@@ -98,13 +132,23 @@ JSON), "~ Skills: LastCode: 11 -> 12", "+ Skills 12 "Ножи"", "- Weapons 7 "�
 merge takes each value (a general field, a field of the critical-fault table, a top-level field
 of an element) from the side that changed it; two different changes of one value, or a removal
 against a change, are conflicts: they are printed ("! Weapons 8 "Лук": Price: base 10, ours 12,
-theirs 15") and nothing is written. Elements added on both sides with one code keep ours; theirs
+theirs 15") and OUT is written all the same, with every change that does not conflict and ours'
+value at each conflict (at a removal against a change, the element as ours has it), exit 1. Elements added on both sides with one code keep ours; theirs
 takes the next free code ("> Skills: 12 -> 13") and what came from theirs names it by that code.
 --format json prints {"merged": false, "conflicts": [...]} or {"merged": true, "renumbered":
 [{"list", "old", "new"}...]}.
 
+copy takes the items, then what they refer to (code fields and the names in formulas): a
+dependency INTO has (the same code when both are standard, else the same name; a name INTO's
+formulas know) is used, any other is copied too (--deps copy, the default) or its references
+are set to 0 (--deps clear). The copies take the codes after each list's LastCode. It prints
+"+ Weapons 12 "Лук" <- 8" per copy, "= Skills 5 "Луки" <- 3" per dependency used,
+"- Weapons 12 "Лук": Attacks[0].CritTable: 3 -> 0" per reference set to 0, and "! ..." per
+formula name the result does not know and per Ident INTO already had; --format json prints
+{"copied": [...], "matched": [...], "cleared": [...], "warnings": [...]}.
+
 Exit status: 0 success (validate: no fault; diff: equal), 1 validate found faults, diff found
-differences, merge found conflicts, 2 any error; the reason
+differences, merge found conflicts, graph found a cycle, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
 )";
 
@@ -209,14 +253,15 @@ std::string NotLoadable(const std::string& fileName) {
 }
 
 // Reads a rule-set file as the core's load does, without the editor's adjustments: the stored
-// Version and Stamp stay as they are.
+// Version and Stamp stay as they are. "-" reads the standard input.
 std::unique_ptr<TRuleSet> LoadRules(const std::string& fileName) {
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    if (!IsStandardInput(fileName) && ::stat(fileName.c_str(), &st) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR))
         throw TFailure(NotLoadable(fileName));
     // A file that is there but cannot be read (no permission, a folder, a FIFO, a device) says
     // why, at once: nothing but a regular file is opened and read.
-    std::string bytes = ReadWholeFile(fileName);
+    std::string bytes = ReadInputFile(fileName);
     auto ruleSet = std::make_unique<TRuleSet>();
     if (!ruleSet->LoadFromBytes(bytes)) throw TFailure(NotLoadable(fileName));
     ruleSet->FileName = fileName;
@@ -231,26 +276,22 @@ void FlushStdout() {
 // ---- the command line --------------------------------------------------------------------------
 
 struct TOptions {
-    bool Output = false;   // -o OUT
-    bool Format = false;   // --format text|json
-    bool Kernel = false;   // --kernel
-    bool Numbers = false;  // "-12" (a "-" and a digit) is an argument, not an option
+    bool Output = false;       // -o OUT
+    bool Format = false;       // --format text|json
+    bool Kernel = false;       // --kernel
+    bool Numbers = false;      // "-12" (a "-" and a digit) is an argument, not an option
+    bool Dot = false;          // --format dot as well
+    bool TextConv = false;     // --textconv
+    bool MaxMessages = false;  // --max-messages N
 };
-
-// An optional "-" and decimal digits within 32 bits.
-std::optional<int32_t> DecimalInt32(std::string_view text) {
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 struct TArgs {
     std::vector<std::string> Files;
     std::optional<std::string> Output;
     std::optional<std::string> Format;
     bool Kernel = false;
+    bool TextConv = false;
+    std::optional<std::string> MaxMessages;
     bool Help = false;
 };
 
@@ -289,11 +330,21 @@ TArgs ParseArgs(const std::string& command, const std::vector<std::string>& args
         } else if (name == "-o" && allowed.Output) {
             takeValue(parsed.Output, "a file name");
         } else if (name == "--format" && allowed.Format) {
-            takeValue(parsed.Format, "text or json");
-            if (*parsed.Format != "text" && *parsed.Format != "json")
-                throw TUsageError("unknown format '" + *parsed.Format + "' (text or json)");
+            const std::string formats = allowed.Dot ? "text, json or dot" : "text or json";
+            takeValue(parsed.Format, formats);
+            if (*parsed.Format != "text" && *parsed.Format != "json" &&
+                !(allowed.Dot && *parsed.Format == "dot"))
+                throw TUsageError("unknown format '" + *parsed.Format + "' (" + formats + ")");
         } else if (name == "--kernel" && allowed.Kernel && !value) {
             parsed.Kernel = true;
+        } else if (name == "--textconv" && allowed.TextConv && !value) {
+            parsed.TextConv = true;
+        } else if (name == "--max-messages" && allowed.MaxMessages) {
+            takeValue(parsed.MaxMessages, "a number");
+            const std::optional<int32_t> count = DecimalInt32(*parsed.MaxMessages);
+            if (!count || *count < 0)
+                throw TUsageError("--max-messages needs a number of 0 or more, not '" +
+                                  *parsed.MaxMessages + "'");
         } else {
             throw TUsageError("unknown option '" + arg + "' for " + command);
         }
@@ -351,7 +402,8 @@ int Info(const std::string& fileName) {
     return 0;
 }
 
-int ValidateCommand(const std::string& fileName, bool asJson) {
+// maxMessages: how many lines of the message list are printed at most; all when negative.
+int ValidateCommand(const std::string& fileName, bool asJson, int64_t maxMessages) {
     auto rs = LoadRules(fileName);  // the reference check repairs this copy only
     TMessageList messages;
     bool ok = Validate(*rs, &messages);
@@ -360,13 +412,17 @@ int ValidateCommand(const std::string& fileName, bool asJson) {
     int64_t errors = 0;
     for (int32_t i = 0; i < messages.Count(); ++i)
         if (messages.Anchor(i).Check != 0) ++errors;
+    const int32_t shown = maxMessages < 0 || maxMessages >= messages.Count()
+                              ? messages.Count()
+                              : static_cast<int32_t>(maxMessages);
+    const int32_t omitted = messages.Count() - shown;
     // The lines are written one at a time, each made when it is written: the output repeats an
     // element's place on every line about it, which is no reason to hold it all in memory.
     if (asJson) {
         // One message a line keeps long lists readable.
         std::cout << "{\n  \"ok\": " << (ok ? "true" : "false") << ",\n  \"errors\": " << errors
                   << ",\n  \"messages\": [";
-        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+        for (int32_t i = 0; i < shown && std::cout; ++i) {
             const TAnchor& anchor = messages.Anchor(i);
             nlohmann::ordered_json message = {{"text", Cp1251ToUtf8(messages.Text(i))},
                                               {"check", anchor.Check},
@@ -375,14 +431,17 @@ int ValidateCommand(const std::string& fileName, bool asJson) {
                                               {"subnode", anchor.SubNode}};
             std::cout << (i == 0 ? "\n    " : ",\n    ") << message.dump();
         }
-        std::cout << (messages.Count() == 0 ? "]\n}\n" : "\n  ]\n}\n");
+        std::cout << (shown == 0 ? "]" : "\n  ]");
+        if (omitted > 0) std::cout << ",\n  \"omitted\": " << omitted;
+        std::cout << "\n}\n";
     } else {
         std::string text;
-        for (int32_t i = 0; i < messages.Count() && std::cout; ++i) {
+        for (int32_t i = 0; i < shown && std::cout; ++i) {
             text.clear();
             messages.AppendText(i, text);
             std::cout << Cp1251ToUtf8(text) << '\n';
         }
+        if (omitted > 0) std::cout << "Не показано сообщений: " << omitted << '\n';
     }
     FlushStdout();
     return ok ? 0 : 1;
@@ -431,8 +490,23 @@ class TAtomicFileBuf : public std::streambuf {
     TAtomicFile& file_;
 };
 
-int Export(const std::string& fileName, const std::optional<std::string>& outName) {
-    auto rs = LoadRules(fileName);
+// textConv: for git's textconv, which gives up on the whole history at one failure: a file that
+// cannot be read prints one line with the reason instead, and the export succeeds.
+int Export(const std::string& fileName, const std::optional<std::string>& outName, bool textConv) {
+    std::unique_ptr<TRuleSet> rs;
+    try {
+        rs = LoadRules(fileName);
+    } catch (const std::exception& e) {
+        if (!textConv) throw;
+        const std::string line = "yart-rules: " + OneLine(e.what()) + "\n";
+        if (outName) {
+            NoteHowSaved(*outName, WriteFileAtomically(*outName, line));
+        } else {
+            std::cout << line;
+            FlushStdout();
+        }
+        return 0;
+    }
     if (outName) {
         // Streamed in pieces: the JSON text of a huge set is several times its file and never
         // needs to be in memory as a whole.
@@ -461,7 +535,7 @@ int Book(const std::string& fileName, const std::string& outName) {
 }
 
 int Import(const std::string& jsonName, const std::string& outName) {
-    std::string text = ReadWholeFile(jsonName);
+    std::string text = ReadInputFile(jsonName);
     std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
     text = std::string();                                // not needed any more
     NoteHowSaved(outName, WriteFileAtomically(outName, rs->SaveToBytes()));
@@ -520,11 +594,12 @@ int Merge(const TArgs& args, bool asJson) {
     auto base = LoadRules(args.Files[0]);
     auto ours = LoadRules(args.Files[1]);
     auto theirs = LoadRules(args.Files[2]);
+    // Written with conflicts too: every change that does not conflict, and ours at each conflict,
+    // so that a merge driver leaves the best merge there is in the work tree.
     const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-    if (result.Merged)
-        NoteHowSaved(*args.Output, WriteFileAtomically(*args.Output, result.Merged->SaveToBytes()));
+    NoteHowSaved(*args.Output, WriteFileAtomically(*args.Output, result.Merged->SaveToBytes()));
     Print(asJson ? MergeJson(result) : MergeText(result));
-    return result.Merged ? 0 : 1;
+    return result.Conflicts.empty() ? 0 : 1;
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -540,19 +615,32 @@ int Run(const std::vector<std::string>& argv) {
         FlushStdout();
         return 0;
     }
+    if (command == "table" || command == "update")
+        return RunTableCommand(command, {argv.begin() + 1, argv.end()});
+    if (command == "copy")
+        return CopyCommand({argv.begin() + 1, argv.end()}, {LoadRules, NoteHowSaved, kUsage});
     TOptions allowed;
     if (command == "refs") {
         allowed.Format = true;
         allowed.Numbers = true;
     } else if (command == "diff") {
         allowed.Format = true;
+    } else if (command == "graph") {
+        allowed.Format = true;
+        allowed.Dot = true;
+    } else if (command == "rename-ident") {
+        allowed.Format = true;
+        allowed.Output = true;
+        allowed.Numbers = true;
     } else if (command == "merge") {
         allowed.Format = true;
         allowed.Output = true;
     } else if (command == "export" || command == "import" || command == "book") {
         allowed.Output = true;
+        allowed.TextConv = command == "export";
     } else if (command == "validate") {
         allowed.Format = true;
+        allowed.MaxMessages = true;
     } else if (command == "new") {
         allowed.Kernel = true;
     } else if (command != "info") {
@@ -568,10 +656,19 @@ int Run(const std::vector<std::string>& argv) {
     if (command == "refs") return Refs(args, args.Format == "json");
     if (command == "diff") return Diff(args, args.Format == "json");
     if (command == "merge") return Merge(args, args.Format == "json");
+    if (command == "graph" || command == "rename-ident") {
+        const TCommandFiles files{LoadRules, [](const std::string& out, const std::string& bytes) {
+                                      NoteHowSaved(out, WriteFileAtomically(out, bytes));
+                                  }};
+        const TCommandArgs given{args.Files, args.Output, args.Format.value_or("text")};
+        return command == "graph" ? GraphCommand(given, files) : RenameIdentCommand(given, files);
+    }
     if (command == "validate")
-        return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json");
+        return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json",
+                               args.MaxMessages ? *DecimalInt32(*args.MaxMessages) : -1);
     if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);
-    if (command == "export") return Export(OneFile(command, args, "FILE"), args.Output);
+    if (command == "export")
+        return Export(OneFile(command, args, "FILE"), args.Output, args.TextConv);
     if (command == "book") {
         const std::string& fileName = OneFile(command, args, "FILE");
         if (!args.Output) throw TUsageError("book: missing -o OUT");

@@ -48,16 +48,6 @@ ordered_json Json(const TValue& value) {
     return builder.Take();
 }
 
-std::string JsonString(std::string_view cp1251) {
-    return ordered_json(Cp1251ToUtf8(cp1251)).dump();
-}
-
-// "Weapons 8 \"Лук\"": the list, the code and the name of an element.
-std::string Label(RuleList list, const TAtom& element) {
-    return std::string(RuleListKey(list)) + " " + std::to_string(element.Code) + " " +
-           JsonString(element.Name);
-}
-
 // The list, code and name of an entry as JSON; null for the general data.
 void PutElement(ordered_json& entry, RuleList list, const TAtom* element) {
     entry["list"] = list == rlGeneral ? ordered_json() : ordered_json(RuleListKey(list));
@@ -81,6 +71,16 @@ std::string Document(const ordered_json& head, std::string_view arrayKey,
 }
 
 }  // namespace
+
+std::string JsonString(std::string_view cp1251) {
+    return ordered_json(Cp1251ToUtf8(cp1251)).dump();
+}
+
+// "Weapons 8 \"Лук\"": the list, the code and the name of an element.
+std::string Label(RuleList list, const TAtom& element) {
+    return std::string(RuleListKey(list)) + " " + std::to_string(element.Code) + " " +
+           JsonString(element.Name);
+}
 
 std::string ValueJson(const TValue& value) {
     return Json(value).dump();

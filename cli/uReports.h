@@ -22,5 +22,10 @@ std::string DiffJson(const std::vector<TDiffChange>& changes);
 std::string MergeText(const TMergeResult& result);
 std::string MergeJson(const TMergeResult& result);
 
+// A Windows-1251 text as a JSON string literal.
+std::string JsonString(std::string_view cp1251);
+// "Weapons 8 \"Лук\"": the list, the code and the name of an element.
+std::string Label(RuleList list, const TAtom& element);
+
 // A value as compact JSON text.
 std::string ValueJson(const TValue& value);

@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 if(YART_SUPPORT_SITE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${YART_SUPPORT_SITE})
 endif()
-# The libraries come from the programs themselves; the toolkit's Russian texts are read at run time.
+# The libraries come from the programs themselves; the toolkit's Russian texts are read at run time,
+# and so are Graphviz's layout and SVG plugins (in libgvc6) for the editor's graph of formulas.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libgvc6")
 
 include(CPack)

@@ -36,10 +36,6 @@ class TMerger {
         ForEachListOf([this](RuleList list, const auto& base, const auto& ours, const auto& theirs,
                              auto& merged) { List(list, base, ours, theirs, merged); },
                       base_, ours_, theirs_, merged_);
-        if (!result_.Conflicts.empty()) {
-            result_.Merged.reset();
-            return;
-        }
         for (int32_t i = 0; i < RuleListCount; ++i) {
             const auto list = static_cast<RuleList>(i);
             WithList(merged_, list, [&](auto& elements) { GiveCodes(list, elements); });
@@ -51,8 +47,8 @@ class TMerger {
     // The three-way rule for one value: theirs where ours is the base's, else ours where theirs
     // is the base's or both agree; anything else is a conflict. The result already holds ours;
     // true when it took theirs, which differs from the base.
-    bool MergeValue(RuleList list, const TAtom* element, std::string_view key, const TField& b,
-                    const TField& o, const TField& t, const TField& r) {
+    bool MergeValue(RuleList list, const TAtom* element, int32_t index, std::string_view key,
+                    const TField& b, const TField& o, const TField& t, const TField& r) {
         const TValueType& type = *b.Type;
         if (type.Equal(o.Value, b.Value)) {
             if (type.Equal(t.Value, b.Value)) return false;
@@ -65,7 +61,8 @@ class TMerger {
                                          std::string(key),
                                          {b.Value, &type},
                                          {o.Value, &type},
-                                         {t.Value, &type}});
+                                         {t.Value, &type},
+                                         index});
         }
         return false;
     }
@@ -84,7 +81,8 @@ class TMerger {
             const TField& r = fields[3][k];
             if (b.Type->Shape != TValueShape::Record) {
                 b.Type->Assign(Writable(r), o.Value);
-                if (MergeValue(rlGeneral, nullptr, b.Key, b, o, t, r)) taken |= uint32_t{1} << k;
+                if (MergeValue(rlGeneral, nullptr, -1, b.Key, b, o, t, r))
+                    taken |= uint32_t{1} << k;
                 continue;
             }
             std::array<TFieldList, 4> inner;
@@ -93,8 +91,8 @@ class TMerger {
             for (size_t m = 0; m < inner[0].size(); ++m) {
                 const TField& ib = inner[0][m];
                 ib.Type->Assign(Writable(inner[3][m]), inner[1][m].Value);
-                MergeValue(rlGeneral, nullptr, std::string(b.Key) + "." + std::string(ib.Key), ib,
-                           inner[1][m], inner[2][m], inner[3][m]);
+                MergeValue(rlGeneral, nullptr, -1, std::string(b.Key) + "." + std::string(ib.Key),
+                           ib, inner[1][m], inner[2][m], inner[3][m]);
             }
         }
         if (taken != 0) taken_.push_back({rlGeneral, -1, taken});
@@ -117,12 +115,14 @@ class TMerger {
                 MergeElement(list, b, *ours.GetByIndex(io), *theirs.GetByIndex(it), r,
                              merged.LastIndex());
             } else if (io >= 0 || it >= 0) {
-                // Removed on one side: a conflict when the other side changed it.
+                // Removed on one side: a conflict when the other side changed it, at which the
+                // result keeps the element as ours has it.
                 const E& kept = io >= 0 ? *ours.GetByIndex(io) : *theirs.GetByIndex(it);
                 if (whole.Equal(&b, &kept)) continue;
-                TMergeConflict conflict{list, &b, {}, ElementValue(b), {}, {}};
+                TMergeConflict conflict{list, &b, {}, ElementValue(b), {}, {}, merged.Count()};
                 (io >= 0 ? conflict.Ours : conflict.Theirs) = ElementValue(kept);
                 result_.Conflicts.push_back(conflict);
+                if (io >= 0) Append(merged, kept);
             }
         }
 
@@ -168,8 +168,8 @@ class TMerger {
         CollectFields(r, fields_[3]);
         uint32_t taken = 0;
         for (size_t k = 0; k < fields_[0].size(); ++k) {
-            if (MergeValue(list, &b, fields_[0][k].Key, fields_[0][k], fields_[1][k], fields_[2][k],
-                           fields_[3][k]))
+            if (MergeValue(list, &b, index, fields_[0][k].Key, fields_[0][k], fields_[1][k],
+                           fields_[2][k], fields_[3][k]))
                 taken |= uint32_t{1} << k;
         }
         if (taken != 0) taken_.push_back({list, index, taken});

@@ -18,6 +18,12 @@ struct TMergeConflict {
     TValue Base;                     // for a removal against a change, the whole elements, and
     TValue Ours;                     // none for the side that removed it
     TValue Theirs;
+    // The element's place in the result's list (which holds ours at a conflict): where it stands,
+    // or, when ours removed it, where theirs' element would stand. -1 for the general data.
+    int32_t Index = -1;
+
+    // A removal against a change, rather than a value both sides changed.
+    bool IsRemoval() const { return Field.empty(); }
 };
 
 // An element added on both sides with the same code, different on each: their element took the
@@ -29,7 +35,8 @@ struct TRenumbering {
 };
 
 struct TMergeResult {
-    std::unique_ptr<TRuleSet> Merged;  // nothing when there are conflicts
+    // Every change that does not conflict, and ours at each conflict: the best merge there is.
+    std::unique_ptr<TRuleSet> Merged;
     std::vector<TMergeConflict> Conflicts;
     std::vector<TRenumbering> Renumbered;  // lists in order, then their order
 };
@@ -46,5 +53,7 @@ class TMergeError : public std::runtime_error {
 // removed on one side is removed unless the other side changed it (a conflict). Additions of
 // both sides are kept, ours first; an addition of theirs with the code of a different addition
 // of ours takes the next free code, and whatever the result took from theirs is rewritten to
-// name it by that code. The values of conflicts point into the three sets. Raises TMergeError.
+// name it by that code. At a conflict the result holds ours' value (at a removal against a change,
+// the element as ours has it: removed, or ours' element), so that nothing theirs changed cleanly
+// is lost. The values of conflicts point into the three sets. Raises TMergeError.
 TMergeResult MergeRuleSets(const TRuleSet& base, const TRuleSet& ours, const TRuleSet& theirs);

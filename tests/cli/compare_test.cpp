@@ -254,7 +254,8 @@ struct MergeCase {
     const char* Name;
     Edit Ours;
     Edit Theirs;
-    // The conflicts, or else the renumberings and then what changed from the base to the result.
+    // The conflicts, or else the renumberings; then what changed from the base to the result,
+    // which holds ours' value at each conflict.
     std::string Text;
 };
 
@@ -277,7 +278,8 @@ const std::vector<MergeCase>& MergeCases() {
          [](TRuleSet& rs) { rs.Author = W("Мы"); }, "~ Author: \"Неизвестный мастер\" -> \"Мы\"\n"},
         {"ConflictOfAField", [](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Price = 12; },
          [](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Price = 15; },
-         "! Weapons 1 \"Меч\": Price: base 10, ours 12, theirs 15\n"},
+         "! Weapons 1 \"Меч\": Price: base 10, ours 12, theirs 15\n"
+         "~ Weapons 1 \"Меч\": Price: 10 -> 12\n"},
         {"ConflictsInOrderNamedByTheBase",
          [](TRuleSet& rs) {
              rs.Skills.GetByIndex(1)->Name = W("А");
@@ -295,7 +297,11 @@ const std::vector<MergeCase>& MergeCases() {
          "! CritFaultTable.Name: base \"Таблица критических промахов\", ours \"Х\", theirs "
          "\"У\"\n"
          "! Skills 1 \"Мечи\": Penalty: base 0, ours 1, theirs 2\n"
-         "! Skills 2 \"Луки\": Name: base \"Луки\", ours \"А\", theirs \"Б\"\n"},
+         "! Skills 2 \"Луки\": Name: base \"Луки\", ours \"А\", theirs \"Б\"\n"
+         "~ Name: \"Новый набор правил\" -> \"Наш\"\n"
+         "~ CritFaultTable.Name: \"Таблица критических промахов\" -> \"Х\"\n"
+         "~ Skills 1 \"Мечи\": Penalty: 0 -> 1\n"
+         "~ Skills 2 \"А\": Name: \"Луки\" -> \"А\"\n"},
         {"AnArrayIsOneValue", [](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Attacks[0].Range = 5; },
          [](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Attacks[0].Bonus = 1; },
          "! Weapons 1 \"Меч\": Attacks: base [{\"Name\":\"\",\"Kind\":0,\"Hold\":0,\"Skill\":1,"
@@ -306,7 +312,8 @@ const std::vector<MergeCase>& MergeCases() {
          "theirs "
          "[{\"Name\":\"\",\"Kind\":0,\"Hold\":0,\"Skill\":1,\"MinStrength\":3,\"DmgCount\":1,"
          "\"DmgDice\":4,\"DmgBonus\":0,\"Range\":10,\"Bonus\":1,\"CritBonus\":0,\"CritTable\":0,"
-         "\"AP\":3,\"ReloadAP\":0}]\n"},
+         "\"AP\":3,\"ReloadAP\":0}]\n"
+         "~ Weapons 1 \"Меч\": Attacks[0].Range: 10 -> 5\n"},
         {"RemovedOnOneSide",
          [](TRuleSet& rs) { rs.Skills.DeleteByCode(2); },
          {},
@@ -318,13 +325,15 @@ const std::vector<MergeCase>& MergeCases() {
          "! Items 1 \"Верёвка\": base {\"Standard\":false,\"Code\":1,\"Name\":\"Верёвка\","
          "\"Description\":\"\",\"Price\":0,\"Weight\":0,\"Perk\":0}, ours removed, theirs "
          "{\"Standard\":false,\"Code\":1,\"Name\":\"Верёвка\",\"Description\":\"\",\"Price\":3,"
-         "\"Weight\":0,\"Perk\":0}\n"},
+         "\"Weight\":0,\"Perk\":0}\n"
+         "- Items 1 \"Верёвка\"\n"},
         {"ChangedAgainstRemoved", [](TRuleSet& rs) { rs.Items.GetByIndex(0)->Weight = 3; },
          [](TRuleSet& rs) { rs.Items.DeleteByCode(1); },
          "! Items 1 \"Верёвка\": base {\"Standard\":false,\"Code\":1,\"Name\":\"Верёвка\","
          "\"Description\":\"\",\"Price\":0,\"Weight\":0,\"Perk\":0}, ours {\"Standard\":false,"
          "\"Code\":1,\"Name\":\"Верёвка\",\"Description\":\"\",\"Price\":0,\"Weight\":3,\"Perk\":0}"
-         ", theirs removed\n"},
+         ", theirs removed\n"
+         "~ Items 1 \"Верёвка\": Weight: 0 -> 3\n"},
         {"AddedOnEachSideInOrder",
          [](TRuleSet& rs) {
              Add(rs.Items, 3, "Факел");
@@ -417,6 +426,36 @@ const std::vector<MergeCase>& MergeCases() {
          "> Items: 2 -> 5\n"
          "~ Items: LastCode: 1 -> 5\n+ Items 2 \"Фляга\"\n+ Items 3 \"Факел\"\n"
          "+ Items 5 \"Кремень\"\n+ Items 4 \"Котёл\"\n"},
+        {"EveryCleanChangeIsKeptBesideTheConflicts",
+         [](TRuleSet& rs) {
+             rs.Weapons.GetByIndex(0)->Price = 12;
+             rs.Items.DeleteByCode(1);
+             rs.Author = W("Мы");
+             Add(rs.Skills, 3, "Ножи");
+             rs.Skills.LastCode = 3;
+         },
+         [](TRuleSet& rs) {
+             rs.Weapons.GetByIndex(0)->Price = 15;
+             rs.Weapons.GetByIndex(0)->Name = W("Клинок");
+             rs.Items.GetByIndex(0)->Price = 3;
+             rs.Skills.GetByIndex(0)->Penalty = 3;
+             Add(rs.Skills, 3, "Копья");
+             rs.Skills.LastCode = 3;
+             rs.DodgeSkill = 3;  // names theirs' addition, which is renumbered
+         },
+         "! Weapons 1 \"Меч\": Price: base 10, ours 12, theirs 15\n"
+         "! Items 1 \"Верёвка\": base {\"Standard\":false,\"Code\":1,\"Name\":\"Верёвка\","
+         "\"Description\":\"\",\"Price\":0,\"Weight\":0,\"Perk\":0}, ours removed, theirs "
+         "{\"Standard\":false,\"Code\":1,\"Name\":\"Верёвка\",\"Description\":\"\",\"Price\":3,"
+         "\"Weight\":0,\"Perk\":0}\n"
+         "~ Author: \"Неизвестный мастер\" -> \"Мы\"\n"
+         "~ DodgeSkill: 0 -> 4\n"
+         "~ Skills: LastCode: 2 -> 4\n"
+         "~ Skills 1 \"Мечи\": Penalty: 0 -> 3\n"
+         "+ Skills 3 \"Ножи\"\n+ Skills 4 \"Копья\"\n"
+         "~ Weapons 1 \"Клинок\": Name: \"Меч\" -> \"Клинок\"\n"
+         "~ Weapons 1 \"Клинок\": Price: 10 -> 12\n"
+         "- Items 1 \"Верёвка\"\n"},
         {"LastCodeIsTheLargestOfBothSides", [](TRuleSet& rs) { rs.Items.LastCode = 9; },
          [](TRuleSet& rs) { rs.Items.LastCode = 7; }, "~ Items: LastCode: 1 -> 9\n"},
         {"DuplicateCodesPairKthWithKth",
@@ -443,12 +482,8 @@ TEST_P(MergeTable, MergesOrNamesTheConflicts) {
     auto ours = Edited(GetParam().Ours);
     auto theirs = Edited(GetParam().Theirs);
     const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-    std::string text = MergeText(result);
-    if (result.Merged) {
-        EXPECT_TRUE(result.Conflicts.empty());
-        text += DiffText(DiffRuleSets(*base, *result.Merged));
-    }
-    EXPECT_EQ(text, GetParam().Text);
+    ASSERT_TRUE(result.Merged);
+    EXPECT_EQ(MergeText(result) + DiffText(DiffRuleSets(*base, *result.Merged)), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MergeTable, testing::ValuesIn(MergeCases()),
@@ -562,7 +597,7 @@ TEST_F(Compare, DiffExitsWithWhetherTheSetsDiffer) {
     EXPECT_EQ(differ.Err, "");
 }
 
-TEST_F(Compare, MergeWritesTheResultOrNothing) {
+TEST_F(Compare, MergeWritesTheResultAlsoWithConflicts) {
     const std::string base = Save("base.rules", {});
     const std::string ours = Save("ours.rules", [](TRuleSet& rs) { Add(rs.Skills, 3, "Ножи"); });
     const std::string theirs =
@@ -585,16 +620,22 @@ TEST_F(Compare, MergeWritesTheResultOrNothing) {
     EXPECT_EQ(result.Name, W("Наш"));
     EXPECT_EQ(result.Skills.Count(), 3);
 
-    // Conflicts: exit 1, nothing written.
-    const std::string other = Save("other.rules", [](TRuleSet& rs) { rs.Name = W("Их"); });
-    const std::string before = ReadFile(ours2);
-    TResult conflict = Run({"merge", base, ours2, other, "-o", ours2});
-    EXPECT_EQ(conflict.Code, 1);
-    EXPECT_EQ(conflict.Out, "! Name: base \"Новый набор правил\", ours \"Наш\", theirs \"Их\"\n");
-    EXPECT_EQ(ReadFile(ours2), before);
+    // Conflicts: exit 1, and the result written all the same, with ours at the conflict and the
+    // change theirs made cleanly.
+    const std::string other = Save("other.rules", [](TRuleSet& rs) {
+        rs.Name = W("Их");
+        rs.Skills.GetByIndex(0)->Penalty = 4;
+    });
     TResult fresh = Run({"merge", base, ours2, other, "-o", Path("fresh.rules").string()});
-    EXPECT_EQ(fresh.Code, 1);
-    EXPECT_FALSE(std::filesystem::exists(Path("fresh.rules")));
+    EXPECT_EQ(fresh.Code, 1) << fresh.Err;
+    EXPECT_EQ(fresh.Out, "! Name: base \"Новый набор правил\", ours \"Наш\", theirs \"Их\"\n");
+    TResult conflict = Run({"merge", base, ours2, other, "-o", ours2, "--format", "json"});
+    EXPECT_EQ(conflict.Code, 1) << conflict.Err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(conflict.Out)["merged"], false);
+    EXPECT_EQ(ReadFile(ours2), ReadFile(Path("fresh.rules")));
+    ASSERT_TRUE(result.LoadFromFile(ours2));
+    EXPECT_EQ(result.Name, W("Наш"));
+    EXPECT_EQ(result.Skills.GetByIndex(0)->Penalty, 4);
 }
 
 TEST_F(Compare, FaultsGiveOneLineAndExitCode2) {
@@ -665,7 +706,8 @@ class Git : public Compare {
         ASSERT_EQ(Run("config user.name Test"), 0);
         ASSERT_EQ(Run("config user.email test@example.org"), 0);
         const std::string tool = std::string("'") + YART_RULES_BIN + "'";
-        ASSERT_EQ(Run("config diff.yart-rules.textconv \"" + tool + " export\""), 0);
+        ASSERT_EQ(Run("config diff.yart-rules.textconv \"" + tool + " export --textconv\""), 0);
+        ASSERT_EQ(Run("config diff.yart-rules.xfuncname '^ {8}(\"Name\": \".*\"),?$'"), 0);
         ASSERT_EQ(Run("config merge.yart-rules.name \"ЯРТ rule sets\""), 0);
         ASSERT_EQ(Run("config merge.yart-rules.driver \"" + tool + " merge %O %A %B -o %A\""), 0);
         WriteFile(Path("repo/.gitattributes"), "*.rules diff=yart-rules merge=yart-rules\n");
@@ -742,21 +784,54 @@ TEST_F(Git, BranchesEditingDifferentElementsMergeCleanly) {
     EXPECT_EQ(output_, "");
 }
 
-TEST_F(Git, EditsOfOneFieldStopWithAConflict) {
+TEST_F(Git, HunkHeadersNameTheElement) {
+    Commit({}, "base");
+    // git heads a hunk with the last "Name" line above its first line of context.
+    Commit([](TRuleSet& rs) { rs.Weapons.GetByIndex(1)->Weight = 7; }, "weight");
+    ASSERT_EQ(Run("diff HEAD~1 HEAD -- set.rules"), 0) << output_;
+    EXPECT_NE(output_.find(" @@ \"Name\": \"Лук\"\n"), std::string::npos) << output_;
+}
+
+TEST_F(Git, ADamagedRevisionDoesNotStopTheLog) {
+    Commit({}, "base");
+    WriteFile(Path("repo/set.rules"), "damaged");
+    ASSERT_EQ(Run("commit -q -a -m damaged"), 0) << output_;
+    Commit({}, "mended");
+    ASSERT_EQ(Run("log -p --format=%s -- set.rules"), 0) << output_;
+    EXPECT_NE(output_.find("+yart-rules: Файл "), std::string::npos) << output_;
+    EXPECT_NE(output_.find("не является файлом набора правил ЯРТ"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\nbase\n"), std::string::npos) << output_;
+}
+
+TEST_F(Git, EditsOfOneFieldLeaveTheBestMergeConflicted) {
+    // A sword's price set to 175 on one branch, to 200 on the other, which also sets a rope's:
+    // the rope's price is merged, the sword keeps ours, and the file stays unmerged.
     Commit({}, "base");
     ASSERT_EQ(Run("checkout -q -b theirs"), 0) << output_;
-    Commit([](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Price = 15; }, "theirs");
+    const Edit theirs = [](TRuleSet& rs) {
+        rs.Weapons.GetByIndex(0)->Price = 200;
+        rs.Items.GetByIndex(0)->Price = 5;
+    };
+    Commit(theirs, "theirs");
     ASSERT_EQ(Run("checkout -q -b ours HEAD~1"), 0) << output_;
-    Commit([](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Price = 12; }, "ours");
-    const std::string ours = ReadFile(Path("repo/set.rules"));
+    Commit([](TRuleSet& rs) { rs.Weapons.GetByIndex(0)->Price = 175; }, "ours");
 
     EXPECT_NE(Run("merge --no-edit theirs"), 0);
-    EXPECT_NE(output_.find("! Weapons 1 \"Меч\": Price: base 10, ours 12, theirs 15\n"),
+    EXPECT_NE(output_.find("! Weapons 1 \"Меч\": Price: base 10, ours 175, theirs 200\n"),
               std::string::npos)
         << output_;
     EXPECT_NE(output_.find("CONFLICT"), std::string::npos) << output_;
-    // The file is left as ours, and git holds the three versions as unmerged.
-    EXPECT_EQ(ReadFile(Path("repo/set.rules")), ours);
+    TRuleSet merged;
+    ASSERT_TRUE(merged.LoadFromFile(Path("repo/set.rules").string()));
+    auto expected = Edited([](TRuleSet& rs) {
+        rs.Weapons.GetByIndex(0)->Price = 175;
+        rs.Items.GetByIndex(0)->Price = 5;
+    });
+    EXPECT_TRUE(DiffRuleSets(*expected, merged).empty())
+        << DiffText(DiffRuleSets(*expected, merged));
+    // git shows what the merge brought, and holds the three versions as unmerged.
+    ASSERT_EQ(Run("diff HEAD -- set.rules"), 0) << output_;
+    EXPECT_NE(output_.find("+        \"Price\": 5,"), std::string::npos) << output_;
     ASSERT_EQ(Run("ls-files -u set.rules"), 0);
     EXPECT_EQ(std::count(output_.begin(), output_.end(), '\n'), 3) << output_;
     ASSERT_EQ(Run("status --porcelain"), 0);

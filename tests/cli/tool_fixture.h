@@ -57,9 +57,10 @@ class Tool : public testing::Test {
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
     struct TRunOptions {
-        std::string StdoutPath;     // standard output goes there instead of to a file read back
-        bool AppendStdout = false;  // opened for appending, as ">>" does
-        rlim_t AddressSpace = 0;    // a limit of the child's memory, or none
+        std::string StdoutPath;      // standard output goes there instead of to a file read back
+        bool AppendStdout = false;   // opened for appending, as ">>" does
+        rlim_t AddressSpace = 0;     // a limit of the child's memory, or none
+        std::string StdinPath = {};  // the child's standard input, or this process's
     };
 
     // Runs yart-rules; standard output goes to a file, or to the given path (/dev/full). A run
@@ -85,6 +86,10 @@ class Tool : public testing::Test {
             int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
                 ::_exit(127);
+            if (!options.StdinPath.empty()) {
+                const int inFd = ::open(options.StdinPath.c_str(), O_RDONLY);
+                if (inFd < 0 || ::dup2(inFd, 0) < 0) ::_exit(127);
+            }
             if (options.AddressSpace != 0) {
                 const rlimit limit{options.AddressSpace, options.AddressSpace};
                 ::setrlimit(RLIMIT_AS, &limit);

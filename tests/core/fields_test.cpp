@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "fields_test_support.h"
 #include "uDiff.h"
 #include "uFields.h"
 #include "uUtils.h"
@@ -82,24 +83,11 @@ TAtom& OnlyElement(TRuleSet& rs, RuleList list) {
     return *const_cast<TAtom*>(ElementAt(rs, list, 0));
 }
 
-// A value of a column that differs from the one given and passes the column's checks.
-TCellValue Other(const TColumn& column, const TCellValue& now, std::string& keep) {
-    const TFieldInfo& f = *column.Field;
-    if (f.IsNumber()) return {now.Int < f.Max ? now.Int + 1 : now.Int - 1, {}};
-    keep = "x" + std::string(now.Text.substr(0, 10));
-    return {0, keep};
-}
-
 // Every column of every table: a value written through it reads back, and the comparison of the
 // set before and after sees exactly that field change, at the column's path (a row by index).
 TEST(Fields, EveryCellWritesItsOwnField) {
-    std::vector<const TTableInfo*> tables;
-    for (int32_t list = 0; list < RuleListCount; ++list)
-        tables.push_back(&ListTable(static_cast<RuleList>(list)));
-    for (const TTableInfo& table : ArrayTables())
-        tables.push_back(&table);
     size_t checked = 0;
-    for (const TTableInfo* table : tables) {
+    for (const TTableInfo* table : coretest::AllTables()) {
         for (const TColumn& column : table->Columns) {
             if (column.Path == "Code") continue;  // a new code is another element to compare
             TRuleSet before, after;
@@ -108,7 +96,7 @@ TEST(Fields, EveryCellWritesItsOwnField) {
             after.Stamp = before.Stamp;  // random in a new set
             TAtom& element = OnlyElement(after, table->List);
             std::string keep;
-            const TCellValue value = Other(column, column.Read(element, 0), keep);
+            const TCellValue value = coretest::OtherValue(column, column.Read(element, 0), keep);
             ASSERT_EQ(column.Check(value), "") << table->Name << " " << column.Path;
             column.Write(element, 0, value);
             const TCellValue back = column.Read(element, 0);

@@ -113,6 +113,12 @@ class LayoutTest : public QObject {
             QVERIFY(node.isValid());
             e.form->SelectNode(node);
             QCoreApplication::processEvents();
+            // A root shows the sheet of its elements, which scrolls within the panels' width.
+            if (auto* sheet = e.Get<QWidget>("pSheet"); sheet->isVisible()) {
+                QVERIFY(!area->isVisible());
+                QVERIFY(sheet->width() <= sheet->parentWidget()->width());
+                continue;
+            }
             TKindPanel* box = nullptr;
             for (auto* panel : area->findChildren<TKindPanel*>())
                 if (panel->isVisible()) box = panel;
@@ -136,7 +142,7 @@ class LayoutTest : public QObject {
     }
 
     // The splitter between the tree and the panels: either side grows when the user moves it,
-    // and a wider window widens the tree.
+    // and a wider window widens the panels.
     void splitterBetweenTreeAndPanels() {
         TEditor e;
         QCoreApplication::processEvents();
@@ -160,7 +166,7 @@ class LayoutTest : public QObject {
         splitter->setSizes(start);
         e.form->resize(e.form->size() + QSize(100, 0));
         QCoreApplication::processEvents();
-        QCOMPARE(splitter->sizes(), (QList<int>{start[0] + 100, start[1]}));
+        QCOMPARE(splitter->sizes(), (QList<int>{start[0], start[1] + 100}));
     }
 
     // Texts cut short by their place show whole in a tip; a text that fits shows none.

@@ -12,12 +12,15 @@ class PanelsTest : public QObject {
   private slots:
     void init() { ResetRuleSet(SampleSet()); }
 
+    // The common area keeps its notice; the kind area shows the sheet of the root's or the
+    // folder's elements in place of its own.
     void rootsAndFoldersShowTheNotices() {
         TEditor e;
         for (auto path : {std::initializer_list<int32_t>{6}, {1, 2}, {4, 6}, {9}}) {
             e.Select(path);
             QVERIFY(e.Get<QWidget>("ceBaseBox0")->isVisible());
-            QVERIFY(e.Get<QWidget>("ceAdvBox0")->isVisible());
+            QVERIFY(e.Get<QWidget>("pSheet")->isVisible());
+            QVERIFY(!e.Get<QWidget>("pKindArea")->isVisible());
             QVERIFY(!e.Get<QWidget>("ceBaseBox1")->isVisible());
             QVERIFY(!e.Get<QWidget>("ceAdvBox1")->isVisible());
             QVERIFY(e.Get<QLineEdit>("ceName")->text().isEmpty());

@@ -499,6 +499,7 @@ TRuleChange::~TRuleChange() {
 }
 
 TRuleChange::TOp& TRuleChange::Record(int kind, TElementRef ref, TAtom* element) {
+    if (element) touched_.insert(element);
     ops_.push_back({TOpKind(kind), ref, element, {}, {}});
     return ops_.back();
 }
@@ -513,8 +514,7 @@ void TRuleChange::NoteLastCode(TListId list) {
 TAtom& TRuleChange::Edit(TElementRef ref) {
     TAtom* element = doc_.Element(ref);
     Q_ASSERT(element);
-    for (const TOp& op : ops_)
-        if (op.Element == element) return *element;  // its record from before is kept already
+    if (touched_.contains(element)) return *element;  // its record from before is kept already
     Record(opEdit, ref, element).Before = TRuleDocument::Snapshot(*element);
     return *element;
 }
@@ -555,11 +555,12 @@ void TRuleChange::Remove(TElementRef ref) {
     TAtom* element = doc_.Element(ref);
     if (!element) return;
     // A change of this element earlier in the step ends with what it is now.
-    for (TOp& op : ops_)
-        if (op.Element == element) {
-            op.After = TRuleDocument::Snapshot(*element);
-            op.Element = nullptr;
-        }
+    if (touched_.erase(element))
+        for (TOp& op : ops_)
+            if (op.Element == element) {
+                op.After = TRuleDocument::Snapshot(*element);
+                op.Element = nullptr;
+            }
     Record(opRemove, ref, nullptr).Before = TRuleDocument::Snapshot(*element);
     emit doc_.ElementAboutToBeRemoved(ref);
     VisitList(doc_.Data(), ref.List, [&](auto& list) { list.DeleteAt(ref.Index); });
@@ -600,7 +601,8 @@ bool TRuleChange::Commit() {
         const int32_t after = VisitList(set, list, [](auto& l) -> int32_t { return l.LastCode; });
         if (after != before) command->LastCodes.push_back({list, before, after});
     }
-    if (command->Ops.empty() && command->GeneralAfter.empty() && command->LastCodes.empty())
+    if (command->Ops.empty() && command->GeneralAfter.empty() && command->LastCodes.empty() &&
+        !kept_)
         return false;
 
     // The views hear of the elements as they are now, at their places now.

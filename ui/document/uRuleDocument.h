@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "uRuleKinds.h"
@@ -188,6 +189,9 @@ class TRuleChange {
     void SetMergeKey(int key) { mergeKey_ = key; }
     // A step that does not count as a change for the modified mark (a repair of references).
     void SetSilent(bool silent) { silent_ = silent; }
+    // A step that is made even when it changes nothing: a decision to keep what is there (a
+    // conflict of a merge settled by keeping ours), which undo takes back like any other.
+    void SetKept(bool kept) { kept_ = kept; }
     void SetText(const QString& text) { text_ = text; }
 
     // Makes the step; false (and nothing on the history) when nothing changed.
@@ -203,10 +207,12 @@ class TRuleChange {
     QString text_;
     QObject* origin_;
     std::vector<TOp> ops_;
+    std::unordered_set<const TAtom*> touched_;            // the live elements ops_ keeps records of
     std::vector<std::pair<TListId, int32_t>> lastCodes_;  // as they were before the step
     std::string generalBefore_;
     bool general_ = false;
     int mergeKey_ = 0;
     bool silent_ = false;
+    bool kept_ = false;
     bool done_ = false;
 };

@@ -5,8 +5,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "uData.h"
+#include "uFormulaField.h"
 #include "uQtUtils.h"
 
 namespace {
@@ -60,7 +62,12 @@ TAttrPanel::TAttrPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1")
         0);
     grid->addWidget(ceAttrAbsMin, 2, 1);
     grid->addWidget(NewLabel(this, QStringLiteral("Формула значения"), ceAttrFormula), 3, 0, 1, 2);
-    grid->addWidget(ceAttrFormula, 4, 0, 1, 2);
+    // The formula with its colours, completion and the live line under it.
+    auto* formula = new QVBoxLayout;
+    formula->setSpacing(1);
+    formula->addWidget(ceAttrFormula);
+    formula->addWidget((new TFormulaField(ceAttrFormula, true))->Line());
+    grid->addLayout(formula, 4, 0, 1, 2);
     grid->addWidget(ceAttrStartOnly, 5, 0, 1, 2);
     auto* limits = new QGridLayout;
     limits->setVerticalSpacing(2);

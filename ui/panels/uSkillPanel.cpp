@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "uData.h"
+#include "uFormulaField.h"
 #include "uQtUtils.h"
 
 TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5"), parent) {
@@ -37,6 +38,9 @@ TSkillPanel::TSkillPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox5
     addRow(QStringLiteral("Коэффициент умножения пенальти от брони"), ceSkillPenalty);
     addRow(QStringLiteral("Имя, используемое в формулах (для заклинаний)"), ceSkillIdent);
     addRow(QStringLiteral("Формула начального значения"), ceSkillFormula);
+    // The formula's live line, under it (an empty formula is allowed for a skill).
+    layout->insertWidget(layout->indexOf(ceSkillFormula) + 1,
+                         (new TFormulaField(ceSkillFormula, false))->Line());
     addRow(QStringLiteral("Устойчивость (для магических)"), ceSkillResist);
     layout->addStretch(1);
 }

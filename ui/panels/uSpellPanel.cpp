@@ -12,6 +12,7 @@
 
 #include "uData.h"
 #include "uElidedTips.h"
+#include "uFormulaField.h"
 #include "uPanelUtils.h"
 
 namespace {
@@ -132,6 +133,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     casting->addLayout(speed, 2, 1);
     casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
     casting->addWidget(ceSpellRange, 3, 1);
+    casting->addWidget((new TFormulaField(ceSpellRange, true))->Line(), 4, 0, 1, 2);
     casting->setColumnStretch(1, 1);
 
     // The region: what the spell can target, and the zone's kind and size while a zone is.
@@ -165,6 +167,7 @@ TSpellPanel::TSpellPanel(QWidget* parent) : TKindPanel(QStringLiteral("ceAdvBox1
     radius->addWidget(lbSpellRadius);
     radius->addWidget(ceSpellRadius, 1);
     region->addLayout(radius, 3, 0, 1, 2);
+    region->addWidget((new TFormulaField(ceSpellRadius, true))->Line(), 4, 0, 1, 2);
 
     // Components: words, gestures and a material item.
     ceSpellCompBox = Box(this, tr(" Компоненты "), "ceSpellCompBox");

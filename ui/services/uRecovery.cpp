@@ -127,6 +127,9 @@ TRecovery::TRecovery(TRuleDocument& document, const QString& folder, QObject* pa
     id_ = QStringLiteral("%1-%2")
               .arg(QCoreApplication::applicationPid())
               .arg(QDateTime::currentMSecsSinceEpoch());
+    // Each window of one editor keeps a file of its own.
+    static int windows = 0;
+    if (++windows > 1) id_ += QStringLiteral("-%1").arg(windows);
     lock_ = std::make_unique<QLockFile>(LockPath());
     lock_->setStaleLockTime(0);  // held as long as the editor runs
     lock_->tryLock(0);

@@ -39,8 +39,20 @@ void DeclareCommandLine(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("файл"),
-                                 QStringLiteral("Набор правил, который открыть при запуске."),
-                                 QStringLiteral("[файл]"));
+                                 QStringLiteral("Набор правил, который открыть при запуске. "
+                                                "Каждый следующий открывается в своём окне."),
+                                 QStringLiteral("[файл]..."));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("merge"),
+        QStringLiteral("Слить три версии набора: БАЗА НАШЕ ИХ -o ФАЙЛ (для git mergetool); "
+                       "код выхода 0, когда все конфликты решены и ФАЙЛ сохранён.")));
+    parser.addOption(
+        QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                           QStringLiteral("Файл, в который --merge записывает слитый набор."),
+                           QStringLiteral("файл")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("diff"),
+        QStringLiteral("Сравнить две версии набора: СТАРЫЙ НОВЫЙ (для git difftool).")));
 }
 
 bool AsksForTextOnly(int argc, const char* const* argv) {

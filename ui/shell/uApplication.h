@@ -19,7 +19,8 @@ void SetUpApplication(QCoreApplication& app);
 // magnify everything.
 void PrepareScreenScaling();
 
-// The editor's command line: --help, --version and one optional rule-set file.
+// The editor's command line: --help, --version and the rule-set files to open, each in its window;
+// or --merge BASE OURS THEIRS -o OUT, or --diff OLD NEW.
 void DeclareCommandLine(QCommandLineParser& parser);
 
 // True when the command line asks only for a text (help or version), which needs no display.

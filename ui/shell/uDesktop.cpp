@@ -17,6 +17,7 @@
 #include "uApplication.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
+#include "uWindows.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(Ed
     connect(form, &TRuleEditForm::FileUsed, this, &TDesktop::FileUsed);
 
     RestoreWindowState();
+    TWindows::Instance().Add(form);
 }
 
 void TDesktop::AddKeys() {
@@ -176,8 +178,16 @@ bool TDesktop::DragEvent(QWidget* target, QEvent* event) {
     if (file.isEmpty()) return false;
     drag->acceptProposedAction();
     // The file manager waits for the drop to finish: the save prompt and the opening come after.
-    if (event->type() == QEvent::Drop)
-        QTimer::singleShot(0, this, [this, file] { OpenNamed(file); });
+    // With Ctrl held the file opens in a new window.
+    if (event->type() == QEvent::Drop) {
+        const bool newWindow = drag->modifiers().testFlag(Qt::ControlModifier);
+        QTimer::singleShot(0, this, [this, file, newWindow] {
+            if (newWindow)
+                TWindows::OpenInNewWindow(file);
+            else
+                OpenNamed(file);
+        });
+    }
     return true;
 }
 

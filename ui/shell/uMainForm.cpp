@@ -1,5 +1,7 @@
 #include "uMainForm.h"
 
+#include "uCompareView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,17 +36,21 @@
 #include "uCreateForm.h"
 #include "uData.h"
 #include "uDesktop.h"
+#include "uElementCommands.h"
 #include "uElidedTips.h"
 #include "uFindPanel.h"
 #include "uGeneralPanel.h"
+#include "uIdentRename.h"
 #include "uKindPanel.h"
 #include "uPanelFactory.h"
 #include "uProblemCount.h"
 #include "uQtUtils.h"
 #include "uRuleTree.h"
+#include "uSheetView.h"
 #include "uTabOrder.h"
 #include "uValidateForm.h"
 #include "uValidation.h"
+#include "uWindows.h"
 
 // The pictures are compiled into the editor library; a static library registers them by hand.
 static void InitEditorResources() {
@@ -85,9 +91,9 @@ QIcon ResourceIcon(const QString& normal, const QString& selected = QString()) {
 
 }  // namespace
 
-TRuleEditForm::TRuleEditForm(QWidget* parent)
+TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     : QMainWindow(parent),
-      doc_(RuleDocument()),
+      doc_(document ? *document : RuleDocument()),
       dialogs_(std::make_unique<TStdDialogs>()),
       bookExport_(std::make_unique<TBookExport>(*this)) {
     InitEditorResources();
@@ -117,8 +123,10 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The panels and Delete act on the selected node: a click beside the nodes keeps it.
+    // Several elements of one kind can be selected (Shift, Ctrl) for copy and paste, and the sheet
+    // of their list then shows them selected; the current node is the one shown. The panels and
+    // Delete act on the selected node: a click beside the nodes keeps it.
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     KeepHighlight(tree_);
     tree_->setIconSize(QSize(12, 12));
     tree_->setAllColumnsShowFocus(false);
@@ -132,6 +140,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TRuleEditForm::OnCurrentChanged);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::TreeSelectionChanged);
     // The find box sits above the tree.
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
@@ -142,7 +152,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     leftLayout->addWidget(tree_, 1);
 
     // The tree and the panels share the width through a splitter: the user widens either side;
-    // the window's own growth goes to the tree, the panels keeping their width at the right.
+    // the window's own growth goes to the panels and sheets at the right.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -151,8 +161,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     panelArea_ = right;
     BuildPanels(right);
     splitter_->addWidget(right);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_);
     setCentralWidget(central);
     BuildNavigation();
@@ -180,6 +190,8 @@ TRuleEditForm::TRuleEditForm(QWidget* parent)
     ConnectDocument();
     BuildTree(doc_.Set());
     desktop_ = new TDesktop(this);
+    new TElementCommands(this);
+    new TCompareMode(*this);  // the compare commands and view
 }
 
 TRuleEditForm::~TRuleEditForm() {
@@ -330,6 +342,11 @@ void TRuleEditForm::BuildToolBar() {
             "duplicate", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TRuleEditForm::sbDuplicateClick);
     history("sbWhereUsed", QStringLiteral("Где используется текущий элемент (Ctrl+U)"), "whereused",
             {QKeySequence(Qt::CTRL | Qt::Key_U)}, &TRuleEditForm::sbWhereUsedClick);
+    history("sbDependencies", QStringLiteral("Зависимости формул текущего элемента (Ctrl+Shift+U)"),
+            "deps", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+            &TRuleEditForm::sbDependenciesClick);
+    history("sbFormulaGraph", QStringLiteral("Граф формул набора правил (Ctrl+G)"), "graph",
+            {QKeySequence(Qt::CTRL | Qt::Key_G)}, &TRuleEditForm::sbFormulaGraphClick);
     bar->addSeparator();
     button("sbValidate", QStringLiteral("Проверить корректность набора правил"), "validate",
            &TRuleEditForm::sbValidateClick);
@@ -503,8 +520,24 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
             edit->setMaxLength(std::numeric_limits<int>::max());
     scroll->setWidget(kinds);
 
+    // The sheet of a list stands in the kind area's place when a root or a folder is selected.
+    sheet_ = new TSheetView(doc_, right);
+    sheet_->hide();
+    sheet_->Model()->SetProblemMarks(
+        [this](TListId list, int32_t code) { return problems_->Marked(list, code); });
+    connect(problems_, &TProblemCounter::Counted, sheet_->Table()->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(sheet_, &TSheetView::OpenRequested, this, [this](TElementRef ref) {
+        const QModelIndex node = model_->NodeOf(ref);
+        if (node.isValid()) SelectNode(node);
+    });
+    connect(sheet_->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TRuleEditForm::SheetSelectionChanged);
+    connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
+    connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
     column->addWidget(common, 0);
     column->addWidget(scroll, 1);
+    column->addWidget(sheet_, 1);
 
     commonArea_ = common;
     kindArea_ = scroll;
@@ -527,6 +560,8 @@ void TRuleEditForm::FitPanels() {
         height = std::max(height, box->minimumSizeHint().height());
         width = std::max(width, box->minimumSizeHint().width());
     }
+    // Beside a sheet the common area shows only its notice, so the sheet gets the height.
+    if (sheet_ && sheet_->isVisibleTo(panelArea_)) height = baseBox0_->minimumSizeHint().height();
     commonArea_->setFixedHeight(height);
     const int scrollBar =
         kindArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kindArea_);
@@ -642,7 +677,8 @@ void TRuleEditForm::RebuildTree() {
 
 void TRuleEditForm::SelectNode(const QModelIndex& node) {
     if (!node.isValid()) return;
-    tree_->setCurrentIndex(node);
+    // The node alone is selected then, whatever was selected with it before.
+    tree_->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     tree_->scrollTo(node);
 }
 
@@ -696,6 +732,8 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     doc_.ClearPending();
     model_->ClearNodeText();
     const TAtom* shownBefore = shownElement_;
+    const TElementRef leftRef =
+        shownBefore ? doc_.RefOf(shownList_, shownBefore, shownCode_) : TElementRef{};
     shownNode_ = QPersistentModelIndex();
     shownElement_ = nullptr;
     const QModelIndex root = model_->RootOf(node);
@@ -712,10 +750,12 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
         CurrentGroup = NodeValue(second);
     }
 
+    ShowSheet(liNone, 0);
     if (node == root) {
         ShowRootFields();
         if (CurrentKind != rkGeneral) {
             ShowPanels(0, 0, true);
+            ShowSheet(kind ? kind->List : liNone, 0, leftRef);
             return;
         }
         QScopedValueRollback<bool> loading(Loading, true);
@@ -728,6 +768,7 @@ void TRuleEditForm::TreeChange(const QModelIndex& node) {
     if (IsFolderNode(node)) {
         ShowRootFields();
         ShowPanels(0, 0, true);
+        ShowSheet(kind ? kind->List : liNone, CurrentGroup, leftRef);
         return;
     }
 
@@ -893,6 +934,18 @@ bool TRuleEditForm::CommitGeneral(bool leaving) {
 }
 
 bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
+    // An Ident that formulas use is renamed only once the user is done with it, and asks first.
+    TIdentRename rename;
+    if ((ref.List == liAttributes || ref.List == liSkills) && !askingRename_) {
+        auto* ident = panelArea_->findChild<QLineEdit*>(ref.List == liAttributes
+                                                            ? QStringLiteral("ceAttrIdent")
+                                                            : QStringLiteral("ceSkillIdent"));
+        if (ident) {
+            QScopedValueRollback<bool> asking(askingRename_, true);
+            const bool final = leaving || identDone_ || !ident->hasFocus();
+            rename = PrepareIdentRename(doc_, ref, ident->text(), final, Dialogs(), this);
+        }
+    }
     TRuleChange change(doc_, QString(), this);
     TAtom& element = change.Edit(ref);
     element.Standard = ceStandart_->isChecked();
@@ -920,7 +973,15 @@ bool TRuleEditForm::CommitElement(TElementRef ref, bool leaving) {
     if (shownBox_ > 0 && shownBox_ < 12)
         advBoxes_[static_cast<size_t>(shownBox_)]->StoreElement(element);
     change.SetText(QStringLiteral("изменение «%1»").arg(ToQt(element.Name)));
+    const bool ownFormula = ApplyIdentRename(change, rename, element);
+    waiting = waiting || rename.Wait;
     if (change.Commit()) shownCode_ = element.Code;
+    if (ownFormula && shownBox_ > 0 && shownBox_ < 12) {
+        // The panel shows the formula as the rename rewrote it.
+        QScopedValueRollback<bool> loading(Loading, true);
+        if (const TAtom* shown = doc_.Element(ref))
+            advBoxes_[static_cast<size_t>(shownBox_)]->ShowAgain(*shown);
+    }
     model_->ClearNodeText();  // the node shows the stored name from now on
     return waiting;
 }
@@ -1042,6 +1103,8 @@ void TRuleEditForm::sbLoadClick() {
 }
 
 void TRuleEditForm::OpenFile(const QString& fileName) {
+    // A file another window shows already is brought to the front there.
+    if (TWindows::BringToFront(fileName, this)) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(kTitle + QStringLiteral(" [Загрузка...]"));
     auto loaded = std::make_unique<TRuleSet>();
@@ -1192,6 +1255,10 @@ void TRuleEditForm::ReadyForName() {
 }
 
 void TRuleEditForm::sbDeleteClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DeleteElements(several);
+        return;
+    }
     const QPersistentModelIndex node = tree_->currentIndex();
     if (!node.isValid() || node == CurrentKindNode) return;
     bool folder = IsFolderNode(node);

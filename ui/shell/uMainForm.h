@@ -30,6 +30,8 @@ class TAboutForm;
 class TAtom;
 class TBookExport;
 class TCreateForm;
+class TDependencyPanel;
+class TFormulaGraphWindow;
 class TDesktop;
 class TFindPanel;
 class TGeneralAdvPanel;
@@ -42,11 +44,14 @@ class TValidateForm;
 
 // The sign of the tool bar: a picture that reports clicks.
 class TSignLabel;
+class TSheetView;
 
 class TRuleEditForm : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TRuleEditForm(QWidget* parent = nullptr);
+    // A window of the program's own document, or of another one (a window opened beside the
+    // first), which must outlive the window.
+    explicit TRuleEditForm(QWidget* parent = nullptr, TRuleDocument* document = nullptr);
     ~TRuleEditForm() override;
 
     // Creates the About box, the validation window and the new-rule-set dialog, in this order.
@@ -118,8 +123,21 @@ class TRuleEditForm : public QMainWindow {
     // element (the place left is remembered for Back).
     TFindPanel* FindPanel() const { return findPanel_; }
     TWhereUsedPanel* WhereUsedPanel() const { return whereUsed_; }
+    // What formulas depend on: the panel "Зависимости" and the window of the whole graph.
+    TDependencyPanel* DependencyPanel() const { return dependencies_; }
+    TFormulaGraphWindow* FormulaGraphWindow() const { return formulaGraph_; }
     void GoTo(TElementRef ref);
     void GoBack();
+
+    // The sheet the kind area shows for a root or a folder: the list's elements as a table.
+    TSheetView* Sheet() const { return sheet_; }
+    // Deletes, or copies to the end of their list, several elements as one step (the sheet's
+    // selection), asking first as a delete of one element does.
+    void DeleteElements(std::vector<TElementRef> refs);
+    void DuplicateElements(const std::vector<TElementRef>& refs);
+    // The elements selected together: two or more element nodes of one list in the tree, or
+    // the rows of the sheet in sight; otherwise none.
+    std::vector<TElementRef> SelectedElements() const;
 
   signals:
     // A rule-set file was opened or saved.
@@ -135,6 +153,8 @@ class TRuleEditForm : public QMainWindow {
     void sbDeleteClick();
     void sbDuplicateClick();
     void sbWhereUsedClick();
+    void sbDependenciesClick();
+    void sbFormulaGraphClick();
     void sbUndoClick();
     void sbRedoClick();
     void sbValidateClick();
@@ -190,6 +210,15 @@ class TRuleEditForm : public QMainWindow {
     // leaves naming nothing, and targets the elements they name, to clear in the same step.
     bool AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
                    std::vector<TUsage>& references, std::vector<TElementRef>& targets);
+    bool AskDelete(const QString& what, const std::vector<TElementRef>& gone,
+                   std::vector<TUsage>& references, std::vector<TElementRef>& targets);
+    // Shows the sheet of a list in the kind area (liNone: the kind boxes again), with the row
+    // of an element current.
+    void ShowSheet(TListId list, int32_t folder, TElementRef select = {});
+    // The tree and the sheet keep one selection of elements.
+    void TreeSelectionChanged();
+    void SheetSelectionChanged();
+    bool syncingSelection_ = false;
 
     TRuleDocument& doc_;
     std::unique_ptr<TDialogs> dialogs_;
@@ -245,7 +274,12 @@ class TRuleEditForm : public QMainWindow {
     TDesktop* desktop_ = nullptr;
     std::unique_ptr<TBookExport> bookExport_;
 
+    TSheetView* sheet_ = nullptr;
     TFindPanel* findPanel_ = nullptr;
     TWhereUsedPanel* whereUsed_ = nullptr;
+    TDependencyPanel* dependencies_ = nullptr;
+    TFormulaGraphWindow* formulaGraph_ = nullptr;
+    bool identDone_ = false;  // the user has finished typing an Ident (its field was left)
+    bool askingRename_ = false;
     TBackHistory back_;
 };

@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 
+#include "uDependencyPanel.h"
 #include "uElidedTips.h"
 #include "uFindPanel.h"
+#include "uFormulaField.h"
+#include "uFormulaGraphWindow.h"
 #include "uMainForm.h"
 #include "uPanelUtils.h"
 #include "uRuleTree.h"
@@ -52,6 +56,51 @@ void TRuleEditForm::BuildNavigation() {
     // Ctrl+click on a drop-down list of elements goes to the element it shows.
     for (QComboBox* combo : panelArea_->findChildren<QComboBox*>())
         combo->installEventFilter(this);
+
+    // Formulas: Ctrl+click on a name goes to its element; the panel "Зависимости" and the graph
+    // window follow the selection.
+    for (TFormulaField* field : panelArea_->findChildren<TFormulaField*>())
+        connect(field, &TFormulaField::Follow, this, &TRuleEditForm::GoTo);
+    dependencies_ = new TDependencyPanel(doc_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, dependencies_);
+    dependencies_->hide();
+    connect(dependencies_, &TDependencyPanel::Jump, this, &TRuleEditForm::GoTo);
+    formulaGraph_ = new TFormulaGraphWindow(doc_, this);
+    connect(formulaGraph_, &TFormulaGraphWindow::Select, this, &TRuleEditForm::GoTo);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const TElementRef ref = model_->RefOf(current);
+                dependencies_->ShowFor(ref);
+                formulaGraph_->SetSelected(ref);
+            });
+    // The Ident typed is judged when its field is left: a rename that formulas use asks first.
+    for (const char* name : {"ceAttrIdent", "ceSkillIdent"}) {
+        auto* ident = panelArea_->findChild<QLineEdit*>(QString::fromLatin1(name));
+        if (!ident) continue;
+        connect(ident, &QLineEdit::editingFinished, this, [this] {
+            if (askingRename_) return;
+            QScopedValueRollback<bool> done(identDone_, true);
+            CommitNode(tree_->currentIndex(), false);
+        });
+    }
+}
+
+void TRuleEditForm::sbDependenciesClick() {
+    doc_.Flush();
+    dependencies_->ShowFor(model_->RefOf(tree_->currentIndex()));
+    if (!dependencies_->isVisible()) {
+        dependencies_->show();
+        resizeDocks({dependencies_}, {dependencies_->fontMetrics().height() * 9}, Qt::Vertical);
+    }
+    dependencies_->raise();
+}
+
+void TRuleEditForm::sbFormulaGraphClick() {
+    doc_.Flush();
+    formulaGraph_->SetSelected(model_->RefOf(tree_->currentIndex()));
+    formulaGraph_->show();
+    formulaGraph_->raise();
+    formulaGraph_->activateWindow();
 }
 
 bool TRuleEditForm::FollowClick(QObject* watched, QEvent* event) {
@@ -107,8 +156,12 @@ void TRuleEditForm::sbWhereUsedClick() {
 
 bool TRuleEditForm::AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,
                               std::vector<TUsage>& references, std::vector<TElementRef>& targets) {
-    QString question =
-        QStringLiteral("Вы действительно хотите удалить ") + node.data().toString() + '?';
+    return AskDelete(node.data().toString(), gone, references, targets);
+}
+
+bool TRuleEditForm::AskDelete(const QString& what, const std::vector<TElementRef>& gone,
+                              std::vector<TUsage>& references, std::vector<TElementRef>& targets) {
+    QString question = QStringLiteral("Вы действительно хотите удалить ") + what + '?';
     // A code another element of the list keeps (a set may hold twins) still names that one, so
     // its references stay.
     for (TElementRef each : gone) {
@@ -182,6 +235,10 @@ std::string UniqueIdent(const TRuleSet& set, std::string_view ident) {
 }  // namespace
 
 void TRuleEditForm::sbDuplicateClick() {
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1) {
+        DuplicateElements(several);
+        return;
+    }
     // Refused where adding is refused: roots, folders, the general data and the fault table.
     const QModelIndex node = tree_->currentIndex();
     if (CurrentKind == rkGeneral || !node.isValid() || node == CurrentKindNode) return;

@@ -1,7 +1,10 @@
 #include "uRuleTree.h"
 
+#include <limits>
+
 #include <QColor>
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "uQtUtils.h"
@@ -28,6 +31,7 @@ void TRuleTreeModel::SetIcons(const QIcon& folder, const QIcon& element) {
 int32_t TRuleTreeModel::AddNode(int32_t parent, const TAtom* element, int32_t value, bool container,
                                 const QString& caption) {
     const auto id = static_cast<int32_t>(nodes_.size());
+    byElementContainer_ = -1;
     int32_t children = -1;
     if (container) {
         children = static_cast<int32_t>(containers_.size());
@@ -162,6 +166,24 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::UserRole:
             return node.Value;
+        case Qt::BackgroundRole:
+            return CompareMarkColor(CompareMarkOf(id));
+        case Qt::ToolTipRole:
+            if (const QString hint = CompareMarkHint(id); !hint.isEmpty()) {
+                const QVariant problem = ProblemMark(id, role);
+                return problem.isValid() ? problem.toString() + QLatin1Char('\n') + hint : hint;
+            }
+            return ProblemMark(id, role);
+        case Qt::ForegroundRole:
+            return ProblemMark(id, role);
+        default:
+            return {};
+    }
+}
+
+QVariant TRuleTreeModel::ProblemMark(int32_t id, int role) const {
+    const TNode& node = nodes_[static_cast<size_t>(id)];
+    switch (role) {
         case Qt::ForegroundRole:
         case Qt::ToolTipRole: {
             if (!marked_) return {};
@@ -185,6 +207,58 @@ QVariant TRuleTreeModel::data(const QModelIndex& index, int role) const {
 
 void TRuleTreeModel::SetProblemMarks(std::function<bool(TListId, int32_t)> marked) {
     marked_ = std::move(marked);
+}
+
+void TRuleTreeModel::SetCompareMarks(std::function<TCompareMark(TListId, int32_t)> element,
+                                     std::function<int(int32_t)> lostInKind) {
+    compared_ = std::move(element);
+    lost_ = std::move(lostInKind);
+}
+
+TRuleTreeModel::TCompareMark TRuleTreeModel::CompareMarkOf(int32_t id) const {
+    if (!compared_) return TCompareMark::None;
+    const TNode& node = nodes_[static_cast<size_t>(id)];
+    int depth = 0;
+    const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+    if (node.Parent < 0) {
+        if (kind == rkGeneral) return compared_(liGeneral, 0);
+        return lost_ && lost_(kind) > 0 ? TCompareMark::LostElements : TCompareMark::None;
+    }
+    if (!node.Element) return TCompareMark::None;
+    return compared_(ListOfNode(kind, depth == 2, node.Element == &doc_.Set().CritFaultTable),
+                     node.Value);
+}
+
+QVariant TRuleTreeModel::CompareMarkColor(TCompareMark mark) {
+    switch (mark) {
+        case TCompareMark::Added:
+            return QColor(0xc8, 0xf0, 0xc8);
+        case TCompareMark::Changed:
+            return QColor(0xfa, 0xe6, 0xa8);
+        case TCompareMark::LostElements:
+            return QColor(0xf4, 0xc8, 0xc8);
+        case TCompareMark::None:
+            break;
+    }
+    return {};
+}
+
+QString TRuleTreeModel::CompareMarkHint(int32_t id) const {
+    switch (CompareMarkOf(id)) {
+        case TCompareMark::Added:
+            return QStringLiteral("Добавлен: в другой версии его нет");
+        case TCompareMark::Changed:
+            return QStringLiteral("Изменён: панель «Сравнение» показывает, что иначе");
+        case TCompareMark::LostElements: {
+            int depth = 0;
+            const int32_t kind = nodes_[static_cast<size_t>(RootIdOf(id, &depth))].Value;
+            return QStringLiteral("Удалено элементов: %1 (их показывает панель «Сравнение»)")
+                .arg(lost_(kind));
+        }
+        case TCompareMark::None:
+            break;
+    }
+    return {};
 }
 
 Qt::ItemFlags TRuleTreeModel::flags(const QModelIndex& index) const {
@@ -266,8 +340,44 @@ int32_t TRuleTreeModel::ParentIdOf(TListId list, const TAtom& element) const {
 int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
     const int32_t c = parent < 0 ? -1 : nodes_[static_cast<size_t>(parent)].Children;
     if (c < 0) return -1;
-    for (int32_t id : containers_[static_cast<size_t>(c)].Rows)
-        if (nodes_[static_cast<size_t>(id)].Element == element) return id;
+    // Elements are looked for in the order they stand (or the reverse) far more often than not:
+    // a step over many elements of a folder, its undo. The search goes out from where the last
+    // one was found, both ways.
+    const std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
+    const auto n = static_cast<int64_t>(rows.size());
+    const int64_t start = hintContainer_ == c && hintRow_ < n ? hintRow_ : 0;
+    auto found = [&](int64_t i) {
+        if (i < 0 || i >= n) return false;
+        if (nodes_[static_cast<size_t>(rows[static_cast<size_t>(i)])].Element != element)
+            return false;
+        hintContainer_ = c;
+        hintRow_ = i;
+        return true;
+    };
+    constexpr int64_t kNear = 64;
+    for (int64_t d = 0; d <= std::min(n, kNear); ++d) {
+        if (found(start + d)) return rows[static_cast<size_t>(start + d)];
+        if (d > 0 && found(start - d)) return rows[static_cast<size_t>(start - d)];
+    }
+    if (n <= 2 * kNear) return -1;
+    // Far away (the elements of a sorted sheet): the folder's nodes by element, made once and
+    // kept until the folder's nodes change.
+    if (byElementContainer_ != c) {
+        byElement_.clear();
+        byElement_.reserve(rows.size());
+        for (int32_t id : rows)
+            byElement_.push_back({nodes_[static_cast<size_t>(id)].Element, id});
+        std::sort(byElement_.begin(), byElement_.end());
+        byElementContainer_ = c;
+    }
+    const auto it = std::lower_bound(byElement_.begin(), byElement_.end(),
+                                     std::pair<const TAtom*, int32_t>{element, INT32_MIN});
+    if (it == byElement_.end() || it->first != element) return -1;
+    const int32_t id = it->second;
+    if (nodes_[static_cast<size_t>(id)].Element != element) return -1;
+    hintContainer_ = c;
+    hintRow_ = nodes_[static_cast<size_t>(id)].Row;
+    return id;
     return -1;
 }
 
@@ -310,7 +420,25 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
     // Its row: the elements before it in its list that are under the same node.
     int32_t row = ref.List == liCritTables ? 1 : 0;  // the critical-fault table comes first
     const int32_t folder = FolderOf(ref.List, *element);
+    std::vector<int32_t>& rows =
+        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
     VisitList(doc_.Set(), ref.List, [&](const auto& list) {
+        // When the node's last child stands for an element before this one in the list (an
+        // element added or pasted at the end), the new node goes last, with no count.
+        if (!rows.empty()) {
+            const TNode& last = nodes_[static_cast<size_t>(rows.back())];
+            const int32_t index = list.IndexOfCode(last.Value);
+            if (index >= 0 && index < ref.Index && list.GetByIndex(index) == last.Element) {
+                row = std::numeric_limits<int32_t>::max();
+                return;
+            }
+        }
+        // A step that puts in several elements may have had the tree built anew on the way (a
+        // skill group put in with its skills): what that build placed is not placed twice.
+        if (ChildOf(parent, element) >= 0) {
+            row = -1;
+            return;
+        }
         for (int32_t i = 0; i < ref.Index; ++i) {
             const TAtom& before = *list.GetByIndex(i);
             if (ref.List == liSkills)
@@ -320,8 +448,7 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
                 row += folder < 0 || FolderOf(ref.List, before) == folder;
         }
     });
-    std::vector<int32_t>& rows =
-        containers_[static_cast<size_t>(nodes_[static_cast<size_t>(parent)].Children)].Rows;
+    if (row < 0) return true;
     row = std::min(row, static_cast<int32_t>(rows.size()));
     beginInsertRows(IndexOf(parent), row, row);
     const int32_t id = AddNode(parent, element, element->Code, ref.List == liSkillGroups);
@@ -365,6 +492,7 @@ void TRuleTreeModel::Forget(int32_t id) {
         nodeText_.clear();
     }
     node.Element = nullptr;
+    byElementContainer_ = -1;
     if (node.Children >= 0) {
         std::vector<int32_t> rows;
         rows.swap(containers_[static_cast<size_t>(node.Children)].Rows);
@@ -380,6 +508,7 @@ void TRuleTreeModel::Remove(const QModelIndex& node) {
     const int32_t c = parentId < 0 ? 0 : nodes_[static_cast<size_t>(parentId)].Children;
     const int32_t row = nodes_[static_cast<size_t>(id)].Row;
     beginRemoveRows(IndexOf(parentId), row, row);
+    byElementContainer_ = -1;
     std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
     rows.erase(rows.begin() + row);
     for (size_t i = static_cast<size_t>(row); i < rows.size(); ++i)

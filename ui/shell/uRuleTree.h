@@ -35,6 +35,12 @@ class TRuleTreeModel : public QAbstractItemModel {
     // drawn in red with a hint. The marks are read as rows are drawn, so after they change the
     // view needs only to draw its rows again.
     void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);
+    // The marks of a comparison with another version of the set: an element added or changed
+    // since then (by its list and code), and a root of a kind that has lost elements since. Drawn
+    // as the background of the node, with a hint; none when not comparing.
+    enum class TCompareMark { None, Added, Changed, LostElements };
+    void SetCompareMarks(std::function<TCompareMark(TListId list, int32_t code)> element,
+                         std::function<int(int32_t kind)> lostInKind);
 
     // Rebuilds every node from the rule set (a model reset): the twelve roots in their fixed order,
     // the folders, and one node per element in list order. Elements whose group matches no folder
@@ -98,6 +104,10 @@ class TRuleTreeModel : public QAbstractItemModel {
     };
 
     int32_t NodeId(const QModelIndex& index) const;
+    QVariant ProblemMark(int32_t id, int role) const;
+    TCompareMark CompareMarkOf(int32_t id) const;
+    static QVariant CompareMarkColor(TCompareMark mark);
+    QString CompareMarkHint(int32_t id) const;
     QModelIndex IndexOf(int32_t id) const;
     const std::vector<int32_t>* ChildrenOf(const QModelIndex& parent) const;
     int32_t RootIdOf(int32_t id, int* depth) const;
@@ -121,6 +131,14 @@ class TRuleTreeModel : public QAbstractItemModel {
     QIcon folderIcon_;
     QIcon elementIcon_;
     std::function<bool(TListId, int32_t)> marked_;
+    std::function<TCompareMark(TListId, int32_t)> compared_;
+    std::function<int(int32_t)> lost_;
+    // Where ChildOf found the last element: the container and the row.
+    mutable int32_t hintContainer_ = -1;
+    mutable int64_t hintRow_ = 0;
+    // The nodes of one container by their elements, for finding far from the last one.
+    mutable int32_t byElementContainer_ = -1;
+    mutable std::vector<std::pair<const TAtom*, int32_t>> byElement_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };
