@@ -74,6 +74,22 @@ class MonkeyFindsTest : public QObject {
             QCOMPARE(stored.Demands[i].Value, demands[i].Value);
         }
     }
+
+    // The window destroyed while it is shown and active, the focus in its tree (the end of every
+    // monkey session): the tree hears of losing the focus while the window is half destroyed,
+    // and the copy-and-paste keys' filter asked the window (no longer one) for its tree, which
+    // the sanitizers report. This program runs under them too.
+    void destroyedWithTheFocusInTheTree() {
+        ResetRuleSet(SampleSet());
+        auto e = std::make_unique<TEditor>();
+        e->form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e->form.get()));
+        e->Tree()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), e->Tree());
+        e.reset();
+        QVERIFY(!QApplication::activeWindow() ||
+                QApplication::activeWindow()->objectName() != QStringLiteral("RuleEditForm"));
+    }
 };
 
 QTEST_MAIN(MonkeyFindsTest)
