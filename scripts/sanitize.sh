@@ -18,8 +18,9 @@ cmake -S . -B "$build" -G Ninja \
   -DYART_BUILD_BENCH=OFF -DYART_BUILD_FUZZ=OFF
 cmake --build "$build" -j "$jobs"
 
-# Qt and the font libraries keep caches until the process ends, which the leak check would report
-# as leaks of every GUI program; the leaks of our own code are still reported.
+# Qt and the font libraries keep caches until the process ends, and Graphviz leaves a little of
+# each context it frees (its plugin tables); the leak check would report them for every GUI
+# program. The leaks of our own code are still reported.
 suppressions="$(mktemp)"
 trap 'rm -f "$suppressions"' EXIT
 cat >"$suppressions" <<'SUPP'
@@ -29,6 +30,8 @@ leak:libQt6Gui.so
 leak:libQt6Widgets.so
 leak:libglib-2.0.so
 leak:libdbus-1.so
+leak:libgvc.so
+leak:libcgraph.so
 SUPP
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
