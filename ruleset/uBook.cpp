@@ -1519,7 +1519,8 @@ class TBookWriter {
         std::string_view kind;
         if (attack.Kind < AttackKindNames().size()) kind = AttackKindNames()[attack.Kind];
         const TSkill* skill = rs_.Skills.FindByCode(attack.Skill);
-        const std::string_view hold = attack.Hold == 1 ? Captions().AttackHoldSuffix : "";
+        const std::string_view hold =
+            attack.Hold == 1 ? std::string_view(Captions().AttackHoldSuffix) : std::string_view();
         if (kind.empty() && !skill && hold.empty()) {
             Text(Captions().Unknown);
             return;

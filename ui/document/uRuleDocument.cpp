@@ -263,9 +263,11 @@ void TRuleDocument::UpdateModified() {
         if (clean < 0) {
             changed = true;
         } else {
-            // Between the saved state and this one, only steps that do not count.
+            // After the saved state, only steps that do not count. A repair the saved file
+            // holds is a change when it is undone: the set then differs from the file.
             for (int i = std::min(clean, index); i < std::max(clean, index) && !changed; ++i)
-                changed = !static_cast<const TRuleCommand*>(history_.command(i))->Silent;
+                changed =
+                    index < clean || !static_cast<const TRuleCommand*>(history_.command(i))->Silent;
         }
     }
     set_->Modified = changed;

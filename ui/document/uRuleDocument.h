@@ -45,8 +45,8 @@ class TRuleDocument : public QObject {
     const std::string& FileName() const { return set_->FileName; }
     bool Unnamed() const { return set_->Unnamed; }
     // There are changes not yet saved: the set came new, the history is not at the step that was
-    // saved (steps that repair dead references do not count), or the panels hold edits not yet
-    // made into a step.
+    // saved (steps after it that repair dead references do not count), or the panels hold edits not
+    // yet made into a step.
     bool Modified() const { return modified_; }
 
     // Makes another set the current one (open, new); the history starts empty. A set that comes

@@ -96,6 +96,9 @@ class TGridModel : public QAbstractTableModel {
         if (!cell.isValid() || cell.column() != 1 || cell.row() >= Names.Count() ||
             role != Qt::EditRole)
             return false;
+        // A cell editor closed on the text it opened with changed nothing: the rows the grid
+        // does not show (a demand of a skill of another group) stay as they are.
+        if (value.toString() == Values[cell.row()]) return true;
         Values[cell.row()] = value.toString();
         emit dataChanged(cell, cell);
         if (Edited) Edited(cell.row());

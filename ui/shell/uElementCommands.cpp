@@ -39,6 +39,7 @@ TElementCommands::TElementCommands(TRuleEditForm* form) : QObject(form), form_(f
             [this] { Paste(); });
     // The keys are the tree's own, taken from its key events: in a field or a sheet Ctrl+C,
     // Ctrl+X and Ctrl+V stay theirs.
+    tree_ = tree;
     tree->installEventFilter(this);
 
     // The import sits in the open button's menu, after the recent files the desktop puts there.
@@ -53,7 +54,7 @@ TElementCommands::TElementCommands(TRuleEditForm* form) : QObject(form), form_(f
 }
 
 bool TElementCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != form_->Tree() ||
+    if (watched != tree_ ||
         (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -47,6 +47,9 @@ class TElementCommands : public QObject {
     void DeleteElements(const std::vector<TElementRef>& elements);
 
     TRuleEditForm* form_;
+    // The tree whose keys are watched, kept here: a window being destroyed hides its tree and
+    // sends it events when it is no longer a main window, so the filter must not ask the form.
+    const QObject* tree_ = nullptr;
     QAction* import_ = nullptr;
     std::vector<std::pair<QKeySequence::StandardKey, QAction*>> keys_;
 };

@@ -52,7 +52,9 @@ void TWindows::Add(TRuleEditForm* form) {
     windows_.append(form);
     TRuleDocument* document = &form->Document();
     connect(form, &QObject::destroyed, this, [this, document] {
-        windows_.removeAll(nullptr);
+        // Told by isNull: comparing with nullptr reads the pointer as the window class, which
+        // the object being destroyed no longer is.
+        windows_.removeIf([](const QPointer<TRuleEditForm>& window) { return window.isNull(); });
         // The window's document may go now: RuleDocument() stops giving it.
         if (&RuleDocument() == document) UseDocument(nullptr);
     });
