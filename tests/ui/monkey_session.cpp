@@ -331,7 +331,7 @@ QString TMonkey::CheckWhereUsed() const {
     if (!panel->isVisible()) return {};
     const TElementRef target = Form().TreeModel()->RefOf(Form().Tree()->currentIndex());
     std::vector<TUsage> usages;
-    if (target.List >= 0 && target.List < kListCount && Doc().Element(target))
+    if (IsElementList(target.List) && Doc().Element(target))
         usages = FindUsages(Doc().Set(), target);
     const QAbstractItemModel* shown = panel->List()->model();
     QStringList expected, listed;
@@ -369,8 +369,9 @@ QString TMonkey::Check(bool historyStep) {
     if (failure.isEmpty()) failure = CheckPanel();
     if (failure.isEmpty()) failure = CheckWhereUsed();
     if (!failure.isEmpty()) return failure;
-    // The counter.
-    const int64_t expected = CountProblems(Doc().Set()).Total();
+    // The counter: the faults the validation reports once its reference check has cleared the
+    // dead references.
+    const int64_t expected = CountProblems(Doc().Set()).Faults;
     if (Form().Problems()->Pending()) return QStringLiteral("the problem count never settles");
     if (Form().Problems()->Count() != expected)
         return QStringLiteral("the counter shows %1 problems, CountProblems finds %2")
@@ -573,27 +574,15 @@ QString DoAdd(TMonkey& m, TMonkeyRng& rng) {
     return QStringLiteral("add");
 }
 
-// The references naming nothing. Known fault, being mended: a delete of a skill or a skill group
-// leaves the rows that stand for their reference (a spell's demand of the skill, a class's skill
-// allowance of the group) with the code 0 instead of taking them out; until then rows of code 0
-// are not counted, unless --known.
+// The references naming nothing.
 int64_t DeadReferences(TMonkey& m) {
-    const TRuleSet& set = m.Doc().Set();
-    int64_t dead = CountProblems(set).DeadReferences;
-    if (!m.Known())
-        ForEachReferenceInSet(set, [&](RuleList, int32_t, const TConstRef& ref) {
-            dead -= ref.Repair == TRefRepair::RemoveRow && *ref.Code == 0;
-        });
-    return dead;
+    return CountProblems(m.Doc().Set()).DeadReferences;
 }
 
 QString DoDelete(TMonkey& m, TMonkeyRng& rng) {
     const bool yes = rng.Chance(85);
     m.Dialogs().warningAnswers = {yes};
     const QString node = m.Form().Tree()->currentIndex().data().toString();
-    // Known fault, being mended: after a delete the panel «Где используется» lists the references
-    // of another element. Until then the panel is closed before a delete, unless --known.
-    if (!m.Known()) m.Form().WhereUsedPanel()->hide();
     const int64_t deadBefore = DeadReferences(m);
     if (rng.Chance(50)) {
         m.Form().Tree()->setFocus();
@@ -634,13 +623,6 @@ QString DoRedo(TMonkey& m, TMonkeyRng& rng) {
 QString DoUndoKeys(TMonkey& m, TMonkeyRng& rng) {
     const bool undo = rng.Chance(65);
     QWidget* focus = QApplication::focusWidget();
-    // Known fault, being mended: Ctrl+Z in a text field with typing in it records a new step.
-    // Until then the keys go to the tree when a text field has the focus, unless --known.
-    const bool field = qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
-    if (field && !m.Known() && !m.Form().FindPanel()->isAncestorOf(focus)) {
-        m.Form().Tree()->setFocus();
-        focus = m.Form().Tree();
-    }
     m.Doc().Flush();
     const int count = m.Doc().History().count();
     const int index = m.Doc().History().index();
