@@ -1,6 +1,8 @@
 // The bounded reader and the writer of .rules files, and the memory of large buffers.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "uUtils.h"
 
@@ -71,14 +73,72 @@ void TWriter::WriteBytes(const void* src, size_t count) {
     if (char* out = Extend(count)) std::memcpy(out, src, count);
 }
 
+namespace {
+
+// Large buffers given back once their bytes are written out, kept for the next writer that needs
+// one of about that size: memory used again is already the process's, where fresh memory costs a
+// fault and a page of zeros for every page first touched.
+struct TBufferPool {
+    static constexpr size_t kSmallest = size_t{1} << 20;
+    static constexpr size_t kMostKept = size_t{256} << 20;
+
+    std::mutex lock;
+    std::vector<std::string> buffers;
+    size_t kept = 0;
+};
+
+TBufferPool& Pool() {
+    static TBufferPool pool;
+    return pool;
+}
+
+// A kept buffer with room for `bytes`, not more than twice that, swapped into buf.
+bool TakeKept(std::string& buf, size_t bytes) {
+    if (bytes < TBufferPool::kSmallest) return false;
+    TBufferPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (size_t i = pool.buffers.size(); i-- > 0;) {
+        const size_t room = pool.buffers[i].capacity();
+        if (room < bytes || room / 2 > bytes) continue;
+        buf.swap(pool.buffers[i]);
+        pool.buffers.erase(pool.buffers.begin() + static_cast<std::ptrdiff_t>(i));
+        pool.kept -= room;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TWriter::GiveBack(std::string&& buffer) {
+    const size_t room = buffer.capacity();
+    if (room < TBufferPool::kSmallest) return;
+    TBufferPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.kept + room > TBufferPool::kMostKept) return;
+    buffer.clear();
+    pool.buffers.push_back(std::move(buffer));
+    pool.kept += room;
+}
+
 void TWriter::Reserve(size_t bytes) {
-    if (counting_ || bytes <= buf_.size()) return;
+    if (counting_ || bytes <= buf_.capacity()) return;
+    if (pos_ == 0 && TakeKept(buf_, bytes)) {
+        buf_.clear();
+        return;
+    }
     buf_.resize(pos_);  // only the written bytes are worth copying
     ReserveLarge(buf_, bytes);
-    buf_.resize(bytes);
 }
 
 void TWriter::Grow(size_t count) {
     // Without a size given first, the room doubles as it would in a string.
-    buf_.resize(std::max(pos_ + count, 2 * buf_.size()));
+    if (pos_ + count > buf_.capacity()) {
+        buf_.resize(pos_);
+        ReserveLarge(buf_, std::max(pos_ + count, 2 * buf_.capacity()));
+    }
+    // The room is made usable a little at a time, just ahead of the bytes written into it: a
+    // large buffer is not first filled with zeros as a whole and then written over, which would
+    // cost as much again as the writing and run through memory twice.
+    buf_.resize(std::min(buf_.capacity(), std::max(pos_ + count, buf_.size() + kFillStep)));
 }

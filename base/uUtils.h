@@ -260,8 +260,12 @@ class TWriter {
         pos_ += count;
         return out;
     }
-    // Makes the buffer this size at once (the size a counting writer found).
+    // Makes room for this many bytes at once (the size a counting writer found), so the buffer
+    // is never copied as it fills. A large buffer given back earlier is used again when one fits.
     void Reserve(size_t bytes);
+    // Gives back the bytes a writer took once they are written out (any thread), for a later
+    // writer of about that size; a bounded number of megabytes is kept, the rest freed.
+    static void GiveBack(std::string&& buffer);
 
     std::string_view Bytes() const { return {buf_.data(), pos_}; }
     std::string Take() {
@@ -271,9 +275,10 @@ class TWriter {
     }
 
   private:
+    static constexpr size_t kFillStep = size_t{64} << 10;
     void Grow(size_t count);
 
-    std::string buf_;  // bytes [0, pos_) are written, the rest is room
+    std::string buf_;  // bytes [0, pos_) are written, the rest of its size and capacity is room
     size_t pos_ = 0;
     bool counting_ = false;
     size_t counted_ = 0;

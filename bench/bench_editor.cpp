@@ -594,6 +594,51 @@ void BM_HistoryMemory(benchmark::State& state) {
     fx.Forget();  // the set was changed: the next benchmark opens it afresh
 }
 
+// The peak resident memory of opening a set, its first problem count and an autosave, against
+// its file's size. The kernel's high-water mark of the process is reset once the file is made
+// (and the generator's memory given back), so the peak is that of the editor's work alone, with
+// the window and an empty set already there (rss_before_MB). Run it alone, on a fresh process.
+int64_t PeakResidentBytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return static_cast<int64_t>(kb) * 1024;
+}
+
+void BM_OpenCountAutosavePeak(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.File(state.range(0));
+    fx.Form();
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);  // resets the high-water mark to the resident set as it is now
+        std::fclose(f);
+    }
+    const int64_t before = ResidentBytes();
+    for (auto _ : state) {
+        fx.Open(state.range(0));
+        TGuiTime count;
+        RunEventsUntil(count, [&] { return !fx.Form().Problems()->Pending(); });
+        TRecovery recovery(RuleDocument(), fx.dir.filePath(QStringLiteral("recovery")));
+        bool written = false;
+        QObject::connect(&recovery, &TRecovery::Written, [&written] { written = true; });
+        recovery.WriteNow();
+        TGuiTime autosave;
+        RunEventsUntil(autosave, [&] { return written; });
+    }
+    const double file = static_cast<double>(fx.fileBytes[state.range(0)]);
+    const double peak = static_cast<double>(PeakResidentBytes());
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["rss_before_MB"] = static_cast<double>(before) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_x_file"] = peak / file;
+    fx.Forget();
+}
+
 // 1,000 to 100,000 elements; with YART_BENCH_HUGE set in the environment also 1,000,000.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -628,6 +673,9 @@ int main(int argc, char** argv) {
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_HistoryMemory", BM_HistoryMemory)->Apply(Sizes)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_OpenCountAutosavePeak", BM_OpenCountAutosavePeak)
+        ->Apply(Sizes)
+        ->Iterations(1);
 
     benchmark::RegisterBenchmark("BM_AutosaveGuiThread", BM_AutosaveGuiThread)
         ->Apply(Sizes)

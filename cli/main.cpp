@@ -329,11 +329,29 @@ int Book(const std::string& fileName, const std::string& outName) {
     return 0;
 }
 
+constexpr size_t kSavePiece = size_t{4} << 20;
+
 int Import(const std::string& jsonName, const std::string& outName) {
-    std::string text = ReadInputFile(jsonName);
-    std::unique_ptr<TRuleSet> rs = ImportRuleSet(text);  // refusals name the JSON path
-    text = std::string();                                // not needed any more
-    SaveFile(outName, rs->SaveToBytes());
+    // Read once, into a buffer with the room the reader needs after the text (the standard
+    // input, read as it comes, may be moved once to make that room).
+    std::string text =
+        IsStandardInput(jsonName) ? ReadInputFile(jsonName) : ReadWholeFile(jsonName, JsonPadding);
+    const size_t size = text.size();
+    text.append(JsonPadding, ' ');
+    // Refusals name the JSON path.
+    std::unique_ptr<TRuleSet> rs = ImportPaddedRuleSet(text, size);
+    text = std::string();  // not needed any more
+    // Saved a piece at a time as the pieces are made: the file's bytes are never all in memory.
+    TAtomicFile file(outName);
+    TSaveInPieces save(*rs);
+    bool done = false;
+    while (!done) {
+        done = save.Step(kSavePiece);
+        for (const std::string& piece : save.TakePieces())
+            file.Write(piece);
+    }
+    file.Commit();
+    NoteHowSaved(outName, file.Mode());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "uRuleSetJson.h"
 
+#include <simdjson.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,9 +10,12 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -95,96 +99,132 @@ class TJsonText {
 
     // Starts a member of the open object; the key is one of our ASCII field names.
     void Key(std::string_view key) {
-        Separate();
-        buf_ += '"';
-        buf_ += key;
-        buf_ += "\": ";
+        char* out = Separate(key.size() + 4);
+        *out++ = '"';
+        std::memcpy(out, key.data(), key.size());
+        out += key.size();
+        std::memcpy(out, "\": ", 3);
+        Done(out + 3);
     }
     // Starts an item of the open array.
-    void Item() { Separate(); }
+    void Item() { Done(Separate(0)); }
 
     void Int(int64_t value) {
-        char digits[24];
-        auto result = std::to_chars(digits, digits + sizeof digits, value);
-        buf_.append(digits, result.ptr);
+        char* out = Room(24);
+        Done(std::to_chars(out, out + 24, value).ptr);
     }
-    void Bool(bool value) { buf_ += value ? "true" : "false"; }
+    void Bool(bool value) {
+        char* out = Room(5);
+        const std::string_view text = value ? "true" : "false";
+        std::memcpy(out, text.data(), text.size());
+        Done(out + text.size());
+    }
     // A Windows-1251 text as a JSON string: every byte becomes its UTF-8 character, or its escape,
     // copied from a table of all 256.
     void Text(std::string_view cp1251) {
         static const TJsonBytes table = MakeJsonBytes();
-        buf_ += '"';
+        Put('"');
         // In pieces, so even a huge text needs little room beyond its own form.
         constexpr size_t kTextPiece = 4096;
         for (size_t from = 0; from < cp1251.size(); from += kTextPiece) {
             const std::string_view piece = cp1251.substr(from, kTextPiece);
-            const size_t start = buf_.size();
             // Room for the longest form of every byte, plus the slack of one whole table entry.
-            buf_.resize(start + kLongest * piece.size() + sizeof(TJsonByte::Text));
-            char* out = buf_.data() + start;
+            char* out = Room(kLongest * piece.size() + sizeof(TJsonByte::Text));
             for (char c : piece) {
                 const TJsonByte& form = table[static_cast<unsigned char>(c)];
                 std::memcpy(out, form.Text, sizeof form.Text);
                 out += form.Length;
             }
-            buf_.resize(static_cast<size_t>(out - buf_.data()));
+            Done(out);
         }
-        buf_ += '"';
+        Put('"');
     }
 
-    // Hands the text gathered so far to the stream once there is enough of it (or always). Without
-    // a stream the whole text stays in memory and only gets room to grow.
+    // Hands the text gathered so far to the stream once there is enough of it (or always).
+    // Without a stream the whole text stays in memory.
     void Flush(bool always = false) {
-        if (!sink_) {
-            if (buf_.size() >= kChunk && buf_.capacity() - buf_.size() < kChunk) Grow();
-            return;
-        }
-        if (!always && buf_.size() < kPiece) return;
-        sink_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-        buf_.clear();
+        if (!sink_ || (!always && pos_ < kPiece)) return;
+        sink_->write(buf_.data(), static_cast<std::streamsize>(pos_));
+        pos_ = 0;
     }
-    std::string Take() { return std::move(buf_); }
-    void EndLine() { buf_ += '\n'; }
+    std::string Take() {
+        buf_.resize(pos_);
+        pos_ = 0;
+        return std::move(buf_);
+    }
+    void EndLine() { Put('\n'); }
 
   private:
     static constexpr size_t kChunk = size_t{1} << 20;
     // A stream gets the text in pieces of about this size: small enough for the buffer to stay
     // in the processor's cache and in the allocator's reused memory, large enough for few writes.
     static constexpr size_t kPiece = size_t{64} << 10;
+    // Room is made usable this much at a time, just ahead of the text written into it.
+    static constexpr size_t kFillStep = size_t{64} << 10;
+    static constexpr size_t kMaxDepth = 8;  // deeper than any document of ours
 
     struct TLevel {
         bool OneLine;
         bool Empty;
     };
 
-    void Open(char bracket, bool oneLine) {
-        buf_ += bracket;
-        bool insideOneLine = !levels_.empty() && levels_.back().OneLine;
-        levels_.push_back({oneLine || insideOneLine, true});
+    // Where `bytes` more bytes can be written; Done says where they ended.
+    char* Room(size_t bytes) {
+        if (buf_.size() - pos_ < bytes) Expand(bytes);
+        return buf_.data() + pos_;
     }
-    void Close(char bracket) {
-        TLevel level = levels_.back();
-        levels_.pop_back();
-        if (!level.OneLine && !level.Empty) NewLine();
-        buf_ += bracket;
-    }
-    void Separate() {
-        TLevel& level = levels_.back();
-        if (!level.Empty) buf_ += level.OneLine ? ", " : ",";
-        if (!level.OneLine) NewLine();
-        level.Empty = false;
-    }
-    void NewLine() {
-        buf_ += '\n';
-        buf_.append(2 * levels_.size(), ' ');
+    void Done(char* end) { pos_ = static_cast<size_t>(end - buf_.data()); }
+    void Put(char c) {
+        char* out = Room(1);
+        *out = c;
+        Done(out + 1);
     }
     // Doubles the room of the in-memory text, which for a large set runs to hundreds of megabytes,
-    // on a buffer advised for large pages.
-    void Grow() { ReserveLarge(buf_, std::max(2 * buf_.capacity(), buf_.size() + 2 * kChunk)); }
+    // on a buffer advised for large pages; the room is filled with zeros only a little at a time.
+    void Expand(size_t bytes) {
+        if (pos_ + bytes > buf_.capacity()) {
+            buf_.resize(pos_);
+            ReserveLarge(buf_, std::max(2 * buf_.capacity(), pos_ + bytes + 2 * kChunk));
+        }
+        buf_.resize(std::min(buf_.capacity(), std::max(pos_ + bytes, buf_.size() + kFillStep)));
+    }
+
+    void Open(char bracket, bool oneLine) {
+        Put(bracket);
+        const bool insideOneLine = depth_ > 0 && levels_[depth_ - 1].OneLine;
+        if (depth_ == kMaxDepth) throw std::logic_error("JSON nested too deeply");
+        levels_[depth_++] = {oneLine || insideOneLine, true};
+    }
+    void Close(char bracket) {
+        const TLevel level = levels_[--depth_];
+        char* out = Room(2 * depth_ + 2);
+        if (!level.OneLine && !level.Empty) out = NewLine(out);
+        *out++ = bracket;
+        Done(out);
+    }
+    // The separator before a member or an item, with room for `then` more bytes after it.
+    char* Separate(size_t then) {
+        TLevel& level = levels_[depth_ - 1];
+        char* out = Room(2 * depth_ + 3 + then);
+        if (!level.Empty) {
+            *out++ = ',';
+            if (level.OneLine) *out++ = ' ';
+        }
+        if (!level.OneLine) out = NewLine(out);
+        level.Empty = false;
+        return out;
+    }
+    char* NewLine(char* out) const {
+        *out++ = '\n';
+        std::memset(out, ' ', 2 * depth_);
+        return out + 2 * depth_;
+    }
 
     std::ostream* sink_;
-    std::string buf_;
-    std::vector<TLevel> levels_;
+    std::string buf_;  // bytes [0, pos_) are the text, the rest is room
+    size_t pos_ = 0;
+    std::array<TLevel, kMaxDepth> levels_{};
+    size_t depth_ = 0;
 };
 
 class TExporter {
@@ -297,182 +337,140 @@ TPath ItemOf(const TPath& parent, size_t index) {
     throw TJsonImportError(path.Text(), std::move(reason));
 }
 
-// Why a valid UTF-8 text cannot become Windows-1251: the first character it cannot hold.
-std::string UnstorableReason(std::string_view utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
-    while (p < end) {
-        char32_t ch = *p;
-        int extra = ch < 0x80 ? 0 : ch < 0xE0 ? 1 : ch < 0xF0 ? 2 : 3;
-        if (extra > 0) ch &= 0x3Fu >> extra;
-        if (end - p <= extra) break;
-        for (int i = 1; i <= extra; ++i)
-            ch = (ch << 6) | (p[i] & 0x3Fu);
-        if (UnicodeToCp1251(ch) < 0) {
-            char hex[16];
-            auto result = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(ch), 16);
-            std::string code(hex, result.ptr);
-            for (auto& c : code)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (code.size() < 4) code.insert(0, 4 - code.size(), '0');
-            return "character U+" + code + " cannot be stored in Windows-1251";
-        }
-        p += 1 + extra;
-    }
-    return "not valid UTF-8";
+std::string UnstorableChar(char32_t ch) {
+    char hex[16];
+    auto result = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(ch), 16);
+    std::string code(hex, result.ptr);
+    for (auto& c : code)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (code.size() < 4) code.insert(0, 4 - code.size(), '0');
+    return "character U+" + code + " cannot be stored in Windows-1251";
 }
 
-template <class R, class F>
-R ReadRecord(const json& value, const TPath& path, size_t maxText, F visit);
+// ---- texts as the JSON writes them -------------------------------------------------------------
+// A text is kept as it stands between its quotes, escapes and all, until its object is read; the
+// reader has checked its UTF-8 and the escapes are checked as it is met.
 
-// Reads the fields of one JSON object; every field must be there, and nothing else may be. A text
-// is refused when the file would not give it back: longer than the file holds, ending in U+0000
-// (the file drops such bytes), or empty where an empty text is read back as a default that is not
-// empty. The destination holds, when it is read, the value a file's reading starts from.
-class TObjectReader {
-  public:
-    TObjectReader(const json& object, const TPath& path, size_t maxText)
-        : object_(object), path_(path), maxText_(maxText) {}
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
-    template <class B>
-    void Bool(std::string_view key, B& out) {
-        const json& value = Get(key);
-        if (!value.is_boolean()) Refuse(Child(path_, key), "expected true or false");
-        out = value.get<bool>();
+// The four hex digits after "\u" at p, or -1.
+int32_t Hex4(std::string_view raw, size_t p) {
+    if (p + 4 > raw.size()) return -1;
+    int32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const int digit = HexDigit(raw[p + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
     }
-    void Int32(std::string_view key, int32_t& out) { out = Integer<int32_t>(key); }
-    void UInt32(std::string_view key, uint32_t& out) { out = Integer<uint32_t>(key); }
-    void Byte(std::string_view key, uint8_t& out) { out = Integer<uint8_t>(key); }
-    void Word(std::string_view key, uint16_t& out) { out = Integer<uint16_t>(key); }
-    // Into a text of the rule set's head (a string) or of an element.
-    template <class Dest>
-    void Text(std::string_view key, Dest& out) {
-        std::string text = ReadText(key);
-        if (text.empty() && !out.empty())
-            Refuse(Child(path_, key), "must not be empty: the file reads an empty text back as \"" +
-                                          Cp1251ToUtf8(out) + "\"");
-        if (!text.empty() && text.back() == '\0')
-            Refuse(Child(path_, key), "must not end in U+0000: the file does not keep it");
-        out = std::move(text);
-    }
-    // The format version: it is never read back empty, as the text after it depends on it.
-    void Version(std::string_view key, std::string& out) {
-        std::string text = ReadText(key);
-        if (text.empty()) Refuse(Child(path_, key), "must not be empty");
-        if (text.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
-        out = std::move(text);
-    }
-    // A text of a fixed-size field, which keeps every byte: refused, not cut, when it is longer
-    // than the field.
-    void ShortText(std::string_view key, TText& out, size_t maxBytes) {
-        std::string text = ReadText(key);
-        if (text.size() > maxBytes)
-            Refuse(Child(path_, key), "longer than " + std::to_string(maxBytes) + " characters (" +
-                                          std::to_string(text.size()) + ")");
-        out = text;
-    }
+    return value;
+}
 
-    // A small record, read over the values it has, which are those a file's reading starts from.
-    template <class R, class F>
-    void Record(std::string_view key, R& record, F visit) {
-        const json& value = Get(key);
-        TPath path = Child(path_, key);
-        if (!value.is_object()) Refuse(path, "expected an object");
-        TObjectReader reader(value, path, maxText_);
-        visit(reader, record);
-        reader.Finish();
-    }
-    // The critical-fault table, the lists of records in an element and the element lists are read
-    // while the parser passes them (TImportHandler); here they only have to be there.
-    template <class R, class F>
-    void Nested(std::string_view key, R&, F) {
-        if (!Get(key).is_object()) Refuse(Child(path_, key), "expected an object");
-    }
-    template <class R, class F>
-    void List(std::string_view key, std::vector<R>&, F) {
-        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
-    }
-    template <class R, size_t N, class F>
-    void Rows(std::string_view key, std::array<R, N>&, F) {
-        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
-    }
-    void ListPresent(std::string_view key) {
-        if (!Get(key).is_object()) Refuse(Child(path_, key), "expected an object");
-    }
-    void ArrayPresent(std::string_view key) {
-        if (!Get(key).is_array()) Refuse(Child(path_, key), "expected an array");
-    }
-
-    // Refuses a key that none of the reads above asked for.
-    void Finish() const {
-        if (found_ == object_.size()) return;
-        for (const auto& [key, value] : object_.items()) {
-            bool asked = false;
-            for (size_t i = 0; i < found_ && !asked; ++i)
-                asked = asked_[i] == key;
-            if (!asked) Refuse(Child(path_, key), "unknown key");
+// Whether every escape of a text is one JSON has, surrogates in pairs.
+bool ValidEscapes(std::string_view raw) {
+    for (size_t p = raw.find('\\'); p != std::string_view::npos; p = raw.find('\\', p)) {
+        if (p + 1 >= raw.size()) return false;
+        const char kind = raw[p + 1];
+        if (kind != 'u') {
+            if (!std::strchr("\"\\/bfnrt", kind) || kind == '\0') return false;
+            p += 2;
+            continue;
+        }
+        const int32_t unit = Hex4(raw, p + 2);
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+        p += 6;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (p + 1 >= raw.size() || raw[p] != '\\' || raw[p + 1] != 'u') return false;
+            const int32_t low = Hex4(raw, p + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            p += 6;
         }
     }
+    return true;
+}
 
-  private:
-    const json& Get(std::string_view key) {
-        auto it = object_.find(key);
-        if (it == object_.end()) Refuse(Child(path_, key), "missing key");
-        if (found_ < asked_.size()) asked_[found_] = key;
-        ++found_;
-        return *it;
-    }
-
-    template <class T>
-    T Integer(std::string_view key) {
-        const json& value = Get(key);
-        if (!value.is_number_integer()) Refuse(Child(path_, key), "expected an integer");
-        using Lim = std::numeric_limits<T>;
-        if (value.is_number_unsigned()) {
-            auto u = value.get<uint64_t>();
-            if (u <= uint64_t{Lim::max()}) return static_cast<T>(u);
-        } else {
-            auto i = value.get<int64_t>();
-            if (i >= int64_t{Lim::min()} && i <= int64_t{Lim::max()}) return static_cast<T>(i);
+// Reads one character of a text whose escapes are valid, as a Unicode code point, and returns
+// where the next one begins.
+const unsigned char* NextChar(const unsigned char* p, const unsigned char* end, char32_t& ch) {
+    const auto rest = [&](const unsigned char* from) {
+        return std::string_view(reinterpret_cast<const char*>(from),
+                                static_cast<size_t>(end - from));
+    };
+    ch = *p;
+    if (ch == '\\') {
+        const char kind = static_cast<char>(p[1]);
+        if (kind != 'u') {
+            static constexpr std::string_view kFrom = "\"\\/bfnrt", kTo = "\"\\/\b\f\n\r\t";
+            ch = static_cast<unsigned char>(kTo[kFrom.find(kind)]);
+            return p + 2;
         }
-        Refuse(Child(path_, key), value.dump() + " is out of range " +
-                                      std::to_string(int64_t{Lim::min()}) + ".." +
-                                      std::to_string(uint64_t{Lim::max()}));
+        ch = static_cast<char32_t>(Hex4(rest(p), 2));
+        p += 6;
+        if (ch >= 0xD800 && ch <= 0xDBFF) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) +
+                 (static_cast<char32_t>(Hex4(rest(p), 2)) - 0xDC00);
+            p += 6;
+        }
+        return p;
     }
+    const int extra = ch < 0x80 ? 0 : ch < 0xE0 ? 1 : ch < 0xF0 ? 2 : 3;
+    if (end - p <= extra) return end;
+    if (extra > 0) ch &= 0x3Fu >> extra;
+    for (int i = 1; i <= extra; ++i)
+        ch = (ch << 6) | (p[i] & 0x3Fu);
+    return p + 1 + extra;
+}
 
-    std::string ReadText(std::string_view key) {
-        const json& value = Get(key);
-        if (!value.is_string()) Refuse(Child(path_, key), "expected a string");
-        const auto& utf8 = value.get_ref<const std::string&>();
-        auto cp1251 = Utf8ToCp1251(utf8);
-        if (!cp1251) Refuse(Child(path_, key), UnstorableReason(utf8));
-        if (cp1251->size() > maxText_)
-            Refuse(Child(path_, key), "longer than a rule-set file can hold (" +
-                                          std::to_string(cp1251->size()) + " characters, at most " +
-                                          std::to_string(maxText_) + ")");
-        return std::move(*cp1251);
+// The Windows-1251 text of a JSON text whose escapes are valid, into out (whose room is kept from
+// one text to the next), or the first character it cannot hold. Plain ASCII and the Russian
+// letters, which make up nearly every text, take the short way.
+void DecodeText(std::string_view raw, std::string& out, char32_t& unstorable) {
+    if (out.size() < raw.size()) out.resize(std::max(raw.size(), 2 * out.size()));
+    char* o = out.data();  // no text is longer than its JSON form
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const auto* end = p + raw.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80 && b != '\\') {
+            *o++ = static_cast<char>(b);
+            ++p;
+            continue;
+        }
+        if ((b == 0xD0 || b == 0xD1) && end - p >= 2) {
+            const char32_t ch = (char32_t{b} & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+            if (ch >= 0x0410 && ch <= 0x044F) {
+                *o++ = static_cast<char>(ch - 0x0410 + 0xC0);
+                p += 2;
+                continue;
+            }
+        }
+        // Anything else one character at a time.
+        char32_t ch;
+        const unsigned char* next = NextChar(p, end, ch);
+        const int byte = UnicodeToCp1251(ch);
+        if (byte < 0) {
+            unstorable = ch;
+            return;
+        }
+        *o++ = static_cast<char>(byte);
+        p = next;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
 
-    const json& object_;
-    const TPath& path_;
-    size_t maxText_;
-    std::array<std::string_view, 32> asked_{};  // more keys than any object of ours has
-    size_t found_ = 0;
-};
-
-template <class R, class F>
-R ReadRecord(const json& value, const TPath& path, size_t maxText, F visit) {
-    R record{};
-    TObjectReader reader(value, path, maxText);
-    visit(reader, record);
-    reader.Finish();
-    return record;
+std::string TooLong(size_t length, size_t maxText) {
+    return "longer than a rule-set file can hold (" + std::to_string(length) +
+           " characters, at most " + std::to_string(maxText) + ")";
 }
 
 // ---- the shape of the document -----------------------------------------------------------------
 // What each object of the document may hold: its keys, with the type of each value and, for an
 // object or an array of objects, the shape of those. It is made from the same descriptions of the
-// records as the reading, so the parser can refuse an unknown key, a key given twice or a value of
+// records as the reading, so the reader can refuse an unknown key, a key given twice or a value of
 // the wrong type as soon as it meets it, before anything of it is kept.
 
 enum class TValueType { Bool, Integer, Text, Object, Array, Other };
@@ -501,16 +499,19 @@ struct TField {
     size_t Rows = 0;                // an array of exactly this many rows; 0 for a list
 };
 
+constexpr size_t kMaxFields = 32;  // more keys than any object of ours has
+constexpr size_t kNoField = kMaxFields;
+
 struct TShape {
     std::vector<TField> Fields;
 
-    const TField* Find(std::string_view key) const {
-        for (const TField& field : Fields)
-            if (field.Key == key) return &field;
-        return nullptr;
-    }
-    size_t IndexOf(const TField& field) const {
-        return static_cast<size_t>(&field - Fields.data());
+    // The index of a key, looked for first where the one before it leaves off, as the keys of
+    // an object usually come in the order of its shape; kNoField when it has none such.
+    size_t Find(std::string_view key, size_t from = 0) const {
+        if (from < Fields.size() && Fields[from].Key == key) return from;
+        for (size_t i = 0; i < Fields.size(); ++i)
+            if (Fields[i].Key == key) return i;
+        return kNoField;
     }
 };
 
@@ -583,6 +584,7 @@ class TShapeBuilder {
     }
     void Add(std::string_view key, TValueType type, const TShape* inner = nullptr,
              size_t rows = 0) {
+        if (shape_.Fields.size() == kMaxFields) throw std::logic_error("too many fields");
         shape_.Fields.push_back({key, type, inner, rows});
     }
 
@@ -590,11 +592,163 @@ class TShapeBuilder {
     TShape& shape_;
 };
 
-// ---- records read while they stream past ------------------------------------------------------
+// ---- values kept until their object is read ----------------------------------------------------
+
+struct TStored;
+
+// One value met in an object: a plain value of the type its key asks for, or the values of a small
+// record.
+struct TSlot {
+    bool Flag = false;
+    bool Unsigned = false;  // an integer above the signed range, held in UInt
+    int64_t Int = 0;
+    uint64_t UInt = 0;
+    std::string_view Raw;  // a text as it stands between its quotes
+    const TStored* Inner = nullptr;
+};
+
+// The values of one object as its keys came, by their index in its shape.
+struct TStored {
+    const TShape* Shape = nullptr;
+    uint64_t Seen = 0;  // the keys met
+    std::array<TSlot, kMaxFields> Slots;
+};
+
+template <class R, class F>
+R ReadRecord(const TStored& object, const TPath& path, size_t maxText, F visit);
+
+// Where texts are made before they are given to their fields: its room is kept from one text to
+// the next while a document is read, and given back after it.
+std::string& TextBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+// Reads the fields of one object of the document; every field must be there (anything else was
+// refused as it was met). A text is refused when the file would not give it back: longer than the
+// file holds, ending in U+0000 (the file drops such bytes), or empty where an empty text is read
+// back as a default that is not empty. The destination holds, when it is read, the value a file's
+// reading starts from.
+class TObjectReader {
+  public:
+    TObjectReader(const TStored& object, const TPath& path, size_t maxText)
+        : object_(object), path_(path), maxText_(maxText) {}
+
+    template <class B>
+    void Bool(std::string_view key, B& out) {
+        out = Get(key).Flag;
+    }
+    void Int32(std::string_view key, int32_t& out) { out = Integer<int32_t>(key); }
+    void UInt32(std::string_view key, uint32_t& out) { out = Integer<uint32_t>(key); }
+    void Byte(std::string_view key, uint8_t& out) { out = Integer<uint8_t>(key); }
+    void Word(std::string_view key, uint16_t& out) { out = Integer<uint16_t>(key); }
+    // Into a text of the rule set's head (a string) or of an element.
+    template <class Dest>
+    void Text(std::string_view key, Dest& out) {
+        const std::string_view text = ReadText(key);
+        if (text.empty() && !out.empty())
+            Refuse(Child(path_, key), "must not be empty: the file reads an empty text back as \"" +
+                                          Cp1251ToUtf8(out) + "\"");
+        if (!text.empty() && text.back() == '\0')
+            Refuse(Child(path_, key), "must not end in U+0000: the file does not keep it");
+        out = text;
+    }
+    // The format version: it is never read back empty, as the text after it depends on it.
+    void Version(std::string_view key, std::string& out) {
+        const std::string_view text = ReadText(key);
+        if (text.empty()) Refuse(Child(path_, key), "must not be empty");
+        if (text.back() == '\0') Refuse(Child(path_, key), "must not end in U+0000");
+        out = text;
+    }
+    // A text of a fixed-size field, which keeps every byte: refused, not cut, when it is longer
+    // than the field.
+    void ShortText(std::string_view key, TText& out, size_t maxBytes) {
+        const std::string_view text = ReadText(key);
+        if (text.size() > maxBytes)
+            Refuse(Child(path_, key), "longer than " + std::to_string(maxBytes) + " characters (" +
+                                          std::to_string(text.size()) + ")");
+        out = text;
+    }
+
+    // A small record, read over the values it has, which are those a file's reading starts from.
+    template <class R, class F>
+    void Record(std::string_view key, R& record, F visit) {
+        const TSlot& slot = Get(key);
+        TPath path = Child(path_, key);
+        TObjectReader reader(*slot.Inner, path, maxText_);
+        visit(reader, record);
+    }
+    // The critical-fault table, the lists of records in an element and the element lists are read
+    // while the reader passes them; here they only have to be there.
+    template <class R, class F>
+    void Nested(std::string_view key, R&, F) {
+        Get(key);
+    }
+    template <class R, class F>
+    void List(std::string_view key, std::vector<R>&, F) {
+        Get(key);
+    }
+    template <class R, size_t N, class F>
+    void Rows(std::string_view key, std::array<R, N>&, F) {
+        Get(key);
+    }
+    void Present(std::string_view key) { Get(key); }
+
+  private:
+    // The keys are asked for in the order of the shape, which the same description made.
+    const TSlot& Get(std::string_view key) {
+        const size_t index = object_.Shape->Find(key, next_);
+        next_ = index + 1;
+        if (index == kNoField || !(object_.Seen >> index & 1))
+            Refuse(Child(path_, key), "missing key");
+        return object_.Slots[index];
+    }
+
+    template <class T>
+    T Integer(std::string_view key) {
+        const TSlot& value = Get(key);
+        using Lim = std::numeric_limits<T>;
+        if (value.Unsigned) {
+            if (value.UInt <= uint64_t{Lim::max()}) return static_cast<T>(value.UInt);
+        } else if (value.Int >= int64_t{Lim::min()} && value.Int <= int64_t{Lim::max()}) {
+            return static_cast<T>(value.Int);
+        }
+        const std::string text =
+            value.Unsigned ? std::to_string(value.UInt) : std::to_string(value.Int);
+        Refuse(Child(path_, key), text + " is out of range " + std::to_string(int64_t{Lim::min()}) +
+                                      ".." + std::to_string(uint64_t{Lim::max()}));
+    }
+
+    // The text, valid until the next one is read.
+    std::string_view ReadText(std::string_view key) {
+        const TSlot& value = Get(key);
+        std::string& text = TextBuffer();
+        char32_t unstorable = 0;
+        DecodeText(value.Raw, text, unstorable);
+        if (unstorable != 0) Refuse(Child(path_, key), UnstorableChar(unstorable));
+        if (text.size() > maxText_) Refuse(Child(path_, key), TooLong(text.size(), maxText_));
+        return text;
+    }
+
+    const TStored& object_;
+    const TPath& path_;
+    size_t maxText_;
+    size_t next_ = 0;
+};
+
+template <class R, class F>
+R ReadRecord(const TStored& object, const TPath& path, size_t maxText, F visit) {
+    R record{};
+    TObjectReader reader(object, path, maxText);
+    visit(reader, record);
+    return record;
+}
+
+// ---- records read while the reader passes them -------------------------------------------------
 
 // Takes the records of one array of an element (or of the critical-fault table) as each one's
-// object closes: the record at that index, from its object at that place.
-using TRecordTaker = std::function<void(const json&, const TPath&, size_t)>;
+// object ends: the record at that index, from its values at that place.
+using TRecordTaker = std::function<void(const TStored&, const TPath&, size_t)>;
 
 // Finds the array of records of an element that a key names and makes its taker.
 class TArrayFinder {
@@ -626,15 +780,17 @@ class TArrayFinder {
     void List(std::string_view key, std::vector<R>& records, F visit) {
         if (key != key_) return;
         records.clear();
-        taker_ = [&records, visit, max = maxText_](const json& object, const TPath& path, size_t) {
+        taker_ = [&records, visit, max = maxText_](const TStored& object, const TPath& path,
+                                                   size_t) {
             records.push_back(ReadRecord<R>(object, path, max, visit));
         };
     }
     template <class R, size_t N, class F>
     void Rows(std::string_view key, std::array<R, N>& rows, F visit) {
         if (key != key_) return;
-        // Rows past the last are only counted: the whole array is refused when it closes.
-        taker_ = [&rows, visit, max = maxText_](const json& object, const TPath& path, size_t i) {
+        // Rows past the last are only counted: the whole array is refused when it ends.
+        taker_ = [&rows, visit, max = maxText_](const TStored& object, const TPath& path,
+                                                size_t i) {
             if (i < N) rows[i] = ReadRecord<R>(object, path, max, visit);
         };
     }
@@ -647,12 +803,12 @@ class TArrayFinder {
     TRecordTaker taker_;
 };
 
-// What the parser needs of a record it fills while the document streams past: an element of one
-// of the twelve lists, or the critical-fault table.
+// What the reader needs of a record it fills while it passes the document: an element of one of
+// the twelve lists, or the critical-fault table.
 struct TTargetKind {
     TRecordTaker (*Taker)(void* target, std::string_view key, size_t maxText);
-    // Reads the record's other fields when its object closes.
-    void (*Finish)(TRuleSet& rs, void* target, const json& object, const TPath& path,
+    // Reads the record's other fields when its object ends.
+    void (*Finish)(TRuleSet& rs, void* target, const TStored& object, const TPath& path,
                    size_t maxText);
 };
 
@@ -664,15 +820,14 @@ TRecordTaker TakerOf(void* target, std::string_view key, size_t maxText) {
 }
 
 template <class E>
-void ReadFields(void* target, const json& object, const TPath& path, size_t maxText) {
+void ReadFields(void* target, const TStored& object, const TPath& path, size_t maxText) {
     TObjectReader reader(object, path, maxText);
     VisitElement(reader, *static_cast<E*>(target));
-    reader.Finish();
 }
 
 constexpr TTargetKind kFaultTableTarget = {
     &TakerOf<TCritFaultTable>,
-    [](TRuleSet&, void* target, const json& object, const TPath& path, size_t maxText) {
+    [](TRuleSet&, void* target, const TStored& object, const TPath& path, size_t maxText) {
         ReadFields<TCritFaultTable>(target, object, path, maxText);
     },
 };
@@ -687,18 +842,17 @@ struct TListOps {
     static void Export(TExporter& exporter, const TRuleSet& rs, std::string_view key) {
         exporter.Elements(key, rs.*List);
     }
-    // A new element, given its fields when its object closes.
+    // A new element, given its fields when its object ends.
     static void* Begin(TRuleSet& rs) { return (rs.*List).AddNew(); }
-    static void Finish(TRuleSet& rs, void* element, const json& object, const TPath& path,
+    static void Finish(TRuleSet& rs, void* element, const TStored& object, const TPath& path,
                        size_t maxText) {
         ReadFields<TElement>(element, object, path, maxText);
         (rs.*List).Reindex();  // the code just read replaced the one AddNew gave
     }
-    static void ReadHead(TRuleSet& rs, const json& object, const TPath& path) {
+    static void ReadHead(TRuleSet& rs, const TStored& object, const TPath& path) {
         TObjectReader reader(object, path, MaxStoredText);
         reader.Int32("LastCode", (rs.*List).LastCode);
-        reader.ArrayPresent("Elements");
-        reader.Finish();
+        reader.Present("Elements");
     }
     static const TShape* Shape() {
         TElement proto;
@@ -716,7 +870,7 @@ struct TListKind {
     std::string_view Name;
     void (*Export)(TExporter&, const TRuleSet&, std::string_view);
     void* (*Begin)(TRuleSet&);
-    void (*ReadHead)(TRuleSet&, const json&, const TPath&);
+    void (*ReadHead)(TRuleSet&, const TStored&, const TPath&);
     const TShape* (*Shape)();
     const TTargetKind* Target;
 };
@@ -756,46 +910,46 @@ const TShape& DocumentShape() {
     return *shape;
 }
 
-// Receives the parser's events and builds the rule set as they come. Each object is checked key
-// by key against its shape; an element is created when its object opens, the records of its
-// arrays (changes, attacks, rows, ...) are made as each one's object closes, and its other fields
-// are read when it closes. What is kept of the JSON at any time is the general data and the plain
-// fields of the one element being read: memory follows the rule set being built, not the text.
-class TImportHandler {
+// ---- the reader --------------------------------------------------------------------------------
+
+namespace od = simdjson::ondemand;
+
+// A text that is not JSON, read again by a parser that reports the place of its first fault in
+// its own words ("parse error at line 4, column 1: ... (byte 38)"). What the reader refuses as
+// soon as it meets it (an unknown or repeated key, a value of the wrong type, an item that is no
+// object, a top level that is no object) is refused here in the same way and at the same place,
+// so that a fault of the document's shape that comes before the fault of its syntax is the one
+// told. Values are not kept.
+class TSyntaxFinder : public nlohmann::json_sax<json> {
   public:
-    TImportHandler(TRuleSet& rs, size_t maxText) : rs_(rs), maxText_(maxText) {}
+    // Where the text starts, and where the parser's reading is told (by TReadPlace).
+    TSyntaxFinder(const char* text, const char** read) : text_(text), read_(read) {}
+    // Where the last value, key or bracket read without fault ends.
+    size_t GoodEnd() const { return goodEnd_; }
 
-    bool null() { return Put(json(nullptr), TValueType::Other); }
-    bool boolean(bool value) { return Put(json(value), TValueType::Bool); }
-    bool number_integer(json::number_integer_t value) {
-        return Put(json(value), TValueType::Integer);
-    }
-    bool number_unsigned(json::number_unsigned_t value) {
-        return Put(json(value), TValueType::Integer);
-    }
-    bool number_float(json::number_float_t value, const std::string&) {
-        return Put(json(value), TValueType::Other);
-    }
-    bool string(std::string& value) { return Put(json(std::move(value)), TValueType::Text); }
-    bool binary(json::binary_t&) { return Put(json(nullptr), TValueType::Other); }
-
-    bool start_object(std::size_t) { return Open(TValueType::Object); }
-    bool start_array(std::size_t) { return Open(TValueType::Array); }
-    bool end_object() { return Close(); }
-    bool end_array() { return Close(); }
-
-    bool key(std::string& key) {
+    bool null() override { return Value(TValueType::Other); }
+    bool boolean(bool) override { return Value(TValueType::Bool); }
+    bool number_integer(number_integer_t) override { return Value(TValueType::Integer); }
+    bool number_unsigned(number_unsigned_t) override { return Value(TValueType::Integer); }
+    bool number_float(number_float_t, const string_t&) override { return Value(TValueType::Other); }
+    bool string(string_t&) override { return Value(TValueType::Text); }
+    bool binary(binary_t&) override { return Value(TValueType::Other); }
+    bool start_object(std::size_t) override { return Open(TValueType::Object); }
+    bool start_array(std::size_t) override { return Open(TValueType::Array); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
         TFrame& frame = frames_.back();
-        frame.Key = std::move(key);
-        frame.KeyField = frame.Shape->Find(frame.Key);
-        if (!frame.KeyField) RefuseHere("unknown key");
-        const uint64_t bit = uint64_t{1} << frame.Shape->IndexOf(*frame.KeyField);
-        if (frame.Seen & bit) RefuseHere("duplicate key");
-        frame.Seen |= bit;
-        return true;
+        frame.Key = key;
+        const size_t index = frame.Shape->Find(frame.Key);
+        if (index == kNoField) RefuseHere("unknown key");
+        if (frame.Seen >> index & 1) RefuseHere("duplicate key");
+        frame.Seen |= uint64_t{1} << index;
+        frame.KeyField = &frame.Shape->Fields[index];
+        return Good();
     }
-
-    bool parse_error(std::size_t position, const std::string&, const json::exception& error) {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
         std::string_view text = error.what();
         if (auto tag = text.find("] "); text.starts_with("[json.exception.") && tag != text.npos)
@@ -804,159 +958,424 @@ class TImportHandler {
     }
 
   private:
-    enum class TRole {
-        Root,        // the document
-        ListHead,    // one of the twelve lists: LastCode and Elements
-        Elements,    // the array of a list's elements
-        Element,     // an element of a list, or the critical-fault table
-        Records,     // an array of records of an element, taken as they close
-        RecordItem,  // a record in such an array
-        Record,      // a small record of an element (a race's skills, a spell's region)
-    };
     struct TFrame {
-        TRole Role;
-        const TShape* Shape = nullptr;     // of an object
-        const TField* Field = nullptr;     // of an array
-        json Value;                        // an object's plain fields, kept until it closes
-        std::string Key;                   // the current key of an object ...
-        const TField* KeyField = nullptr;  // ... and its field
-        uint64_t Seen = 0;                 // the keys met, by their index in the shape
-        size_t Count = 0;                  // the items an array had so far
-        int ListKind = -1;
-        void* Target = nullptr;  // the element (or table) an Element frame fills
-        const TTargetKind* TargetKind = nullptr;
-        TRecordTaker Taker;  // of a Records frame
-        bool IsArray() const { return !Shape; }
+        const TShape* Shape = nullptr;  // of an object; none for an array
+        const TField* Field = nullptr;  // of an array
+        std::string Key;                // the current key of an object ...
+        const TField* KeyField = nullptr;
+        uint64_t Seen = 0;
+        size_t Count = 0;  // the items of an array so far
     };
-    static constexpr size_t kMaxDepth = 16;  // deeper than any document of ours
 
-    // A plain value: it must have the type its key asks for.
-    bool Put(json value, TValueType type) {
-        if (frames_.empty()) throw TJsonImportError("", "expected a JSON object at the top");
-        TFrame& frame = frames_.back();
-        if (frame.IsArray()) {
-            ++frame.Count;
-            RefuseHere("expected an object");
-        }
-        if (type != frame.KeyField->Type) RefuseHere(std::string(Expected(frame.KeyField->Type)));
-        frame.Value[frame.Key] = std::move(value);
-        return true;
-    }
-
-    bool Open(TValueType type) {
-        if (frames_.size() >= kMaxDepth) RefuseHere("nested too deeply");
-        TFrame frame;
+    // The type a value must have where it stands, its frame's count of items taken.
+    void Place(TValueType type) {
         if (frames_.empty()) {
             if (type != TValueType::Object)
                 throw TJsonImportError("", "expected a JSON object at the top");
-            frame.Role = TRole::Root;
+            return;
+        }
+        TFrame& frame = frames_.back();
+        if (!frame.Shape) {
+            ++frame.Count;
+            if (type != TValueType::Object) RefuseHere("expected an object");
+            return;
+        }
+        if (type != frame.KeyField->Type) RefuseHere(std::string(Expected(frame.KeyField->Type)));
+    }
+    bool Value(TValueType type) {
+        Place(type);
+        return Good();
+    }
+    // The value, key or bracket just read is taken: the text up to its end is good.
+    bool Good() {
+        if (*read_) goodEnd_ = static_cast<size_t>(*read_ - text_) + 1;
+        return true;
+    }
+    bool Open(TValueType type) {
+        Place(type);
+        TFrame frame;
+        if (frames_.empty()) {
             frame.Shape = &DocumentShape();
+        } else if (!frames_.back().Shape) {
+            frame.Shape = frames_.back().Field->Inner;
+        } else if (type == TValueType::Object) {
+            frame.Shape = frames_.back().KeyField->Inner;
         } else {
-            TFrame& parent = frames_.back();
-            if (parent.IsArray()) {
-                ++parent.Count;
-                if (type != TValueType::Object) RefuseHere("expected an object");
-                frame.Shape = parent.Field->Inner;
-                frame.ListKind = parent.ListKind;
-                if (parent.Role == TRole::Elements) {
-                    const TListKind& kind = kListKinds[static_cast<size_t>(parent.ListKind)];
-                    frame.Role = TRole::Element;
-                    frame.Target = kind.Begin(rs_);
-                    frame.TargetKind = kind.Target;
-                } else {
-                    frame.Role = TRole::RecordItem;
-                }
-            } else {
-                const TField& field = *parent.KeyField;
-                if (type != field.Type) RefuseHere(std::string(Expected(field.Type)));
-                if (type == TValueType::Object) {
-                    frame.Shape = field.Inner;
-                    if (parent.Role != TRole::Root) {
-                        frame.Role = TRole::Record;
-                    } else if (int list = FindListKind(parent.Key); list >= 0) {
-                        frame.Role = TRole::ListHead;
-                        frame.ListKind = list;
-                    } else {  // the critical-fault table
-                        frame.Role = TRole::Element;
-                        frame.Target = &rs_.CritFaultTable;
-                        frame.TargetKind = &kFaultTableTarget;
-                    }
-                } else {
-                    frame.Field = &field;
-                    frame.ListKind = parent.ListKind;
-                    if (parent.Role == TRole::ListHead) {
-                        frame.Role = TRole::Elements;
-                    } else {
-                        frame.Role = TRole::Records;
-                        frame.Taker = parent.TargetKind->Taker(parent.Target, parent.Key, maxText_);
-                    }
-                }
-            }
+            frame.Field = frames_.back().KeyField;
         }
-        if (!frame.IsArray()) frame.Value = json::object();
         frames_.push_back(std::move(frame));
-        return true;
+        return Good();
+    }
+    bool Close() {
+        frames_.pop_back();
+        return Good();
     }
 
-    bool Close() {
-        TFrame frame = std::move(frames_.back());
-        frames_.pop_back();
-        switch (frame.Role) {
-            case TRole::Root:
-                WithPath([&](const TPath& path) { ReadHeader(frame.Value, path); });
+    [[noreturn]] void RefuseHere(std::string reason) const {
+        std::string path;
+        for (const TFrame& frame : frames_) {
+            if (!frame.Shape) {
+                path += "[" + std::to_string(frame.Count - 1) + "]";
+            } else if (!frame.Key.empty()) {
+                if (!path.empty()) path += '.';
+                path += frame.Key;
+            }
+        }
+        throw TJsonImportError(path, std::move(reason));
+    }
+
+    const char* text_;
+    const char** read_;
+    size_t goodEnd_ = 0;
+    std::vector<TFrame> frames_;
+};
+
+// The text as the finder's parser reads it, telling where it has read.
+struct TReadPlace {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* At;
+    const char** Read;
+
+    reference operator*() const {
+        *Read = At;
+        return *At;
+    }
+    TReadPlace& operator++() {
+        ++At;
+        return *this;
+    }
+    TReadPlace operator++(int) {
+        TReadPlace before = *this;
+        ++At;
+        return before;
+    }
+    bool operator==(const TReadPlace& other) const { return At == other.At; }
+};
+
+// The first fault of a text that is not JSON (see TSyntaxFinder), and where the text before it
+// ends, after its last good value, key or bracket.
+struct TSyntaxFault {
+    TJsonImportError Error;
+    size_t GoodEnd;
+};
+
+TSyntaxFault FindSyntaxFault(std::string_view text, simdjson::error_code code) {
+    const char* read = nullptr;
+    TSyntaxFinder finder(text.data(), &read);
+    try {
+        json::sax_parse(TReadPlace{text.data(), &read},
+                        TReadPlace{text.data() + text.size(), &read}, &finder);
+    } catch (const TJsonImportError& error) {
+        return {error, finder.GoodEnd()};
+    }
+    // What the one parser takes, the other does not: its own words, then.
+    return {TJsonImportError("", std::string("not JSON: ") + simdjson::error_message(code)),
+            text.size()};
+}
+
+[[noreturn]] void RefuseSyntax(std::string_view text, simdjson::error_code code) {
+    throw FindSyntaxFault(text, code).Error;
+}
+
+// The end of the good part of a text, met by a reader that reads only that part.
+struct TGoodPartEnds {};
+
+// Reads the document as the parser goes through it, in the text's order, and builds the rule
+// set as it goes. Each object is checked key by key against its shape; an element is made when
+// its object begins, the records of its arrays (changes, attacks, rows, ...) as each one's object
+// ends, and its other fields are read when it ends. Nothing of the text is copied but for what
+// the rule set keeps: a text stays where it stands until its object is read, and one longer than a
+// file holds is refused as it is met.
+class TDocumentReader {
+  public:
+    TDocumentReader(TRuleSet& rs, std::string_view text, size_t maxText)
+        : rs_(rs), text_(text), maxText_(maxText) {}
+
+    // Reads only the good part of a text before its fault: its end is no fault of its own.
+    void SetGoodPartOnly() { goodPartOnly_ = true; }
+
+    void Read(od::document& doc) {
+        od::json_type type;
+        if (auto error = doc.type().get(type)) Syntax(error);
+        if (type != od::json_type::object) RefuseSyntax(text_, simdjson::INCORRECT_TYPE);
+        // Taken as a value, so that a document cut short is read as far as it goes: what is
+        // wrong before the cut is told first.
+        od::value root = Take(doc.get_value());
+        const TPath path;
+        TStored header;
+        Fields(root, DocumentShape(), path, header,
+               [&](const TField& field, od::value& value, const TPath& at) {
+                   if (int list = FindListKind(field.Key); list >= 0) {
+                       ListHead(value, *field.Inner, at, kListKinds[static_cast<size_t>(list)]);
+                   } else {  // the critical-fault table
+                       Element(value, *field.Inner, at, &rs_.CritFaultTable, kFaultTableTarget);
+                   }
+               });
+        ReadHeader(header, path);
+        // Anything after the object is a fault: the parser has a place there only when there is
+        // something.
+        const char* after = nullptr;
+        if (doc.current_location().get(after) == simdjson::SUCCESS)
+            Syntax(simdjson::TRAILING_CONTENT);
+    }
+
+  private:
+    [[noreturn]] void Syntax(simdjson::error_code code) const {
+        if (goodPartOnly_) throw TGoodPartEnds{};
+        RefuseSyntax(text_, code);
+    }
+
+    template <class T>
+    T Take(simdjson::simdjson_result<T>&& result) const {
+        T value;
+        if (auto error = std::move(result).get(value)) Syntax(error);
+        return value;
+    }
+
+    od::json_type TypeOf(od::value& value) const {
+        od::json_type type;
+        if (auto error = value.type().get(type)) Syntax(error);
+        return type;
+    }
+
+    // A value of another type than its key asks for: a scalar is refused once it is known to be
+    // JSON, an object or an array at once.
+    [[noreturn]] void Mismatch(od::value& value, od::json_type type, const TPath& path,
+                               TValueType expected) {
+        TSlot scratch;
+        switch (type) {
+            case od::json_type::string:
+                RawText(value, scratch);
                 break;
-            case TRole::ListHead:
-                WithPath([&](const TPath& path) {
-                    kListKinds[static_cast<size_t>(frame.ListKind)].ReadHead(rs_, frame.Value,
-                                                                             path);
-                });
-                Placeholder(json::object());
+            case od::json_type::number:
+                Number(value, scratch);
                 break;
-            case TRole::Element:
-                WithPath([&](const TPath& path) {
-                    frame.TargetKind->Finish(rs_, frame.Target, frame.Value, path, maxText_);
-                });
-                if (frames_.back().Role == TRole::Root) Placeholder(json::object());
+            case od::json_type::boolean:
+                Take(value.get_bool());
                 break;
-            case TRole::Elements:
-                Placeholder(json::array());
-                break;
-            case TRole::Records:
-                if (frame.Field->Rows != 0 && frame.Count != frame.Field->Rows) {
-                    WithPath([&](const TPath& path) {
-                        Refuse(path, "expected exactly " + std::to_string(frame.Field->Rows) +
-                                         " rows, found " + std::to_string(frame.Count));
-                    });
-                }
-                Placeholder(json::array());
-                break;
-            case TRole::RecordItem: {
-                const TFrame& records = frames_.back();
-                WithPath([&](const TPath& path) {
-                    records.Taker(frame.Value, path, records.Count - 1);
-                });
+            case od::json_type::null: {
+                if (!Take(value.is_null())) Syntax(simdjson::N_ATOM_ERROR);
                 break;
             }
-            case TRole::Record:
-                frames_.back().Value[frames_.back().Key] = std::move(frame.Value);
+            default:
                 break;
         }
-        return true;
+        Refuse(path, std::string(Expected(expected)));
     }
 
-    // Stands in the parent object for a value that was read as it streamed past, so that the
-    // parent's reading finds its key.
-    void Placeholder(json empty) {
-        TFrame& parent = frames_.back();
-        parent.Value[parent.Key] = std::move(empty);
+    // A text as it stands in the document, its escapes checked.
+    void RawText(od::value& value, TSlot& slot) {
+        std::string_view token = value.raw_json_token();
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\n' ||
+                                  token.back() == '\r' || token.back() == '\t'))
+            token.remove_suffix(1);
+        Take(value.get_raw_json_string());
+        if (token.size() < 2) Syntax(simdjson::STRING_ERROR);
+        slot.Raw = token.substr(1, token.size() - 2);
+        if (slot.Raw.find('\\') != std::string_view::npos && !ValidEscapes(slot.Raw))
+            Syntax(simdjson::STRING_ERROR);
     }
 
-    void ReadHeader(const json& header, const TPath& path) {
+    // An integer; false for a number that is none (once it is known to be JSON).
+    bool Number(od::value& value, TSlot& slot) {
+        if (value.get_int64().get(slot.Int) == simdjson::SUCCESS) {
+            slot.Unsigned = false;
+            return true;
+        }
+        if (value.get_uint64().get(slot.UInt) == simdjson::SUCCESS) {
+            slot.Unsigned = true;
+            return true;
+        }
+        // A number still (a fraction, an exponent, beyond 64 bits), or a fault of the syntax.
+        double ignored = 0;
+        if (auto error = value.get_double().get(ignored)) Syntax(error);
+        return false;
+    }
+
+    // A text longer than a file holds is refused as it is met, without being made, so that a
+    // hostile document costs no more than its own size.
+    void CheckLength(const TSlot& slot, const TPath& path) const {
+        if (slot.Raw.size() <= maxText_) return;  // no text is longer than its JSON form
+        size_t length = 0;
+        char32_t unstorable = 0;
+        bool found = false;
+        const std::string_view raw = slot.Raw;
+        size_t at = 0;
+        while (at < raw.size()) {
+            // Eight plain ASCII bytes at a time, the rest a character at a time.
+            uint64_t word = 0;
+            if (raw.size() - at >= 8) std::memcpy(&word, raw.data() + at, 8);
+            constexpr uint64_t kHigh = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+            const uint64_t backslash = word ^ (kOnes * '\\');
+            if (raw.size() - at >= 8 && (word & kHigh) == 0 &&
+                ((backslash - kOnes) & ~backslash & kHigh) == 0) {
+                length += 8;
+                at += 8;
+                continue;
+            }
+            const auto* p = reinterpret_cast<const unsigned char*>(raw.data()) + at;
+            char32_t ch;
+            const auto* next =
+                NextChar(p, reinterpret_cast<const unsigned char*>(raw.data()) + raw.size(), ch);
+            ++length;
+            if (!found && UnicodeToCp1251(ch) < 0) {
+                found = true;
+                unstorable = ch;
+            }
+            at += static_cast<size_t>(next - p);
+        }
+        if (found) Refuse(path, UnstorableChar(unstorable));
+        if (length > maxText_) Refuse(path, TooLong(length, maxText_));
+    }
+
+    void Plain(od::value& value, const TField& field, const TPath& path, TSlot& slot) {
+        const od::json_type type = TypeOf(value);
+        switch (field.Type) {
+            case TValueType::Bool:
+                if (type != od::json_type::boolean) Mismatch(value, type, path, field.Type);
+                slot.Flag = Take(value.get_bool());
+                break;
+            case TValueType::Integer:
+                if (type != od::json_type::number) Mismatch(value, type, path, field.Type);
+                if (!Number(value, slot)) Refuse(path, std::string(Expected(field.Type)));
+                break;
+            case TValueType::Text:
+                if (type != od::json_type::string) Mismatch(value, type, path, field.Type);
+                RawText(value, slot);
+                CheckLength(slot, path);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The keys of an object: each one its shape has, once. Plain values are kept in stored, the
+    // value of an object or array key is given to inner(field, value, path) once its type is
+    // known to be right.
+    template <class F>
+    void Fields(od::value& value, const TShape& shape, const TPath& path, TStored& stored,
+                F&& inner) {
+        od::object object = Take(value.get_object());
+        stored.Shape = &shape;
+        stored.Seen = 0;
+        size_t next = 0;
+        for (auto member : object) {
+            od::field field = Take(std::move(member));
+            // Most keys are the next one of the shape as it stands, without escapes.
+            const bool expected =
+                next < shape.Fields.size() && field.key().unsafe_is_equal(shape.Fields[next].Key);
+            const std::string_view key = expected ? shape.Fields[next].Key : KeyOf(field);
+            const size_t index = expected ? next : shape.Find(key, next);
+            const TPath at = Child(path, key);
+            if (index == kNoField) Refuse(at, "unknown key");
+            const uint64_t bit = uint64_t{1} << index;
+            if (stored.Seen & bit) Refuse(at, "duplicate key");
+            stored.Seen |= bit;
+            next = index + 1;
+            const TField& f = shape.Fields[index];
+            od::value& fieldValue = field.value();
+            if (f.Type == TValueType::Object || f.Type == TValueType::Array) {
+                const od::json_type type = TypeOf(fieldValue);
+                const od::json_type wanted =
+                    f.Type == TValueType::Object ? od::json_type::object : od::json_type::array;
+                if (type != wanted) Mismatch(fieldValue, type, at, f.Type);
+                inner(f, fieldValue, at);
+            } else {
+                Plain(fieldValue, f, at, stored.Slots[index]);
+            }
+        }
+    }
+
+    // A key as a text: most are our plain ASCII names and are taken as they stand.
+    std::string_view KeyOf(od::field& field) {
+        const char* start = field.key().raw();
+        const char* p = start;
+        bool escaped = false;
+        while (*p != '"') {
+            if (*p == '\\') {
+                escaped = true;
+                ++p;
+            }
+            ++p;
+        }
+        if (!escaped) return {start, static_cast<size_t>(p - start)};
+        return Take(field.unescaped_key());
+    }
+
+    // The items of an array, each an object given to item(value, path, index).
+    template <class F>
+    size_t Items(od::value& value, const TPath& path, F&& item) {
+        od::array array = Take(value.get_array());
+        size_t count = 0;
+        for (auto element : array) {
+            od::value v = Take(std::move(element));
+            const TPath at = ItemOf(path, count++);
+            const od::json_type type = TypeOf(v);
+            if (type != od::json_type::object) Mismatch(v, type, at, TValueType::Object);
+            item(v, at, count - 1);
+        }
+        return count;
+    }
+
+    void ListHead(od::value& value, const TShape& shape, const TPath& path, const TListKind& kind) {
+        TStored head;
+        Fields(value, shape, path, head, [&](const TField& field, od::value& v, const TPath& at) {
+            Items(v, at, [&](od::value& item, const TPath& itemPath, size_t) {
+                Element(item, *field.Inner, itemPath, kind.Begin(rs_), *kind.Target);
+            });
+        });
+        kind.ReadHead(rs_, head, path);
+    }
+
+    void Element(od::value& value, const TShape& shape, const TPath& path, void* target,
+                 const TTargetKind& kind) {
+        TStored& fields = Level(depth_++);
+        // The small records of the element (a race's skills, a spell's region) keep their values
+        // apart until the element is read.
+        std::vector<TStored>& records = records_;
+        size_t used = 0;
+        Fields(value, shape, path, fields, [&](const TField& field, od::value& v, const TPath& at) {
+            const size_t index = shape.Find(field.Key);
+            if (field.Type == TValueType::Object) {
+                if (used == records.size()) records.emplace_back();
+                TStored& record = records[used++];
+                Fields(v, *field.Inner, at, record, [](const TField&, od::value&, const TPath&) {});
+                fields.Slots[index].Inner = &record;
+                return;
+            }
+            const TRecordTaker taker = kind.Taker(target, field.Key, maxText_);
+            TStored& row = Level(depth_);
+            const size_t count =
+                Items(v, at, [&](od::value& item, const TPath& itemPath, size_t i) {
+                    Fields(item, *field.Inner, itemPath, row,
+                           [](const TField&, od::value&, const TPath&) {});
+                    taker(row, itemPath, i);
+                });
+            if (field.Rows != 0 && count != field.Rows)
+                Refuse(at, "expected exactly " + std::to_string(field.Rows) + " rows, found " +
+                               std::to_string(count));
+        });
+        kind.Finish(rs_, target, fields, path, maxText_);
+        --depth_;
+    }
+
+    // The values of the objects being read, kept from one element to the next.
+    TStored& Level(size_t depth) {
+        while (levels_.size() <= depth)
+            levels_.push_back(std::make_unique<TStored>());
+        return *levels_[depth];
+    }
+
+    void ReadHeader(const TStored& header, const TPath& path) {
         TObjectReader reader(header, path, maxText_);
         VisitHeader(reader, rs_);
         for (const auto& kind : kListKinds)
-            reader.ListPresent(kind.Name);
-        reader.Finish();
+            reader.Present(kind.Name);
         // A file of an old version has no place for these: they would come back as 0.
         if (VersionNumber(rs_.Version) > 100) return;
         const std::pair<std::string_view, int32_t> later[] = {
@@ -971,28 +1390,13 @@ class TImportHandler {
         }
     }
 
-    // The place of the innermost open value: each object by its current key, each array by the
-    // index of its current item.
-    template <class F>
-    void WithPath(F use) const {
-        std::array<TPath, kMaxDepth + 1> chain{};
-        size_t last = 0;
-        for (const TFrame& frame : frames_) {
-            chain[last + 1] = frame.IsArray() ? ItemOf(chain[last], frame.Count - 1)
-                                              : Child(chain[last], frame.Key);
-            ++last;
-        }
-        use(chain[last]);
-    }
-
-    [[noreturn]] void RefuseHere(std::string reason) const {
-        WithPath([&](const TPath& path) { Refuse(path, std::move(reason)); });
-        throw TJsonImportError("", "");  // not reached
-    }
-
     TRuleSet& rs_;
+    std::string_view text_;
     size_t maxText_;
-    std::vector<TFrame> frames_;
+    size_t depth_ = 0;
+    bool goodPartOnly_ = false;
+    std::vector<std::unique_ptr<TStored>> levels_;
+    std::vector<TStored> records_;
 };
 
 void WriteRuleSet(TJsonText& text, const TRuleSet& ruleSet) {
@@ -1007,6 +1411,8 @@ void WriteRuleSet(TJsonText& text, const TRuleSet& ruleSet) {
 
 }  // namespace
 
+static_assert(JsonPadding == simdjson::SIMDJSON_PADDING);
+
 void ExportRuleSet(const TRuleSet& ruleSet, std::ostream& out) {
     TJsonText text(&out);
     WriteRuleSet(text, ruleSet);
@@ -1019,13 +1425,60 @@ std::string ExportRuleSet(const TRuleSet& ruleSet) {
     return text.Take();
 }
 
-std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText) {
-    // The parser takes a NUL byte for the end of the text and would not see what follows it; a
-    // JSON text has none anywhere (inside a string it is written \u0000).
+namespace {
+
+struct TFreeBuffer {
+    ~TFreeBuffer() { std::string().swap(TextBuffer()); }
+};
+
+// A text the parser cannot even index (bytes that are no UTF-8, a text never closed, a control
+// character in a text) is refused for its first fault; but the part before that fault is read
+// first, as the reader reads a document, so that a fault of an object that ends there (a missing
+// key, a number out of its range, ...) is the one told, as it comes first.
+[[noreturn]] void RefuseUnindexed(std::string& buffer, size_t size, size_t maxText,
+                                  simdjson::error_code code) {
+    TSyntaxFault fault = FindSyntaxFault(std::string_view(buffer.data(), size), code);
+    const size_t good = std::min(fault.GoodEnd, size);
+    // The rest of the text is read no more: blanks after the good part are its padding.
+    std::memset(buffer.data() + good, ' ', JsonPadding);
+    od::parser parser;
+    od::document doc;
+    const simdjson::padded_string_view part(buffer.data(), good, good + JsonPadding);
+    if (parser.iterate(part).get(doc) == simdjson::SUCCESS) {
+        TRuleSet scratch;
+        TDocumentReader reader(scratch, std::string_view(buffer.data(), good), maxText);
+        reader.SetGoodPartOnly();
+        try {
+            reader.Read(doc);
+        } catch (const TGoodPartEnds&) {
+        }
+    }
+    throw fault.Error;
+}
+
+}  // namespace
+
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText) {
+    const std::string_view jsonText(buffer.data(), size);
+    // A JSON text has no NUL byte anywhere (inside a string it is written \u0000).
     if (auto nul = jsonText.find('\0'); nul != std::string_view::npos)
         throw TJsonImportError("", "a NUL byte is not JSON (byte " + std::to_string(nul + 1) + ")");
+    TFreeBuffer freeBuffer;
     auto ruleSet = std::make_unique<TRuleSet>();
-    TImportHandler handler(*ruleSet, maxText);
-    json::sax_parse(jsonText, &handler);
+    od::parser parser;
+    od::document doc;
+    const simdjson::padded_string_view input(jsonText.data(), jsonText.size(),
+                                             jsonText.size() + JsonPadding);
+    if (auto error = parser.iterate(input).get(doc)) RefuseUnindexed(buffer, size, maxText, error);
+    TDocumentReader reader(*ruleSet, jsonText, maxText);
+    reader.Read(doc);
     return ruleSet;
+}
+
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText) {
+    std::string padded;
+    padded.reserve(jsonText.size() + JsonPadding);
+    padded.append(jsonText);
+    padded.append(JsonPadding, ' ');
+    return ImportPaddedRuleSet(padded, jsonText.size(), maxText);
 }

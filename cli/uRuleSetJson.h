@@ -38,3 +38,11 @@ std::string ExportRuleSet(const TRuleSet& ruleSet);
 // a default that is not empty, the later references of the general data in a set whose Version is
 // 100 or below, and anything after the JSON value.
 std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json, size_t maxText = MaxStoredText);
+
+// The room the reader needs after a text in memory: a text followed there by this many blanks
+// (which are no part of it) is read where it lies, without a copy.
+inline constexpr size_t JsonPadding = 64;
+// ImportRuleSet of the first `size` bytes of a buffer, followed there by JsonPadding blanks; the
+// bytes of a text that is refused may be overwritten.
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size,
+                                              size_t maxText = MaxStoredText);

@@ -237,7 +237,7 @@ void UseAnonymousTemporaryFiles(bool use) {
 
 // ---- reading -----------------------------------------------------------------------------------
 
-std::string ReadWholeFile(const std::string& fileName) {
+std::string ReadWholeFile(const std::string& fileName, size_t room) {
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device can
     // do things of its own.
     struct stat st {};
@@ -256,7 +256,7 @@ std::string ReadWholeFile(const std::string& fileName) {
     // Read straight into the string, sized for the whole file (and one byte more, to see the end
     // without a second pass); a file that grows meanwhile, or one that tells no size (as files of
     // /proc do), gets more room.
-    ReserveLarge(bytes, expected + 1);
+    ReserveLarge(bytes, expected + 1 + room);
     bytes.resize(expected + 1);
     size_t filled = 0;
     for (;;) {

@@ -16,8 +16,9 @@ enum class TSaveMode {
 };
 
 // The whole of a regular file. Anything else, and a file that cannot be opened or read, raises
-// TFileError with a reason in Russian ("Не удалось открыть файл NAME: это папка").
-std::string ReadWholeFile(const std::string& fileName);
+// TFileError with a reason in Russian ("Не удалось открыть файл NAME: это папка"). The string has
+// room for `room` more bytes, so they can be appended without a copy.
+std::string ReadWholeFile(const std::string& fileName, size_t room = 0);
 
 // Saves bytes to a file as TAtomicFile does and says how; raises TFileError on any failure, which
 // leaves a regular file as it was (but for a save in place, which may leave it incomplete).

@@ -1,8 +1,12 @@
 #include "uValidation.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "uFormula.h"
@@ -172,35 +176,103 @@ class TValidator {
     int64_t Faults() const { return faults_; }
 
     void Run() {
-        CheckGeneral();
-        for (const TAttribute& a : rs_.Attributes)
-            CheckAttribute(a);
-        for (const TTrait& p : rs_.Traits)
-            if (IsBlank(p.Name)) Element(rkTrait, p, t_.noName, 8, p.Group, p.Code);
-        for (const TCritTable& c : rs_.CritTables)
-            CheckCritTable(c);
-        for (const TPerk& p : rs_.Perks)
-            CheckPerk(p);
-        for (const TSkillGroup& g : rs_.SkillGroups)
-            if (IsBlank(g.Name)) Element(rkSkill, g, t_.noName, 8, g.Code, 0);
-        for (const TSkill& s : rs_.Skills)
-            CheckSkill(s);
-        for (const TRace& r : rs_.Races)
-            if (IsBlank(r.Name)) Element(rkRace, r, t_.noName, 8, r.Code, 0);
-        for (const TClass& c : rs_.Classes)
-            if (IsBlank(c.Name)) Element(rkClass, c, t_.noName, 8, c.Code, 0);
-        for (const TWeapon& w : rs_.Weapons)
-            CheckWeapon(w);
-        for (const TArmor& a : rs_.Armors)
-            if (IsBlank(a.Name))
-                Element(rkArmor, a, t_.noName, 8, ArmorFolderOfGroup(a.Group), a.Code);
-        for (const TItem& i : rs_.Items)
-            if (IsBlank(i.Name)) Element(rkItem, i, t_.noName, 8, i.Code, 0);
-        for (const TSpell& s : rs_.Spells)
-            CheckSpell(s);
+        int64_t all = std::numeric_limits<int64_t>::max();
+        Step(all);
+    }
+
+    // Checks up to `budget` more elements (the general data counting as one), in the order of
+    // Run; true once every check is made.
+    bool Step(int64_t& budget) {
+        for (;;) {
+            switch (stage_) {
+                case 0:
+                    if (budget-- <= 0) return false;
+                    CheckGeneral();
+                    break;
+                case 1:
+                    if (!Over(rs_.Attributes, budget,
+                              [&](const TAttribute& a) { CheckAttribute(a); }))
+                        return false;
+                    break;
+                case 2:
+                    if (!Over(rs_.Traits, budget, [&](const TTrait& p) {
+                            if (IsBlank(p.Name)) Element(rkTrait, p, t_.noName, 8, p.Group, p.Code);
+                        }))
+                        return false;
+                    break;
+                case 3:
+                    if (!Over(rs_.CritTables, budget,
+                              [&](const TCritTable& c) { CheckCritTable(c); }))
+                        return false;
+                    break;
+                case 4:
+                    if (!Over(rs_.Perks, budget, [&](const TPerk& p) { CheckPerk(p); }))
+                        return false;
+                    break;
+                case 5:
+                    if (!Over(rs_.SkillGroups, budget, [&](const TSkillGroup& g) {
+                            if (IsBlank(g.Name)) Element(rkSkill, g, t_.noName, 8, g.Code, 0);
+                        }))
+                        return false;
+                    break;
+                case 6:
+                    if (!Over(rs_.Skills, budget, [&](const TSkill& sk) { CheckSkill(sk); }))
+                        return false;
+                    break;
+                case 7:
+                    if (!Over(rs_.Races, budget, [&](const TRace& r) {
+                            if (IsBlank(r.Name)) Element(rkRace, r, t_.noName, 8, r.Code, 0);
+                        }))
+                        return false;
+                    break;
+                case 8:
+                    if (!Over(rs_.Classes, budget, [&](const TClass& c) {
+                            if (IsBlank(c.Name)) Element(rkClass, c, t_.noName, 8, c.Code, 0);
+                        }))
+                        return false;
+                    break;
+                case 9:
+                    if (!Over(rs_.Weapons, budget, [&](const TWeapon& w) { CheckWeapon(w); }))
+                        return false;
+                    break;
+                case 10:
+                    if (!Over(rs_.Armors, budget, [&](const TArmor& a) {
+                            if (IsBlank(a.Name))
+                                Element(rkArmor, a, t_.noName, 8, ArmorFolderOfGroup(a.Group),
+                                        a.Code);
+                        }))
+                        return false;
+                    break;
+                case 11:
+                    if (!Over(rs_.Items, budget, [&](const TItem& i) {
+                            if (IsBlank(i.Name)) Element(rkItem, i, t_.noName, 8, i.Code, 0);
+                        }))
+                        return false;
+                    break;
+                case 12:
+                    if (!Over(rs_.Spells, budget, [&](const TSpell& sp) { CheckSpell(sp); }))
+                        return false;
+                    break;
+                default:
+                    return true;
+            }
+            ++stage_;
+            index_ = 0;
+        }
     }
 
   private:
+    // Checks the elements of a list from where the last step left off; false when the budget
+    // ran out before its end.
+    template <class L, class F>
+    bool Over(const L& list, int64_t& budget, F check) {
+        for (; index_ < list.Count(); ++index_) {
+            if (budget-- <= 0) return false;
+            check(*list.GetByIndex(index_));
+        }
+        return true;
+    }
+
     // A reference as the check would leave it: 0 when it would be cleared.
     int32_t Live(const int32_t& code) const {
         return dead_ && !dead_->Cleared.empty() && dead_->Cleared.contains(&code) ? 0 : code;
@@ -389,6 +461,8 @@ class TValidator {
     std::string place_;               // the place of an element, while it is composed
     const TAtom* placeOf_ = nullptr;  // the element whose place the list's last line has
     std::string text_;                // reused by every composed message
+    int stage_ = 0;                   // of Step: the general data, then the lists in Run's order
+    int32_t index_ = 0;               // the next element of the list being checked
 };
 
 }  // namespace
@@ -473,6 +547,95 @@ TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements) {
     TValidator validator(ruleSet, nullptr, &dead, listElements ? &result : nullptr);
     validator.Run();
     result.Faults = validator.Faults();
+    std::sort(result.Elements.begin(), result.Elements.end());
+    result.Elements.erase(std::unique(result.Elements.begin(), result.Elements.end()),
+                          result.Elements.end());
+    return result;
+}
+
+// ---- the count a part at a time ---------------------------------------------------------------
+
+struct TProblemCountSteps::TState {
+    explicit TState(const TRuleSet& ruleSet, bool listElements)
+        : Rs(ruleSet), ListElements(listElements) {}
+
+    const TRuleSet& Rs;
+    bool ListElements;
+    TProblemCount Result;
+    TDeadReferences Dead;
+    int32_t List = rlGeneral;  // of the dead references: the general data, then every list
+    int32_t Index = 0;
+    std::unique_ptr<TValidator> Checks;  // once the dead references are known
+
+    // The dead references of one element, or of the general data, as CountProblems finds them.
+    template <class R>
+    void Judge(RuleList list, int32_t index, R& where) {
+        auto judge = [&](const TConstRef& ref) {
+            const int64_t before = Result.DeadReferences;
+            switch (JudgeReference(Rs, ref, Result.DeadReferences)) {
+                case TRefFix::RemoveRow:
+                    Dead.Removed.insert(ref.Code);
+                    break;
+                case TRefFix::Clear:
+                    Dead.Cleared.insert(ref.Code);
+                    break;
+                case TRefFix::Keep:
+                    break;
+            }
+            if (!ListElements || Result.DeadReferences == before) return;
+            if (list == rlGeneral)
+                Result.General = true;
+            else
+                Result.Elements.emplace_back(list, ElementAt(Rs, list, index)->Code);
+        };
+        if constexpr (std::is_same_v<std::remove_const_t<R>, TRuleSet>)
+            ForEachGeneralReference(where, judge);
+        else
+            ForEachReference(where, judge);
+    }
+};
+
+TProblemCountSteps::TProblemCountSteps(const TRuleSet& ruleSet, bool listElements)
+    : state_(std::make_unique<TState>(ruleSet, listElements)) {}
+
+TProblemCountSteps::~TProblemCountSteps() = default;
+
+bool TProblemCountSteps::Step(int64_t elements) {
+    TState& s = *state_;
+    int64_t budget = std::max<int64_t>(elements, 1);
+    while (!s.Checks) {
+        if (budget-- <= 0) return false;
+        if (s.List == rlGeneral) {
+            s.Judge(rlGeneral, -1, s.Rs);
+            s.List = 0;
+            continue;
+        }
+        if (s.List >= RuleListCount) {
+            s.Checks = std::make_unique<TValidator>(s.Rs, nullptr, &s.Dead,
+                                                    s.ListElements ? &s.Result : nullptr);
+            break;
+        }
+        const auto list = static_cast<RuleList>(s.List);
+        const bool more = WithList(s.Rs, list, [&](const auto& l) {
+            if (s.Index >= l.Count()) return false;
+            // A list hands out its elements mutable: they are read as const here.
+            s.Judge(list, s.Index, std::as_const(*l.GetByIndex(s.Index)));
+            return true;
+        });
+        if (more) {
+            ++s.Index;
+        } else {
+            ++s.List;
+            s.Index = 0;
+        }
+    }
+    if (!s.Checks->Step(budget)) return false;
+    s.Result.Faults = s.Checks->Faults();
+    return true;
+}
+
+TProblemCount TProblemCountSteps::Take() {
+    TProblemCount result = std::move(state_->Result);
     std::sort(result.Elements.begin(), result.Elements.end());
     result.Elements.erase(std::unique(result.Elements.begin(), result.Elements.end()),
                           result.Elements.end());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,3 +35,23 @@ struct TProblemCount {
     std::vector<std::pair<RuleList, int32_t>> Elements;
 };
 TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements = false);
+
+// The same count made a few elements at a time, so that it can run between the events of a
+// window on the set the window edits: each Step goes on where the last one stopped. The set must
+// not change between the steps (a count of a changed set is begun anew).
+class TProblemCountSteps {
+  public:
+    TProblemCountSteps(const TRuleSet& ruleSet, bool listElements = false);
+    ~TProblemCountSteps();
+    TProblemCountSteps(const TProblemCountSteps&) = delete;
+    TProblemCountSteps& operator=(const TProblemCountSteps&) = delete;
+
+    // Counts about this many more elements; true once the count is complete.
+    bool Step(int64_t elements);
+    // The count, once complete: what CountProblems gives.
+    TProblemCount Take();
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};

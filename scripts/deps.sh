@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgraphviz-dev graphviz
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libsimdjson-dev
   libxlsxwriter-dev libzip-dev libexpat1-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core

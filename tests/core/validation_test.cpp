@@ -784,30 +784,64 @@ TEST_F(FaultySet, CountChangesNothingAndAgreesWithValidate) {
     ExpectCountAsValidate(rs);
 }
 
-// Sets with faults of every kind whose elements lose skills, groups, attributes, properties,
+// A set with faults of every kind whose elements lose skills, groups, attributes, properties,
 // tables and perks that others name.
+std::unique_ptr<TRuleSet> SetWithDeletedElements(uint64_t seed) {
+    auto rs = GenerateRuleSet(900, {seed, 30});
+    int i = 0;
+    auto thin = [&](auto& list) {
+        std::vector<int32_t> codes;
+        for (const auto& element : list)
+            if (++i % 5 == 0) codes.push_back(element.Code);
+        for (int32_t code : codes)
+            list.DeleteByCode(code);
+    };
+    thin(rs->Skills);
+    thin(rs->SkillGroups);
+    thin(rs->Attributes);
+    thin(rs->Traits);
+    thin(rs->CritTables);
+    thin(rs->Perks);
+    return rs;
+}
+
 TEST(CountProblems, AgreesWithValidateOnSetsWithDeletedElements) {
     for (uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        auto rs = GenerateRuleSet(900, {seed, 30});
-        int i = 0;
-        auto thin = [&](auto& list) {
-            std::vector<int32_t> codes;
-            for (const auto& element : list)
-                if (++i % 5 == 0) codes.push_back(element.Code);
-            for (int32_t code : codes)
-                list.DeleteByCode(code);
-        };
-        thin(rs->Skills);
-        thin(rs->SkillGroups);
-        thin(rs->Attributes);
-        thin(rs->Traits);
-        thin(rs->CritTables);
-        thin(rs->Perks);
-        ExpectCountAsValidate(*rs);
+        ExpectCountAsValidate(*SetWithDeletedElements(seed));
     }
     TRuleSet empty;
     ExpectCountAsValidate(empty);
+}
+
+// The count made a few elements at a time finds what the count made at once finds, however
+// small its steps.
+void ExpectStepsAsCount(const TRuleSet& rs) {
+    const TProblemCount whole = CountProblems(rs, true);
+    for (int64_t step : {1, 7, 1'000'000}) {
+        SCOPED_TRACE(step);
+        TProblemCountSteps steps(rs, true);
+        int64_t taken = 1;
+        while (!steps.Step(step))
+            ++taken;
+        if (step == 1) {
+            EXPECT_GT(taken, rs.ElementCount());  // one element a step
+        }
+        const TProblemCount count = steps.Take();
+        EXPECT_EQ(count.DeadReferences, whole.DeadReferences);
+        EXPECT_EQ(count.Faults, whole.Faults);
+        EXPECT_EQ(count.General, whole.General);
+        EXPECT_EQ(count.Elements, whole.Elements);
+    }
+}
+
+TEST_F(FaultySet, CountInStepsAgreesWithTheCount) {
+    ExpectStepsAsCount(rs);
+}
+
+TEST(CountProblems, InStepsOnSetsWithDeletedElements) {
+    ExpectStepsAsCount(*SetWithDeletedElements(4));
+    ExpectStepsAsCount(TRuleSet());
 }
 
 // An element whose only problem is a reference to nothing is marked too.

@@ -107,8 +107,8 @@ class ProblemsTest : public QObject {
         QCOMPARE(counter->Count(), start);
     }
 
-    // A set above the limit is counted on the other thread, from a copy.
-    void largeSetCountedOffTheWindowThread() {
+    // A set above the limit is counted on the set itself, in slices between the window's events.
+    void largeSetCountedInSlices() {
         TEditor e;
         TProblemCounter* counter = e.form->Problems();
         counter->SetInlineLimit(0);
@@ -124,9 +124,9 @@ class ProblemsTest : public QObject {
         QVERIFY(counter->Marked(liRaces, doc.Set().Races.GetByIndex(0)->Code));
     }
 
-    // A count on the window thread that takes longer than its budget sends the next counts of a
-    // set that large to the other thread; they still give the same count.
-    void slowCountMovesOffTheWindowThread() {
+    // A count at once that takes longer than its budget makes the next counts of a set that
+    // large run in slices; they still give the same count.
+    void slowCountMovesToSlices() {
         TEditor e;
         TProblemCounter* counter = e.form->Problems();
         counter->SetDelay(10);
@@ -178,7 +178,7 @@ class ProblemsTest : public QObject {
         QVERIFY(TSaveInPieces::Join(*copy) == before);
     }
 
-    // A count overtaken by a change is never shown: the copy under way starts again and only
+    // A count overtaken by a change is never shown: the count under way is dropped and only
     // the count of the set as it is now reaches the counter, once.
     void countOvertakenByAChangeIsNotShown() {
         TEditor e;
@@ -186,15 +186,15 @@ class ProblemsTest : public QObject {
         QTRY_VERIFY(!counter->Pending());
         const int64_t start = counter->Count();
         counter->SetInlineLimit(0);
-        counter->Copier().SetSliceBytes(1);
+        counter->SetSliceElements(1);
         TRuleDocument& doc = e.form->Document();
         QSignalSpy counted(counter, &TProblemCounter::Counted);
         doc.Add(liRaces, [](TAtom& a) { a.Name.clear(); });
         QElapsedTimer waited;
         waited.start();
-        while (!counter->Copier().Busy() && waited.elapsed() < 10'000)
+        while (!counter->Counting() && waited.elapsed() < 10'000)
             QCoreApplication::processEvents();
-        QVERIFY(counter->Copier().Busy());  // the copy for the count is under way
+        QVERIFY(counter->Counting());  // the count is under way, in slices
         doc.Add(liItems, [](TAtom& a) { a.Name.clear(); });
         QTRY_VERIFY_WITH_TIMEOUT(!counter->Pending(), 10'000);
         QCOMPARE(counter->Count(), start + 2);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QUndoStack>
@@ -88,7 +89,7 @@ class SheetTest : public QObject {
             for (const TTableInfo& t : ArrayTables())
                 if (t.List == list) tables.push_back(&t);
             for (const TTableInfo* table : tables) {
-                sheet.Show(ListIdOf(list), 0, table);
+                sheet.Show(ListIdOfRuleList(list), 0, table);
                 // The first row of an element the user may change.
                 int row = 0;
                 while (row < sheet.rowCount() && !sheet.RowEditable(row))
@@ -311,6 +312,33 @@ class SheetTest : public QObject {
         // Undo in the window gives the sheet its values back.
         doc.Undo();
         QCOMPARE(sheet->PlainText(2, price), QStringLiteral("120"));
+    }
+
+    // Whole rows copied are elements too: pasted into a sheet they come as copies of the
+    // elements, in one step; the text of the clipboard stays the cells.
+    void wholeRowsCopyAsElements() {
+        TEditor e;
+        TRuleDocument& doc = e.form->Document();
+        e.Select({8});
+        auto* table = e.Get<TSheetTable>("ceSheet");
+        table->setFocus();
+        table->selectionModel()->select(
+            QItemSelection(table->Sheet()->index(0, 0), table->Sheet()->index(1, 0)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        QVERIFY(mime->hasFormat(QLatin1String(kElementsMimeType)));
+        QVERIFY(mime->text().contains(QStringLiteral("\tМеч\t")));
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(doc.Set().Weapons.Count(), 5);
+        QCOMPARE(Cp(doc.Set().Weapons.GetByIndex(3)->Name.View()), QStringLiteral("Меч"));
+        QCOMPARE(doc.History().count(), 1);
+        // Cells alone are no elements: their paste is the cells'.
+        table->selectionModel()->select(table->Sheet()->index(0, 1),
+                                        QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(
+            !QApplication::clipboard()->mimeData()->hasFormat(QLatin1String(kElementsMimeType)));
     }
 
     // Deleting the selected rows asks once, counting the references to all of them, and is one

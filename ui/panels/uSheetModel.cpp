@@ -72,43 +72,6 @@ const QString kRowCaption = QStringLiteral("Строка");
 
 }  // namespace
 
-TListId ListIdOf(RuleList list) {
-    switch (list) {
-        case rlAttributes:
-            return liAttributes;
-        case rlClasses:
-            return liClasses;
-        case rlRaces:
-            return liRaces;
-        case rlPerks:
-            return liPerks;
-        case rlTraits:
-            return liTraits;
-        case rlSkillGroups:
-            return liSkillGroups;
-        case rlSkills:
-            return liSkills;
-        case rlWeapons:
-            return liWeapons;
-        case rlArmors:
-            return liArmors;
-        case rlItems:
-            return liItems;
-        case rlCritTables:
-            return liCritTables;
-        case rlSpells:
-            return liSpells;
-        default:
-            return liNone;
-    }
-}
-
-RuleList RuleListOf(TListId list) {
-    for (int32_t l = 0; l < RuleListCount; ++l)
-        if (ListIdOf(static_cast<RuleList>(l)) == list) return static_cast<RuleList>(l);
-    return rlGeneral;
-}
-
 TSheetModel::TSheetModel(TRuleDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document) {
     // Changes are gathered while a step is made and shown once the step is done.
@@ -319,7 +282,7 @@ const TAtom* TSheetModel::Referenced(const TRow& row, int column, int64_t code) 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ListElement(row.Element);
     if (!c || !element || code == 0) return nullptr;
-    const TListId target = ListIdOf(c->RefTarget(*element, static_cast<size_t>(row.Row)));
+    const TListId target = ListIdOfRuleList(c->RefTarget(*element, static_cast<size_t>(row.Row)));
     if (target == liNone) return nullptr;
     return VisitList(Set(), target, [&](const auto& l) -> const TAtom* {
         return l.GetByIndex(l.IndexOfCode(static_cast<int32_t>(code)));
@@ -395,7 +358,7 @@ std::vector<std::pair<QString, int32_t>> TSheetModel::ReferenceChoices(int row, 
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ElementAt(row);
     if (!c || !c->RefOf || !element) return choices;
-    const TListId target = ListIdOf(c->RefTarget(*element, ArrayRowAt(row)));
+    const TListId target = ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
     if (target == liNone) return choices;
     VisitList(Set(), target, [&](const auto& l) {
         choices.reserve(static_cast<size_t>(l.Count()) + 1);
@@ -523,7 +486,7 @@ std::optional<TCellValue> TSheetModel::Parse(int row, int column, const QString&
                 ok = true;
             } else {
                 const TListId target =
-                    ListIdOf(c->RefTarget(*element, row >= 0 ? ArrayRowAt(row) : 0));
+                    ListIdOfRuleList(c->RefTarget(*element, row >= 0 ? ArrayRowAt(row) : 0));
                 const std::string name = FromQt(text);
                 if (target != liNone)
                     VisitList(Set(), target, [&](const auto& l) {

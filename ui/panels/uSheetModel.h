@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "uElementTransfer.h"
 #include "uFields.h"
 #include "uRuleDocument.h"
-
-// The list id of the editor for a list of the core, and back.
-TListId ListIdOf(RuleList list);
-RuleList RuleListOf(TListId list);
 
 class TSheetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -28,6 +25,7 @@ class TSheetModel : public QAbstractTableModel {
     static constexpr int SortRole = Qt::UserRole + 1;
 
     explicit TSheetModel(TRuleDocument& document, QObject* parent = nullptr);
+    const TRuleDocument& Document() const { return document_; }
 
     // Which elements have problems: their rows are drawn as the tree draws their nodes.
     void SetProblemMarks(std::function<bool(TListId list, int32_t code)> marked);

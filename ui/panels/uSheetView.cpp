@@ -125,10 +125,25 @@ QString TSheetTable::CopyText(bool csv) const {
     return QString::fromStdString(out);
 }
 
+std::vector<TElementRef> TSheetTable::WholeRowElements() const {
+    std::vector<TElementRef> refs;
+    if (Sheet()->IsArrayTable()) return refs;
+    for (int row : SelectedRows()) {
+        if (!selectionModel()->isRowSelected(row, {})) return {};
+        const TElementRef ref = Sheet()->RefAt(row);
+        if (ref.IsValid()) refs.push_back(ref);
+    }
+    return refs;
+}
+
 void TSheetTable::Copy() {
     const QString tsv = CopyText(false);
     if (tsv.isEmpty()) return;
-    auto* mime = new QMimeData;
+    // Whole rows are elements too: pasted into a tree or a sheet of a set, they come with what
+    // they refer to. The text stays the cells, for spreadsheets.
+    const std::vector<TElementRef> elements = WholeRowElements();
+    QMimeData* mime =
+        elements.empty() ? new QMimeData : ElementsToMimeData(Sheet()->Document().Set(), elements);
     mime->setText(tsv);
     mime->setData(QStringLiteral("text/csv"), CopyText(true).toUtf8());
     QApplication::clipboard()->setMimeData(mime);
@@ -137,6 +152,11 @@ void TSheetTable::Copy() {
 void TSheetTable::Paste() {
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime) return;
+    // Elements copied whole (from a tree or a sheet) are pasted as elements.
+    if (mime->hasFormat(QLatin1String(kElementsMimeType)) && !Sheet()->IsArrayTable()) {
+        emit PasteElementsRequested();
+        return;
+    }
     QString text = mime->text();
     if (text.isEmpty() && mime->hasFormat(QStringLiteral("text/csv")))
         text = QString::fromUtf8(mime->data(QStringLiteral("text/csv")));
@@ -205,6 +225,11 @@ void TSheetTable::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         Paste();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        if (const std::vector<TElementRef> elements = WholeRowElements(); !elements.empty())
+            emit CutRequested(elements);
         return;
     }
     if (state() != QAbstractItemView::EditingState) {
@@ -449,6 +474,9 @@ TSheetView::TSheetView(TRuleDocument& document, QWidget* parent)
     connect(table_, &TSheetTable::OpenRequested, this, &TSheetView::OpenRequested);
     connect(table_, &TSheetTable::DeleteRequested, this, &TSheetView::DeleteRequested);
     connect(table_, &TSheetTable::DuplicateRequested, this, &TSheetView::DuplicateRequested);
+    connect(table_, &TSheetTable::CutRequested, this, &TSheetView::CutRequested);
+    connect(table_, &TSheetTable::PasteElementsRequested, this,
+            &TSheetView::PasteElementsRequested);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         // A double click on the name goes to the element; elsewhere it edits the cell.
         if (model_->Path(index.column()) == QLatin1String("Name") && !model_->IsArrayTable())
@@ -465,7 +493,7 @@ TSheetView::TSheetView(TRuleDocument& document, QWidget* parent)
 }
 
 void TSheetView::ShowList(TListId list, int32_t folder) {
-    const RuleList core = RuleListOf(list);
+    const RuleList core = RuleListOfId(list);
     tables_.clear();
     if (core == rlGeneral) return;
     tables_.push_back(&ListTable(core));

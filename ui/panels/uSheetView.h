@@ -33,6 +33,8 @@ class TSheetTable : public QTableView {
     // The selected cells as text: tab-separated (with the header line when whole rows are
     // selected), and the same as CSV.
     QString CopyText(bool csv) const;
+    // The elements of the selection when it is of whole rows of a list's own table, else none.
+    std::vector<TElementRef> WholeRowElements() const;
     void Copy();
     void Paste();
     void PasteText(const QString& text);
@@ -42,6 +44,8 @@ class TSheetTable : public QTableView {
     void OpenRequested(TElementRef ref);
     void DeleteRequested(std::vector<TElementRef> refs);
     void DuplicateRequested(std::vector<TElementRef> refs);
+    void CutRequested(std::vector<TElementRef> refs);
+    void PasteElementsRequested();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -103,6 +107,8 @@ class TSheetView : public QWidget {
     void OpenRequested(TElementRef ref);
     void DeleteRequested(std::vector<TElementRef> refs);
     void DuplicateRequested(std::vector<TElementRef> refs);
+    void CutRequested(std::vector<TElementRef> refs);
+    void PasteElementsRequested();
 
   private:
     void ShowTable(int tab);

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "uRuleDocument.h"
-#include "uSetCopy.h"
 #include "uValidation.h"
-#include "uWorker.h"
 
 namespace {
+
+// The pause before another try while a step is being made (the set is half changed).
+constexpr int kStepWait = 20;
+// The elements a slice counts between two looks at the clock.
+constexpr int64_t kStepElements = 512;
 
 quint64 Key(TListId list, int32_t code) {
     return (quint64(uint8_t(list)) << 32) | quint32(code);
@@ -33,21 +36,21 @@ TProblemCounter::TProblemCounter(TRuleDocument& document, QObject* parent)
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TProblemCounter::Start);
-    copier_ = new TSetCopier(doc_, this);
+    slice_ = new QTimer(this);
+    slice_->setSingleShot(true);
+    connect(slice_, &QTimer::timeout, this, &TProblemCounter::Slice);
     connect(&doc_, &TRuleDocument::Changed, this, &TProblemCounter::Schedule);
     Schedule();
 }
 
-TProblemCounter::~TProblemCounter() {
-    delete worker_;  // finishes a count under way; its result is never delivered
-}
+TProblemCounter::~TProblemCounter() = default;
 
 void TProblemCounter::SetDelay(int milliseconds) {
     delay_ = milliseconds;
 }
 
 bool TProblemCounter::Pending() const {
-    return timer_->isActive() || running_;
+    return timer_->isActive() || steps_ != nullptr;
 }
 
 bool TProblemCounter::Marked(TListId list, int32_t code) const {
@@ -60,13 +63,17 @@ QString TProblemCounter::Text(int64_t count) {
 }
 
 void TProblemCounter::Schedule() {
-    ++generation_;  // a count under way is of a set that is no more
+    // A count under way is of a set that is no more (and may be gone).
+    slice_->stop();
+    steps_.reset();
     const bool large = doc_.Set().ElementCount() > inlineLimit_;
     timer_->start(large ? std::max(delay_, kLargeDelay) : delay_);
 }
 
 void TProblemCounter::CountNow() {
     timer_->stop();
+    slice_->stop();
+    steps_.reset();
     Apply(CountProblems(doc_.Set(), true));
 }
 
@@ -76,44 +83,45 @@ void TProblemCounter::Start() {
         QElapsedTimer took;
         took.start();
         CountNow();
-        // Too long for the window on this machine: a set this large is counted on the other
-        // thread from now on.
+        // Too long for the window on this machine: a set this large is counted in slices from
+        // now on.
         if (took.nsecsElapsed() > inlineBudget_)
             inlineLimit_ = std::min(inlineLimit_, elements - 1);
         return;
     }
-    // The set is still the one copied last (a change during that copy started it again): its
-    // count is under way or shown.
-    if (doc_.Revision() == copied_) return;
-    if (running_) {
-        again_ = true;  // counted anew once the count under way ends
+    // Counted on the set itself, a slice at a time between the window's events.
+    steps_ = std::make_unique<TProblemCountSteps>(doc_.Set(), true);
+    revision_ = doc_.Revision();
+    Slice();
+}
+
+void TProblemCounter::Slice() {
+    if (!steps_) return;
+    if (doc_.Changing()) {
+        slice_->start(kStepWait);
         return;
     }
-    if (!worker_) worker_ = new TWorker(QStringLiteral("ProblemCounter"), this);
-    running_ = true;
-    // The set may change while it is counted: the other thread counts a copy, made here in
-    // slices between the window's events. The copy is of the set as it is when it is complete.
-    copier_->Request([this](std::shared_ptr<TSetPieces> pieces) {
-        copied_ = doc_.Revision();
-        const quint64 generation = generation_;
-        worker_->Post([this, pieces, generation] {
-            auto result = std::make_shared<TProblemCount>();
-            {
-                TRuleSet copy;
-                if (copy.LoadFromBytes(TSaveInPieces::Join(std::move(*pieces)), true))
-                    *result = CountProblems(copy, true);
-            }
-            QMetaObject::invokeMethod(this, [this, result, generation] {
-                running_ = false;
-                const bool stale = generation != generation_;
-                if (again_) {
-                    again_ = false;
-                    Start();
-                }
-                if (!stale) Apply(*result);
-            });
-        });
-    });
+    if (doc_.Revision() != revision_) {  // the set changed since the count began: anew
+        steps_ = std::make_unique<TProblemCountSteps>(doc_.Set(), true);
+        revision_ = doc_.Revision();
+    }
+    QElapsedTimer took;
+    took.start();
+    bool done = false;
+    if (sliceElements_ > 0) {
+        done = steps_->Step(sliceElements_);
+    } else {
+        do
+            done = steps_->Step(kStepElements);
+        while (!done && took.nsecsElapsed() < kSliceBudget);
+    }
+    if (!done) {
+        slice_->start(0);
+        return;
+    }
+    const TProblemCount count = steps_->Take();
+    steps_.reset();
+    Apply(count);
 }
 
 void TProblemCounter::Apply(const TProblemCount& count) {

@@ -1,23 +1,25 @@
 // The live count of the set's problems: after every change of the document (an edit, an add, a
 // delete, an undo, a redo, another set) and a short pause, the set is checked as the validation
 // would check it, without changing a byte of it, and the tool bar's counter and the marks of the
-// tree follow. A set of up to kInlineLimit elements is counted on the GUI thread (about 10 ms at
-// the limit, lowered where a count takes longer than kInlineBudget); a larger one is copied in
-// short slices between the window's events (TSetCopier) and counted on the copy on a thread of its
-// own, so the window never waits for it. A count is shown only while the set is still the one
-// counted: a count overtaken by a change is dropped.
+// tree follow. A set of up to kInlineLimit elements is counted at once (about 10 ms at the limit,
+// lowered where a count takes longer than kInlineBudget); a larger one is counted on the set
+// itself a slice at a time between the window's events (TProblemCountSteps), each slice holding
+// the window about 2 ms, so no copy of the set is ever made and the window never waits for the
+// count. A change of the set drops a count under way: only the count of the set as it is now is
+// shown.
 #pragma once
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 #include "uRuleKinds.h"
 
 struct TProblemCount;
+class TProblemCountSteps;
 class TRuleDocument;
-class TSetCopier;
-class TWorker;
 
 class TProblemCounter : public QObject {
     Q_OBJECT
@@ -45,10 +47,14 @@ class TProblemCounter : public QObject {
     // Whether an element (liGeneral with code 0 for the general data) had a problem.
     bool Marked(TListId list, int32_t code) const;
 
-    // Counts now, on this thread, whatever the size.
+    // Counts now, at once, whatever the size.
     void CountNow();
-    // The copies of a large set taken for its counts.
-    TSetCopier& Copier() { return *copier_; }
+    // Whether a count of a large set is under way, in slices.
+    bool Counting() const { return steps_ != nullptr; }
+    // How long a slice may hold the window (nanoseconds), or, for a test, a fixed number of
+    // elements a slice (0: by the time).
+    static constexpr qint64 kSliceBudget = 2'000'000;
+    void SetSliceElements(int64_t elements) { sliceElements_ = elements; }
 
     // The counter's text: "Ошибок: N", or "Ошибок нет".
     static QString Text(int64_t count);
@@ -60,19 +66,18 @@ class TProblemCounter : public QObject {
   private:
     void Schedule();
     void Start();
+    void Slice();
     void Apply(const TProblemCount& count);
 
     TRuleDocument& doc_;
     class QTimer* timer_ = nullptr;
-    TWorker* worker_ = nullptr;
-    TSetCopier* copier_ = nullptr;
+    class QTimer* slice_ = nullptr;  // the next slice of a large count
+    std::unique_ptr<TProblemCountSteps> steps_;
+    quint64 revision_ = 0;  // of the set the count under way began with
+    int64_t sliceElements_ = 0;
     int64_t inlineLimit_ = kInlineLimit;
     qint64 inlineBudget_ = kInlineBudget;
     int delay_ = kDelay;
     int64_t count_ = -1;
     QSet<quint64> marks_;
-    bool running_ = false;  // a copy or a count on the other thread under way
-    bool again_ = false;    // the set changed while it ran
-    quint64 generation_ = 0;
-    quint64 copied_ = ~quint64{0};  // the document's revision when the last copy was complete
 };

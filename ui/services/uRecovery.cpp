@@ -213,8 +213,7 @@ void TRecovery::WriteNow() {
     });
 }
 
-void TRecovery::Write(std::shared_ptr<const TRecoveryData> head,
-                      std::shared_ptr<const TSetPieces> set) {
+void TRecovery::Write(std::shared_ptr<const TRecoveryData> head, std::shared_ptr<TSetPieces> set) {
     written_ = true;
     writer_->Post([this, head, set, path = FilePath()] {
         try {
@@ -226,6 +225,12 @@ void TRecovery::Write(std::shared_ptr<const TRecoveryData> head,
             emit Written(path);
         } catch (const std::exception& error) {
             emit WriteFailed(QString::fromUtf8(error.what()));
+        }
+        // The pieces' memory serves the next copy: the copy of a large set then writes into
+        // memory the editor has, not into fresh pages.
+        if (set.use_count() == 1) {
+            for (std::string& piece : *set)
+                TWriter::GiveBack(std::move(piece));
         }
     });
 }

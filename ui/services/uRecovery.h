@@ -90,7 +90,7 @@ class TRecovery : public QObject {
     void OnModifiedChanged(bool modified);
     void RemoveOwn();
     // Has the writer thread write a recovery file of the set's pieces under the head's data.
-    void Write(std::shared_ptr<const TRecoveryData> head, std::shared_ptr<const TSetPieces> set);
+    void Write(std::shared_ptr<const TRecoveryData> head, std::shared_ptr<TSetPieces> set);
 
     TRuleDocument& doc_;
     QString folder_;

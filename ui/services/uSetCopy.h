@@ -3,8 +3,8 @@
 // each slice writes about SliceBytes() bytes of whole elements and the next slice runs from the
 // event loop. A change of the set between two slices starts the copy again, and no slice runs
 // while a step is being made, so a finished copy is always the set as it was at one moment: when
-// the copy finished. The problem count and the recovery file of a large set take their copies here
-// and do the rest on a thread of their own.
+// the copy finished. The recovery file of a large set takes its copy here and is written on a
+// thread of its own.
 #pragma once
 
 #include <QObject>

@@ -109,46 +109,7 @@ void TElementCommands::Cut(const std::vector<TElementRef>& elements) {
 }
 
 void TElementCommands::DeleteElements(const std::vector<TElementRef>& elements) {
-    TRuleDocument& doc = form_->Document();
-    std::vector<TElementRef> gone;
-    for (const TElementRef& ref : elements) {
-        const TAtom* element = doc.Element(ref);
-        if (!element) continue;
-        // Standard elements and fixed ones stay, as Delete leaves them.
-        if (element->Standard && !MasterEdition) return;
-        if (IsFixed(ref.List, *element)) {
-            const TKindInfo* kind = KindInfo(KindOfList(ref.List));
-            form_->Dialogs().Error(form_, kind ? kind->FixedRefusal : QString());
-            return;
-        }
-        // A skill group goes with the skills listed under it.
-        const QModelIndex node = form_->TreeModel()->NodeOf(ref);
-        for (int row = 0; ref.List == liSkillGroups && row < form_->TreeModel()->rowCount(node);
-             ++row) {
-            const TElementRef skill =
-                form_->TreeModel()->RefOf(form_->TreeModel()->index(row, 0, node));
-            if (std::find(gone.begin(), gone.end(), skill) == gone.end()) gone.push_back(skill);
-        }
-        if (std::find(gone.begin(), gone.end(), ref) == gone.end()) gone.push_back(ref);
-    }
-    std::vector<TUsage> references;
-    for (const TElementRef& target : gone)
-        for (const TUsage& usage : FindUsages(doc.Set(), target))
-            if (std::find(gone.begin(), gone.end(), usage.Referrer) == gone.end())
-                references.push_back(usage);
-    QString question =
-        QStringLiteral("Вы действительно хотите удалить выбранные элементы (%1)?").arg(gone.size());
-    if (!references.empty())
-        question += QStringLiteral(
-                        "\n\nНа удаляемое ссылаются: %1. Ссылки по коду будут "
-                        "очищены, формулы останутся как есть.")
-                        .arg(references.size());
-    if (!form_->Dialogs().AskWarning(form_, question)) return;
-    doc.Remove(gone, QStringLiteral("удаление элементов (%1)").arg(gone.size()), form_,
-               [&](TRuleChange& step) {
-                   for (const TUsage& usage : references)
-                       ClearUsage(step, doc.Set(), usage, gone);
-               });
+    form_->DeleteElements(elements);
 }
 
 bool TElementCommands::Paste() {

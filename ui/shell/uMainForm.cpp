@@ -535,6 +535,12 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
             &TRuleEditForm::SheetSelectionChanged);
     connect(sheet_, &TSheetView::DeleteRequested, this, &TRuleEditForm::DeleteElements);
     connect(sheet_, &TSheetView::DuplicateRequested, this, &TRuleEditForm::DuplicateElements);
+    connect(sheet_, &TSheetView::CutRequested, this, [this](std::vector<TElementRef> refs) {
+        if (auto* commands = findChild<TElementCommands*>()) commands->Cut(refs);
+    });
+    connect(sheet_, &TSheetView::PasteElementsRequested, this, [this] {
+        if (auto* commands = findChild<TElementCommands*>()) commands->Paste();
+    });
     column->addWidget(common, 0);
     column->addWidget(scroll, 1);
     column->addWidget(sheet_, 1);

@@ -145,7 +145,11 @@ void TRuleEditForm::GoBack() {
 
 void TRuleEditForm::sbWhereUsedClick() {
     doc_.Flush();
-    whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
+    // Several elements selected together: the references to all of them.
+    if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1)
+        whereUsed_->ShowFor(several);
+    else
+        whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
     if (!whereUsed_->isVisible()) {
         whereUsed_->show();
         // Opened low, so the panels above keep their room; the user can drag it taller.

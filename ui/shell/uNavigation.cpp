@@ -61,17 +61,37 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
 }
 
 void TWhereUsedPanel::ShowFor(TElementRef target) {
-    target_ = target;
+    ShowFor(std::vector<TElementRef>{target});
+}
+
+void TWhereUsedPanel::ShowFor(std::vector<TElementRef> targets) {
+    targets_ = std::move(targets);
     if (isVisible()) Refresh();
 }
 
 void TWhereUsedPanel::Refresh() {
-    const TAtom* element =
-        target_.List >= 0 && target_.List < kListCount ? doc_.Element(target_) : nullptr;
     std::vector<TUsage> usages;
-    if (element) usages = FindUsages(doc_.Set(), target_);
+    const TAtom* element = nullptr;
+    int found = 0;
+    for (TElementRef target : targets_) {
+        const TAtom* each =
+            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        if (!each) continue;
+        element = each;
+        ++found;
+        std::vector<TUsage> more = FindUsages(doc_.Set(), target);
+        usages.insert(usages.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+    }
     if (!element)
         title_->setText(QStringLiteral("Выберите элемент в дереве."));
+    else if (found > 1 && usages.empty())
+        title_->setText(
+            QStringLiteral("Выбранные элементы (%1) нигде не используются.").arg(found));
+    else if (found > 1)
+        title_->setText(QStringLiteral("Выбранные элементы (%1) используются: %2")
+                            .arg(found)
+                            .arg(usages.size()));
     else if (usages.empty())
         title_->setText(QStringLiteral("«%1» нигде не используется.").arg(ToQt(element->Name)));
     else

@@ -40,8 +40,10 @@ class TWhereUsedPanel : public QDockWidget {
   public:
     TWhereUsedPanel(TRuleDocument& document, QWidget* parent = nullptr);
 
-    // Shows the references to the element at a place (nothing for none).
+    // Shows the references to the element at a place (nothing for none), or to every element
+    // of a selection.
     void ShowFor(TElementRef target);
+    void ShowFor(std::vector<TElementRef> targets);
     QListView* List() const { return list_; }
 
   signals:
@@ -52,7 +54,7 @@ class TWhereUsedPanel : public QDockWidget {
     void Choose(const QModelIndex& index);
 
     TRuleDocument& doc_;
-    TElementRef target_;
+    std::vector<TElementRef> targets_;
     QLabel* title_ = nullptr;
     QListView* list_ = nullptr;
     TUsageListModel* model_ = nullptr;
