@@ -78,12 +78,13 @@ Commands:
   --version                  print the version of yart-rules
 
 Arguments after "--" are file names even when they start with "-". A FILE (of info, validate,
-export, refs, diff, book, ...) or JSON given as "-" is read from standard input, once per
-command. Only regular files are read; a folder, a FIFO or a device is refused at once. A
-regular file is written through a temporary file in the same folder, so a failed write leaves
-the old file as it was; when no file can be made in that folder but the file itself may be
-written, it is overwritten in place and a line on standard error says so. An existing target
-that is no regular file (a device, a FIFO, /dev/stdout) is written to as it is.
+export, refs, diff, book, table, update, copy, ...), the JSON of import or the CSV of update
+given as "-" is read from standard input, once per command. Only regular files are read; a
+folder, a FIFO or a device is refused at once. A regular file is written through a temporary
+file in the same folder, so a failed write leaves the old file as it was; when no file can be
+made in that folder but the file itself may be written, it is overwritten in place and a line
+on standard error says so. An existing target that is no regular file (a device, a FIFO,
+/dev/stdout) is written to as it is.
 
 info prints one "Key: value" line each, in this order:
   Version, Stamp, BaseVersion, Name, Author, Description, LevelName,
