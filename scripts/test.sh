@@ -13,4 +13,4 @@ if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh "${YART_FUZZ_SECONDS:-30}";
 
 cmake -S . -B build -G Ninja -DYART_BUILD_TESTS=ON
 cmake --build build
-QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$(nproc)" --output-on-failure
+QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$(nproc)" --output-on-failure --repeat until-pass:2

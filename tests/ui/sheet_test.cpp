@@ -314,6 +314,30 @@ class SheetTest : public QObject {
         QCOMPARE(sheet->PlainText(2, price), QStringLiteral("120"));
     }
 
+    // Choices and flag sets are typed as the words they show; an unknown word changes nothing.
+    void choicesAndFlagsReadAsWords() {
+        TEditor e;
+        TRuleDocument& doc = e.form->Document();
+        TSheetModel sheet(doc);
+        sheet.Show(liCritTables, 0, ArrayTable(rlCritTables, "Events"));
+        const int flags = sheet.ColumnOfName(QStringLiteral("Events.Flags"));
+        const auto words = sheet.ColumnAt(flags)->Field->Flags();
+        const QString two =
+            ToQt(words[0]).trimmed() + QStringLiteral(", ") + ToQt(words[2]).trimmed();
+        QCOMPARE(sheet.SetText({0}, flags, two), QString());
+        QCOMPARE(doc.Set().CritTables.GetByIndex(0)->Events[0].Flags, 5);
+        QCOMPARE(sheet.PlainText(0, flags), QStringLiteral("5"));
+        QVERIFY(!sheet.SetText({0}, flags, QStringLiteral("нечто")).isEmpty());
+        QCOMPARE(doc.Set().CritTables.GetByIndex(0)->Events[0].Flags, 5);
+
+        sheet.Show(liWeapons, 0, ArrayTable(rlWeapons, "Attacks"));
+        const int kind = sheet.ColumnOfName(QStringLiteral("Attacks.Kind"));
+        const auto kinds = sheet.ColumnAt(kind)->Field->Choices();
+        QCOMPARE(sheet.SetText({0}, kind, ToQt(kinds[1]).trimmed()), QString());
+        QCOMPARE(doc.Set().Weapons.GetByIndex(0)->Attacks[0].Kind,
+                 1 + sheet.ColumnAt(kind)->Field->ChoiceBase);
+    }
+
     // Whole rows copied are elements too: pasted into a sheet they come as copies of the
     // elements, in one step; the text of the clipboard stays the cells.
     void wholeRowsCopyAsElements() {

@@ -480,6 +480,22 @@ std::optional<TCellValue> TSheetModel::Parse(int row, int column, const QString&
                     ok = true;
                 }
         }
+        if (!ok && f.Flags) {
+            // A flag set as the words of its bits, as the cell shows them ("a, b"); none is 0.
+            const auto words = f.Flags();
+            value.Int = 0;
+            ok = true;
+            for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool known = false;
+                for (size_t bit = 0; bit < words.size() && !known; ++bit)
+                    if (ToQt(words[bit]).trimmed().compare(part.trimmed(), Qt::CaseInsensitive) ==
+                        0) {
+                        value.Int |= int64_t{1} << bit;
+                        known = true;
+                    }
+                if (!known) return fail(QStringLiteral("нет признака «%1»").arg(part.trimmed()));
+            }
+        }
         if (!ok && c->RefOf && element) {
             if (text.isEmpty()) {
                 value.Int = 0;

@@ -482,6 +482,32 @@ TSheetView::TSheetView(TRuleDocument& document, QWidget* parent)
         if (model_->Path(index.column()) == QLatin1String("Name") && !model_->IsArrayTable())
             emit OpenRequested(model_->RefAt(index.row()));
     });
+    // The commands on the selection, also from a menu on the cells.
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Изменить выбранные…\tCtrl+E"), this,
+                       &TSheetView::ChangeSelected);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Копировать\tCtrl+C"), table_, &TSheetTable::Copy);
+        menu.addAction(QStringLiteral("Вставить\tCtrl+V"), table_, &TSheetTable::Paste);
+        if (!model_->IsArrayTable()) {
+            menu.addSeparator();
+            auto refs = [this] {
+                std::vector<TElementRef> out;
+                for (int row : table_->SelectedRows())
+                    if (const TElementRef ref = model_->RefAt(row);
+                        ref.IsValid() && std::find(out.begin(), out.end(), ref) == out.end())
+                        out.push_back(ref);
+                return out;
+            };
+            menu.addAction(QStringLiteral("Создать копии\tCtrl+D"), this,
+                           [this, refs] { emit DuplicateRequested(refs()); });
+            menu.addAction(QStringLiteral("Удалить\tDelete"), this,
+                           [this, refs] { emit DeleteRequested(refs()); });
+        }
+        menu.exec(table_->viewport()->mapToGlobal(at));
+    });
     table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &TSheetView::ColumnMenu);
