@@ -152,11 +152,12 @@ std::string NotLoadable(const std::string& fileName) {
 }
 
 std::string ReadRuleFile(const std::string& fileName) {
+    // A file that is not there, or is there but cannot be read (no permission, a folder, a FIFO,
+    // a device), says why, at once: nothing but a regular file (or the standard input) is opened
+    // and read.
     struct stat st {};
-    if (!IsStandardInput(fileName) && ::stat(fileName.c_str(), &st) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR))
-        throw TCommandError(NotLoadable(fileName));
-    // Nothing but a regular file (or the standard input) is opened and read.
+    if (!IsStandardInput(fileName) && ::stat(fileName.c_str(), &st) != 0 && errno == ENOENT)
+        throw TCommandError("Не удалось открыть файл " + fileName + ": нет такого файла");
     return ReadInputFile(fileName);
 }
 

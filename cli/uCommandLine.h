@@ -88,9 +88,9 @@ int32_t IndexOfCodeArgument(const std::string& command, const TRuleSet& rs, Rule
 // "Файл FILE не является файлом набора правил ЯРТ или поврежден! Загрузка невозможна".
 std::string NotLoadable(const std::string& fileName);
 
-// The bytes of a rule-set file named on the command line, "-" for the standard input. A name that
-// is not there is not loadable; a file that is there but cannot be read (no permission, a folder,
-// a FIFO, a device) says why, at once.
+// The bytes of a rule-set file named on the command line, "-" for the standard input. A file that
+// is not there, or cannot be read (no permission, a folder, a FIFO, a device), says why
+// ("Не удалось открыть файл FILE: нет такого файла"), at once.
 std::string ReadRuleFile(const std::string& fileName);
 // The rule set of those bytes, read as the core's load reads it, without the editor's adjustments:
 // the stored Version and Stamp stay as they are.

@@ -11,15 +11,18 @@ else()
   set(CPACK_PACKAGE_CONTACT "ЯРТ")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of rule sets of the ЯРТ role-playing game")
+# Lines of at most 80 characters, as Debian's tools read them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Редактор правил ЯРТ (yart-editor) creates, edits and validates the rule sets (*.rules) of the
-ЯРТ tabletop role-playing system. yart-rules looks into rule sets, validates them in scripts,
-and converts them to and from JSON.")
+    "Редактор правил ЯРТ (yart-editor) creates, edits and validates the rule
+sets (*.rules) of the ЯРТ tabletop role-playing system. yart-rules looks into
+rule sets, validates them in scripts, converts them to and from JSON, compares
+and merges them, and writes them as a printable rule book.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The programs are tools for the authors of a game's rules, installed in /usr/bin: no game.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 if(YART_SUPPORT_SITE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${YART_SUPPORT_SITE})
 endif()
@@ -27,5 +30,18 @@ endif()
 # and so are Graphviz's layout and SVG plugins (in libgvc6) for the editor's graph of formulas.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libgvc6")
+
+# Debian's files of every package: the copyright and the changelog (of a native package, so
+# changelog.gz), compressed as the manual pages are.
+set(YART_PACKAGE_CONTACT "${CPACK_PACKAGE_CONTACT}")
+if(NOT YART_PACKAGE_CONTACT MATCHES "<.+@.+>")
+  set(YART_PACKAGE_CONTACT "ЯРТ <developers@example.org>")
+endif()
+set(YART_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in
+               ${YART_GENERATED_DIR}/debian/changelog @ONLY)
+yart_gzip(${YART_GENERATED_DIR}/debian/changelog)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright
+              ${YART_GENERATED_DIR}/debian/changelog.gz DESTINATION ${YART_DOC_DIR})
 
 include(CPack)

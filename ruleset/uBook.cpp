@@ -322,6 +322,11 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// A name longer than this (in characters) is shown by links and messages as its first
+// kShortName characters and "…".
+constexpr size_t kLongName = 100;
+constexpr size_t kShortName = 80;
+
 // The style of the page: a book on screen, narrow windows and A4 paper.
 constexpr std::string_view kStyle = R"(
 :root{--ink:#211c17;--muted:#6f665c;--paper:#fcfaf6;--card:#fff;--accent:#8a2b1c;
@@ -402,6 +407,9 @@ ol.messages li.fault{border-left-color:var(--bad)}
 ol.messages li.summary{font-weight:700;border-left-color:var(--good);color:var(--good)}
 ol.messages li.summary.bad{border-left-color:var(--bad);color:var(--bad)}
 ol.messages a{border:0}
+ol.messages li.fault>a,ol.messages li.fault>span{font-weight:600}
+ol.messages ul{margin:.1rem 0 0;padding-left:1.3rem;list-style:disc}
+ol.messages ul li{padding:0;border:0;margin:0;background:none}
 .see{margin:.5rem 0 0;font-size:.9rem}
 p.empty{color:var(--muted);font-style:italic}
 @media (max-width:40rem){
@@ -419,16 +427,41 @@ table.attacks tr{border:1px solid var(--line);border-radius:5px;margin:.5rem 0;p
 table.attacks td{display:flex;gap:.7rem;border:0;padding:.08rem 0;background:none!important}
 table.attacks td::before{flex:0 0 7.5rem;color:var(--muted);font:.8rem/1.7 "PT Sans","Noto Sans","DejaVu Sans",sans-serif}
 }
-@page{size:A4;margin:16mm 15mm 18mm}
+@page{size:A4;margin:14mm 13mm 15mm}
 @media print{
-body{background:#fff;font-size:10.5pt}
+body{background:#fff;font-size:9pt;line-height:1.35}
 .page{max-width:none;padding:0}
-.toc{break-after:page;background:none}
-section.list{break-before:page}
+.cover{margin-bottom:.8rem;padding-bottom:.6rem}
+h1{font-size:20pt}
+.toc{break-after:page;background:none;padding:.5rem .8rem}
+h2{margin:1.1rem 0 .4rem;font-size:14pt}
+h3.folder{margin:.8rem 0 .3rem;font-size:7.5pt}
 h2,h3,h4,h5,.el>header{break-after:avoid}
-dl.fields,tr,ol.messages li,.el>header{break-inside:avoid}
-.desc p{orphans:3;widows:3}
-article.el{border-left-width:3px;box-shadow:none}
+tr,ol.messages li,.el>header,dl.fields>*{break-inside:avoid}
+.desc{margin:.15rem 0 .25rem}
+.desc p{orphans:3;widows:3;margin-bottom:.2rem}
+article.el{border:0;border-top:1px solid var(--line);border-radius:0;padding:.35rem 0 .45rem;
+margin:0;box-shadow:none;background:none}
+.el>header{margin-bottom:.15rem}
+.kind{font-size:6.5pt}
+.name{font-size:11pt;margin:0}
+.meta{font-size:7pt}
+.tag{font-size:6.5pt}
+dl.fields{grid-template-columns:minmax(0,10rem) minmax(0,1fr) minmax(0,10rem) minmax(0,1fr);
+gap:0 .8rem;margin:.2rem 0 0;padding:0;background:none}
+dt{font-size:7.5pt;line-height:1.5}
+dd{font-size:8.5pt;line-height:1.4}
+h5.box,h4.box{margin:.35rem 0 0;font-size:7pt}
+.wide{overflow:visible}
+table{font-size:8pt;margin-top:.2rem}
+th{font-size:6.5pt;padding:.1rem .25rem}
+td{padding:.08rem .25rem;overflow-wrap:anywhere}
+table.attacks{font-size:7.5pt}
+table.attacks th{font-size:6pt;padding:.1rem .15rem}
+table.attacks td{padding:.08rem .15rem;overflow-wrap:break-word}
+table.attacks td:nth-child(n+4):not(:nth-child(9)){white-space:normal}
+code.formula{font-size:8pt;padding:0 .2rem}
+ol.messages li{padding:.1rem .4rem;margin:0 0 .1rem}
 a{color:inherit;border:0}
 tr:nth-child(even) td{background:none}
 }
@@ -522,6 +555,17 @@ class TBookWriter {
         Caption(cp1251);
         Raw("</span>");
     }
+    // A name as a link or a place shows it: a long one cut short with "…" (its element's article
+    // holds the whole of it), so that a name repeated by every reference and every message does
+    // not make the page its length times their number.
+    void ShortName(std::string_view cp1251) {
+        if (cp1251.size() <= kLongName) {
+            Text(cp1251);
+            return;
+        }
+        Text(cp1251.substr(0, kShortName));
+        Raw("…");
+    }
     void ElementName(std::string_view name) {
         if (IsBlank(name))
             Word(Words().Nameless, "nameless");
@@ -570,8 +614,11 @@ class TBookWriter {
                 names.Html += "<span class=\"nameless\">";
                 AppendHtml(names.Html, Words().Nameless);
                 names.Html += "</span>";
-            } else {
+            } else if (name.size() <= kLongName) {
                 AppendHtml(names.Html, name);
+            } else {
+                AppendHtml(names.Html, name.substr(0, kShortName));
+                names.Html += "…";
             }
             names.Ends.push_back(names.Html.size());
         }
@@ -1002,20 +1049,46 @@ class TBookWriter {
         }
     }
 
+    // The validation's lines. The faults about one place (an element, the general data) stand
+    // under that place, named once and shortened when long, as a link to it: so the list grows
+    // with the number of faults, not with a name's length times the number of its faults.
     void Messages() {
         Raw("<section id=\"Messages\">\n<h2>");
         Text(Words().Messages);
         Raw("</h2>\n<ol class=\"messages\">\n");
         const bool bad = Faults() > 0;
-        for (int32_t i = 0; i < messages_.Count(); ++i) {
-            const TMessageLine line = messages_[i];
-            const bool last = i == messages_.Count() - 1;
-            Raw(line.Anchor.Check != 0 ? "<li class=\"fault\">"
-                : last ? (bad ? "<li class=\"summary bad\">" : "<li class=\"summary\">")
-                       : "<li>");
-            const bool linked = MessageTarget(line.Anchor);
-            Text(line.Text);
-            Raw(linked ? "</a></li>\n" : "</li>\n");
+        const int32_t count = messages_.Count();
+        for (int32_t i = 0; i < count;) {
+            const TAnchor& anchor = messages_.Anchor(i);
+            if (anchor.Check == 0) {
+                const bool last = i == count - 1;
+                Raw(last ? (bad ? "<li class=\"summary bad\">" : "<li class=\"summary\">")
+                         : "<li>");
+                Text(messages_.Text(i));
+                Raw("</li>\n");
+                ++i;
+                continue;
+            }
+            const std::string_view place = messages_.Place(i);
+            auto samePlace = [&](int32_t j) {
+                const TAnchor& other = messages_.Anchor(j);
+                return other.Check != 0 && other.Kind == anchor.Kind && other.Node == anchor.Node &&
+                       other.SubNode == anchor.SubNode && messages_.Place(j) == place;
+            };
+            Raw("<li class=\"fault\">");
+            const bool linked = MessageTarget(anchor);
+            Raw(linked ? "" : "<span>");
+            out_.Char('[');
+            ShortName(place);
+            out_.Char(']');
+            Raw(linked ? "</a>" : "</span>");
+            Raw("\n<ul>\n");
+            for (; i < count && samePlace(i); ++i) {
+                Raw("<li>");
+                Text(messages_.Message(i));
+                Raw("</li>\n");
+            }
+            Raw("</ul></li>\n");
         }
         Raw("</ol>\n</section>\n");
     }
@@ -1442,15 +1515,21 @@ class TBookWriter {
             Text(attack.Name);
             return;
         }
-        std::string caption;
-        if (attack.Kind < AttackKindNames().size()) caption = AttackKindNames()[attack.Kind];
-        if (const TSkill* skill = rs_.Skills.FindByCode(attack.Skill)) {
-            caption += " / ";
-            caption += skill->Name.View();
+        // The skill's name shortened, as a link shows it: every attack of every weapon may name it.
+        std::string_view kind;
+        if (attack.Kind < AttackKindNames().size()) kind = AttackKindNames()[attack.Kind];
+        const TSkill* skill = rs_.Skills.FindByCode(attack.Skill);
+        const std::string_view hold = attack.Hold == 1 ? Captions().AttackHoldSuffix : "";
+        if (kind.empty() && !skill && hold.empty()) {
+            Text(Captions().Unknown);
+            return;
         }
-        if (attack.Hold == 1) caption += Captions().AttackHoldSuffix;
-        if (caption.empty()) caption = Captions().Unknown;
-        Text(caption);
+        Text(kind);
+        if (skill) {
+            Text(" / ");
+            ShortName(skill->Name);
+        }
+        Text(hold);
     }
 
     void Spell(int32_t index, int level) {

@@ -237,13 +237,18 @@ void UseAnonymousTemporaryFiles(bool use) {
 
 // ---- reading -----------------------------------------------------------------------------------
 
-std::string ReadWholeFile(const std::string& fileName, size_t room) {
+std::string ReadWholeFile(const std::string& fileName, const TReadOptions& options) {
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device can
     // do things of its own.
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) Fail(kOpen, fileName, errno);
+    const int looked =
+        options.FollowLinks ? ::stat(fileName.c_str(), &st) : ::lstat(fileName.c_str(), &st);
+    if (looked != 0) Fail(kOpen, fileName, errno);
+    if (S_ISLNK(st.st_mode))
+        throw TFileError(kOpen, fileName, "это символьная ссылка, а не обычный файл");
     if (!S_ISREG(st.st_mode)) throw TFileError(kOpen, fileName, NotRegularReason(st.st_mode));
-    TFd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int noFollow = options.FollowLinks ? 0 : O_NOFOLLOW;
+    TFd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     if (fd.Get() < 0) Fail(kOpen, fileName, errno);
     // The name may stand for another file by now: what was opened is looked at again.
     if (::fstat(fd.Get(), &st) != 0) Fail(kRead, fileName, errno);
@@ -253,14 +258,18 @@ std::string ReadWholeFile(const std::string& fileName, size_t room) {
 
     std::string bytes;
     const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    if (expected > options.Limit) Fail(kRead, fileName, EFBIG);
     // Read straight into the string, sized for the whole file (and one byte more, to see the end
     // without a second pass); a file that grows meanwhile, or one that tells no size (as files of
     // /proc do), gets more room.
-    ReserveLarge(bytes, expected + 1 + room);
+    ReserveLarge(bytes, expected + 1 + options.Room);
     bytes.resize(expected + 1);
     size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(std::max<size_t>(2 * bytes.size(), 1 << 16));
+        // One byte beyond the limit tells a file that grew past it.
+        if (filled > options.Limit) Fail(kRead, fileName, EFBIG);
+        if (filled == bytes.size())
+            bytes.resize(std::min(std::max<size_t>(2 * bytes.size(), 1 << 16), options.Limit + 1));
         ssize_t n = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
         if (n < 0) {
@@ -271,6 +280,10 @@ std::string ReadWholeFile(const std::string& fileName, size_t room) {
     }
     bytes.resize(filled);
     return bytes;
+}
+
+std::string ReadWholeFile(const std::string& fileName, size_t room) {
+    return ReadWholeFile(fileName, TReadOptions{.Room = room});
 }
 
 // ---- saving ------------------------------------------------------------------------------------
@@ -350,8 +363,10 @@ void TAtomicFile::KeepOwnerAndPermissions() {
         // The owner and the group of the file replaced, as far as this process may give them
         // (root may; another user keeps the group if a member of it); its permissions without
         // the set-id bits, which a file written anew does not inherit.
-        if (::fchown(fd_, oldUid_, oldGid_) != 0)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+        // A group that cannot be kept either is the folder's: nothing more to do.
+        if (::fchown(fd_, oldUid_, oldGid_) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), oldGid_) != 0) {
+        }
         mode = oldMode_ & ~06000u;
     } else {
         mode_t mask = ::umask(0);

@@ -5,6 +5,7 @@
 // output) in place, as a stream, and never puts a regular file in its place.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,24 @@ enum class TSaveMode {
     Stream,   // the target is no regular file (a device, a FIFO, a descriptor): written to it
 };
 
-// The whole of a regular file. Anything else, and a file that cannot be opened or read, raises
-// TFileError with a reason in Russian ("Не удалось открыть файл NAME: это папка"). The string has
-// room for `room` more bytes, so they can be appended without a copy.
-std::string ReadWholeFile(const std::string& fileName, size_t room = 0);
+// How a file is read.
+struct TReadOptions {
+    // The most bytes read: a file larger than this (as it stands, or as it grows while read) is
+    // refused before its bytes are taken into memory. Far above what a rule set needs.
+    size_t Limit = size_t{1} << 30;
+    // Whether a name that is a symbolic link is read through it; off, the link itself is
+    // refused (a folder of the program's own files, where nothing else should be).
+    bool FollowLinks = true;
+    // Room for this many more bytes in the string, so they can be appended without a copy.
+    size_t Room = 0;
+};
+
+// The whole of a regular file, at most Limit bytes. Anything else, a file above the limit, and a
+// file that cannot be opened or read, raises TFileError with a reason in Russian ("Не удалось
+// открыть файл NAME: это папка").
+std::string ReadWholeFile(const std::string& fileName, const TReadOptions& options = {});
+// The same with room for `room` more bytes.
+std::string ReadWholeFile(const std::string& fileName, size_t room);
 
 // Saves bytes to a file as TAtomicFile does and says how; raises TFileError on any failure, which
 // leaves a regular file as it was (but for a save in place, which may leave it incomplete).

@@ -424,9 +424,8 @@ std::vector<TReferrer> FindReferences(const TRuleSet& rs, const TRefTarget& targ
 std::vector<TReferrer> FindReferences(const TRuleSet& rs, RuleList list, int32_t code);
 
 // Sets every code field of one element (or of the general data) that names (list, from) to the
-// code to; formulas are left alone. Returns how many fields it changed. Clearing the references
-// to an element about to be deleted is a rewrite to 0; a merge that renumbers an element rewrites
-// its old code to the new one.
+// code to; formulas are left alone. Returns how many fields it changed. A merge that renumbers an
+// element rewrites its old code to the new one.
 template <class E>
 int32_t RewriteReferences(E& element, RuleList list, int32_t from, int32_t to) {
     int32_t changed = 0;
@@ -441,6 +440,28 @@ int32_t RewriteReferences(E& element, RuleList list, int32_t from, int32_t to) {
     else
         ForEachReference(element, rewrite);
     return changed;
+}
+// Clears the references of one element (or of the general data) to (list, code), an element
+// about to be deleted, as the reference check would clear them once it is gone: a row that stands
+// for its reference (a class's skill allowance, a spell's demand) is removed, any other code field
+// is set to 0; formulas are left alone. So a validation after the delete has nothing to repair.
+// Returns how many references it removed or cleared.
+template <class E>
+int32_t ClearReferencesTo(E& element, RuleList list, int32_t code) {
+    int32_t cleared = 0;
+    auto clear = [&](const TRef& ref) {
+        if (!ref.Code || ref.Target != list || code == 0 || *ref.Code != code)
+            return TRefAction::Keep;
+        ++cleared;
+        if (ref.Repair == TRefRepair::RemoveRow) return TRefAction::RemoveRow;
+        *ref.Code = 0;
+        return TRefAction::Keep;
+    };
+    if constexpr (std::same_as<E, TRuleSet>)
+        ForEachGeneralReference(element, clear);
+    else
+        ForEachReference(element, clear);
+    return cleared;
 }
 // The same for the referrer at an index of a list (rlGeneral for the general data).
 int32_t RewriteReferences(TRuleSet& rs, RuleList referrerList, int32_t referrerIndex, RuleList list,

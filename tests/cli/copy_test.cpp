@@ -107,7 +107,8 @@ TEST_F(CopyTool, RefusesBadArguments) {
     ExpectOneErrorLine(Run({"copy", from_, into_, "-o", out_, "Weapons:1", "--deps", "all"}),
                        "yart-rules: unknown --deps 'all'");
     ExpectOneErrorLine(Run({"copy", Path("none.rules").string(), into_, "-o", out_, "Weapons:1"}),
-                       NotLoadable(Path("none.rules")).substr(0, 30));
+                       "yart-rules: Не удалось открыть файл " + Path("none.rules").string() +
+                           ": нет такого файла");
     EXPECT_FALSE(fs::exists(out_));
     EXPECT_EQ(ReadFile(into_), before);
 }

@@ -77,7 +77,8 @@ TEST_F(FormulaCommands, GraphExitsWith1OnACycleAnd2OnAFault) {
     EXPECT_EQ(Run({"graph"}).Code, 2);
     r = Run({"graph", Path("none.rules").string()});
     EXPECT_EQ(r.Code, 2);
-    EXPECT_EQ(r.Err, NotLoadable(Path("none.rules")));
+    EXPECT_EQ(r.Err, "yart-rules: Не удалось открыть файл " + Path("none.rules").string() +
+                         ": нет такого файла\n");
 }
 
 TEST_F(FormulaCommands, RenameRewritesTheFormulasAndPrintsTheDiff) {

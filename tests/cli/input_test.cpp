@@ -142,7 +142,7 @@ TEST_F(Input, TextConvExportNeverFails) {
     const std::string folder = Path("").string();
     for (const Case& c : std::vector<Case>{
              {damaged, NotLoadable(damaged)},
-             {missing, NotLoadable(missing)},
+             {missing, "yart-rules: Не удалось открыть файл " + missing + ": нет такого файла\n"},
              {folder, "yart-rules: Не удалось открыть файл " + folder + ": "},
          }) {
         TResult r = Run({"export", c.File, "--textconv"});

@@ -93,9 +93,7 @@ TEST_F(Refs, FaultsGiveOneLineAndExitCode2) {
         {{"refs", file_, "Skills", "1", "--format", "xml"}, "unknown format 'xml' (text or json)"},
         {{"refs", file_, "Skills", "1", "-o", "x"}, "unknown option '-o' for refs"},
         {{"refs", missing, "Skills", "1"},
-         "Файл " + missing +
-             " не является файлом набора правил ЯРТ или поврежден! Загрузка "
-             "невозможна"},
+         "Не удалось открыть файл " + missing + ": нет такого файла"},
     };
     for (const auto& [args, message] : cases) {
         TResult r = Run(args);

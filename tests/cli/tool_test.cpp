@@ -155,7 +155,7 @@ TEST_F(Tool, DamagedFilesAreNotLoadable) {
     };
     for (const auto& [name, content] : files)
         WriteFile(Path(name), content);
-    std::vector<std::string> names = {"missing.rules"};
+    std::vector<std::string> names;
     for (const auto& file : files)
         names.push_back(file.first);
     for (const auto& name : names) {
@@ -168,7 +168,28 @@ TEST_F(Tool, DamagedFilesAreNotLoadable) {
     }
     // "--" lets a file name start with a dash; the name is shown as it was given.
     TResult dashed = Run({"info", "--", "-odd.rules"});
-    EXPECT_EQ(dashed.Err, NotLoadable("-odd.rules"));
+    EXPECT_EQ(dashed.Err, "yart-rules: Не удалось открыть файл -odd.rules: нет такого файла\n");
+}
+
+// A file that is not there says so, for every command that reads a set.
+TEST_F(Tool, AMissingFileSaysSo) {
+    const std::string missing = Path("missing.rules").string();
+    const std::string nowhere = Path("no/such/folder/a.rules").string();
+    WriteFile(Path("a.rules"), TRuleSet().SaveToBytes());
+    const std::string a = Path("a.rules").string();
+    const std::vector<std::vector<std::string>> calls = {
+        {"info", missing}, {"validate", missing}, {"export", missing},
+        {"info", nowhere}, {"diff", a, missing},  {"book", missing, "-o", Path("x.html").string()},
+    };
+    for (const auto& args : calls) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        TResult r = Run(args);
+        const std::string& named = args[0] == "diff" ? args[2] : args[1];
+        EXPECT_EQ(r.Code, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "yart-rules: Не удалось открыть файл " + named + ": нет такого файла\n");
+    }
+    EXPECT_FALSE(fs::exists(Path("x.html")));
 }
 
 TEST_F(Tool, AFileThatCannotBeReadSaysWhy) {
@@ -306,7 +327,10 @@ TEST_F(Tool, BookFaultsWriteNothing) {
         TResult r = Run({"book", Path(name).string(), "-o", Path("old.html").string()});
         EXPECT_EQ(r.Code, 2) << name;
         EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err, NotLoadable(Path(name)));
+        EXPECT_EQ(r.Err, std::string(name) == "bad.rules"
+                             ? NotLoadable(Path(name))
+                             : "yart-rules: Не удалось открыть файл " + Path(name).string() +
+                                   ": нет такого файла\n");
     }
     EXPECT_EQ(ReadFile(Path("old.html")), "old");
     const fs::path nowhere = Path("no/such/folder/a.html");
@@ -407,13 +431,16 @@ TEST_F(Tool, OnlyRegularFilesAreRead) {
 TEST_F(Tool, NamesThatAreNotUtf8AreEscaped) {
     const std::string odd = Path("\xFF\xC3(.rules").string();
     const std::string shown = Path("\\xff\\xc3(.rules").string();
+    WriteFile(odd, "not a rule set");
     EXPECT_EQ(Run({"info", odd}).Err,
               "yart-rules: Файл " + shown +
                   " не является файлом набора правил ЯРТ или поврежден! Загрузка невозможна\n");
+    fs::remove(odd);
     fs::create_directory(odd);
     EXPECT_EQ(Run({"export", odd}).Err,
               "yart-rules: Не удалось открыть файл " + shown + ": это папка\n");
     // Valid UTF-8 stays as it is.
+    WriteFile(Path("файл.rules"), "not a rule set");
     EXPECT_EQ(Run({"info", Path("файл.rules").string()}).Err, NotLoadable(Path("файл.rules")));
 }
 

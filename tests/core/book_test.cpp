@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,6 +257,25 @@ std::vector<std::string> Links(const TNode* scope) {
         for (const TNode* a : scope->All("a"))
             hrefs.push_back(a->Attr("href"));
     return hrefs;
+}
+
+// The lines of the messages' list as the validation wrote them ("[place] message") with the link
+// of each ("" for none): a line of its own, or a place with its messages under it.
+std::vector<std::pair<std::string, std::string>> MessageLines(const TNode* section) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const TNode* item : section->All("ol")[0]->Elements()) {
+        const std::vector<std::string> links = Links(item);
+        const std::string link = links.empty() ? "" : links.front();
+        const auto lists = item->All("ul");
+        if (lists.empty()) {
+            lines.emplace_back(item->InnerText(), link);
+            continue;
+        }
+        const std::string place = item->Elements()[0]->InnerText();
+        for (const TNode* message : lists[0]->Elements())
+            lines.emplace_back(place + " " + message->InnerText(), link);
+    }
+    return lines;
 }
 
 std::string Heading(const TNode* article) {
@@ -513,12 +533,24 @@ TEST_F(Book, MessagesStandAtTheTopAndTheSetStaysAsItWas) {
     TRuleSet fresh;
     FillBookSet(fresh);
     Validate(fresh, &expected);
-    const auto items = Id("Messages")->All("li");
-    ASSERT_EQ(items.size(), static_cast<size_t>(expected.Count()));
-    for (size_t i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i]->InnerText(), U(expected.Text(static_cast<int32_t>(i))));
-    EXPECT_EQ(items[1]->InnerText(),
+    // The list read back: a progress line as it is; the faults about one place under that place,
+    // named once, each message a line of its own.
+    const std::vector<std::pair<std::string, std::string>> lines = MessageLines(Id("Messages"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(expected.Count()));
+    std::set<std::string> places;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].first, U(expected.Text(static_cast<int32_t>(i))));
+    EXPECT_EQ(lines[1].first,
               "[Правила] Уничтожено / очищено 7 ссылок на несуществующие элементы.");
+    const auto groups = Id("Messages")->Elements()[1]->Elements();  // the <li> of the <ol>
+    size_t placed = 0;
+    for (const TNode* group : groups) {
+        if (group->Attr("class") != "fault") continue;
+        const std::string place = group->Elements()[0]->InnerText();
+        EXPECT_TRUE(places.insert(place + Links(group).front()).second) << place << " twice";
+        placed += group->All("ul")[0]->Elements().size();
+    }
+    EXPECT_LT(places.size(), placed);  // some place has more than one message
     // A message about an element links to it, one about the general data or the critical-fault
     // table to them; progress lines link nowhere.
     const std::map<std::string, std::string> targets = {
@@ -528,14 +560,51 @@ TEST_F(Book, MessagesStandAtTheTopAndTheSetStaysAsItWas) {
          "#CritFaultTable"},
     };
     size_t found = 0;
-    for (const TNode* item : items) {
-        if (auto it = targets.find(item->InnerText()); it != targets.end()) {
-            EXPECT_EQ(Links(item), std::vector<std::string>{it->second}) << it->first;
+    for (const auto& [text, link] : lines) {
+        if (auto it = targets.find(text); it != targets.end()) {
+            EXPECT_EQ(link, it->second) << it->first;
             ++found;
         }
     }
     EXPECT_EQ(found, targets.size());
-    EXPECT_TRUE(Links(items[0]).empty());
+    EXPECT_EQ(lines[0].second, "");
+}
+
+// A hostile set: one long name that many references name and one element with many faults. The
+// page names the element once in the messages and shortens the name in links and places, the
+// whole name standing in the element's own article only; so the page stays a small multiple of
+// the set.
+TEST(BookPages, ALongNameIsShownOnceInFullAndTheBookStaysSmall) {
+    TRuleSet rs;
+    const std::string longName(20000, '\xE6');  // "ж"
+    TSkill* skill = rs.Skills.AddNew();
+    skill->Name = longName;
+    TWeapon* weapon = rs.Weapons.AddNew();
+    weapon->Name = longName;
+    for (int i = 0; i < 2000; ++i) {
+        weapon->AddAttack();
+        weapon->Attacks.back().Skill = i % 2 == 0 ? skill->Code : 0;  // half without a skill
+    }
+    const size_t setSize = rs.SaveToBytes().size();
+    const std::string html = RuleBook(rs);
+    EXPECT_LT(html.size(), 10 * setSize);
+    const TPage page = ReadPage(html);
+    ExpectSoundPage(page);
+    const std::string whole = U(longName);
+    size_t wholeNames = 0;
+    for (size_t at = html.find(whole); at != std::string::npos; at = html.find(whole, at + 1))
+        ++wholeNames;
+    EXPECT_EQ(wholeNames, 2u);  // the skill's and the weapon's headers
+    const std::vector<std::pair<std::string, std::string>> lines =
+        MessageLines(page.Id("Messages"));
+    const std::string place = "[" + U((W("Оружие/") + longName).substr(0, 80)) + "…]";
+    size_t weaponLines = 0;
+    for (const auto& [text, link] : lines) {
+        if (!text.starts_with(place)) continue;
+        ++weaponLines;
+        EXPECT_EQ(link, "#Weapons-" + std::to_string(weapon->Code));
+    }
+    EXPECT_EQ(weaponLines, 3000u);  // 1000 attacks without a skill, 2000 without a table
 }
 
 // The anchor of the element at an index of a list: its list and code, and for a later element of

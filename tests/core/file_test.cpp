@@ -136,6 +136,34 @@ TEST(Files, OnlyRegularFilesAreRead) {
     }
 }
 
+// A file above the limit is refused before its bytes are taken; without following links a link is
+// refused, even one to a regular file, and so is a link to an endless device.
+TEST(Files, ReadsAreBoundedAndNeedNotFollowLinks) {
+    TTempDir dir;
+    WriteFile(dir / "ten", std::string(10, 'x'));
+    EXPECT_EQ(ReadWholeFile(dir / "ten", {.Limit = 10}), std::string(10, 'x'));
+    try {
+        ReadWholeFile(dir / "ten", {.Limit = 9});
+        ADD_FAILURE() << "read above the limit";
+    } catch (const TFileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Не удалось прочитать файл " + dir / "ten" + ": " + FileErrorReason(EFBIG));
+    }
+    // A file of /proc tells no size: the limit holds while it is read.
+    EXPECT_THROW(ReadWholeFile("/proc/self/maps", {.Limit = 16}), TFileError);
+    fs::create_symlink(dir / "ten", dir.Path() / "link");
+    fs::create_symlink("/dev/zero", dir.Path() / "zero");
+    EXPECT_EQ(ReadWholeFile(dir / "link"), std::string(10, 'x'));
+    for (const char* name : {"link", "zero"}) {
+        try {
+            ReadWholeFile(dir / name, {.FollowLinks = false});
+            ADD_FAILURE() << name << ": read";
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Reason(), "это символьная ссылка, а не обычный файл") << name;
+        }
+    }
+}
+
 // ---- failed saves ------------------------------------------------------------------------------
 
 struct SaveFailure {

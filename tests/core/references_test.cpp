@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uReferences.h"
+#include "uValidation.h"
 
 namespace {
 
@@ -276,6 +277,36 @@ TEST_P(EveryReference, IsFoundOnceWhereItIs) {
     std::vector<std::string> want;
     if (expected) want.push_back(*expected);
     EXPECT_EQ(Describe(FindReferences(rs, c.Target, FirstCode(rs, c.Target))), want);
+}
+
+// The references to an element that is about to go, cleared in every element and the general
+// data as a safe delete clears them: afterwards no code field names it, and the reference check
+// finds nothing more to repair than it did before (a demand or allowance row is gone, not left
+// naming 0, which the check would remove and count).
+TEST_P(EveryReference, ClearedBeforeADeleteLeaveTheCheckNothingToRepair) {
+    const RefCase& c = GetParam();
+    TRuleSet rs;
+    AddTargets(rs);
+    const int32_t code = FirstCode(rs, c.Target);
+    c.Add(rs, code);
+    auto codeFieldsNaming = [&] {
+        int32_t naming = 0;
+        ForEachReferenceInSet(std::as_const(rs), [&](RuleList, int32_t, const TConstRef& ref) {
+            if (ref.Code && ref.Target == c.Target && *ref.Code == code) ++naming;
+        });
+        return naming;
+    };
+    const int32_t namingBefore = codeFieldsNaming();
+    const int64_t deadBefore = CountProblems(rs).DeadReferences;
+    int32_t cleared = ClearReferencesTo(rs, c.Target, code);
+    ForEachRuleList(rs, [&](RuleList, auto& elements) {
+        for (auto& element : elements)
+            cleared += ClearReferencesTo(element, c.Target, code);
+    });
+    WithList(rs, c.Target, [&](auto& elements) { elements.DeleteByCode(code); });
+    EXPECT_EQ(cleared, namingBefore);
+    EXPECT_EQ(codeFieldsNaming(), 0);
+    EXPECT_EQ(CountProblems(rs).DeadReferences, deadBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryReference, testing::ValuesIn(Cases()),

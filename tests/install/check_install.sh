@@ -2,6 +2,7 @@
 # Checks the installed tree of the editor and yart-rules, one step at a time:
 #   check_install.sh tree PREFIX BUILD_DIR VERSION   installs BUILD_DIR into PREFIX and checks the files
 #   check_install.sh desktop|appstream|mime|completion|man PREFIX [MIME_TOOL]
+#   check_install.sh help PREFIX README       every command, option and key is in the manual pages
 # A step whose tool is not installed exits 77 (skipped).
 set -euo pipefail
 step=$1
@@ -33,7 +34,8 @@ tree)
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
   done
   for file in applications/yart-editor.desktop mime/packages/yart-rules.xml \
-    man/man1/yart-rules.1 man/man1/yart-editor.1 bash-completion/completions/yart-rules \
+    man/man1/yart-rules.1.gz man/man1/yart-editor.1.gz bash-completion/completions/yart-rules \
+    doc/yart-editor/copyright doc/yart-editor/changelog.gz \
     icons/hicolor/scalable/apps/yart-editor.svg \
     icons/hicolor/scalable/mimetypes/application-x-yart-rules.svg; do
     [ -s "$share/$file" ] || fail "share/$file is not installed"
@@ -49,7 +51,7 @@ tree)
   [ ${#metainfo[@]} -eq 1 ] && [ -s "${metainfo[0]}" ] || fail "no AppStream metainfo"
   grep -qx 'Exec=yart-editor %f' "$share/applications/yart-editor.desktop" ||
     fail "the desktop entry does not pass the file"
-  if grep -l '@[A-Z_]*@' "${metainfo[0]}" "$share"/man/man1/*.1; then
+  if grep -l '@[A-Z_]*@' "${metainfo[0]}" || zgrep -l '@[A-Z_]*@' "$share"/man/man1/*.1.gz; then
     fail "a setting was left unfilled"
   fi
   # Help and version answer in a terminal without a display.
@@ -114,9 +116,43 @@ completion)
   ;;
 man)
   skip_without groff
-  for page in "$share"/man/man1/yart-rules.1 "$share"/man/man1/yart-editor.1; do
-    warnings=$(groff -K utf8 -man -Tutf8 -ww -z "$page" 2>&1)
+  for page in "$share"/man/man1/yart-rules.1.gz "$share"/man/man1/yart-editor.1.gz; do
+    warnings=$(zcat "$page" | groff -K utf8 -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$page: $warnings"
+  done
+  ;;
+help)
+  # The manual pages as a reader sees them (hyphens and quotes plain), against what the programs
+  # say of themselves, so that neither can lag behind the other.
+  skip_without groff
+  readme=$3
+  page_text() {
+    zcat "$share/man/man1/$1.1.gz" | groff -K utf8 -man -Tutf8 -rLL=2000n -P-cbou 2>/dev/null |
+      sed -e 's/[‐−]/-/g' -e 's/[“”]/"/g' | tr -s ' \n' ' '
+  }
+  rules_page=$(page_text yart-rules)
+  help=$("$prefix/bin/yart-rules" --help)
+  # The commands: the first word of each line of the list, as "info FILE" starts it.
+  mapfile -t commands < <(sed -n '/^Commands:/,/^$/p' <<<"$help" | grep -E '^  [a-z-]' |
+    awk '{ sub(/,$/, "", $1); print $1 }')
+  [ ${#commands[@]} -ge 10 ] || fail "yart-rules --help lists ${#commands[@]} commands"
+  for command in "${commands[@]}"; do
+    [[ $rules_page == *"yart-rules $command"* || $rules_page == *" $command "* ]] ||
+      fail "yart-rules(1) does not describe the command $command"
+  done
+  mapfile -t options < <(grep -oE '(^|[ [])(--[a-z-]+|-o)' <<<"$help" | tr -d ' [' | sort -u)
+  for option in "${options[@]}"; do
+    [[ $rules_page == *"$option"* ]] || fail "yart-rules(1) does not name the option $option"
+  done
+  # The git settings of the README, word for word.
+  while IFS= read -r line; do
+    [[ $rules_page == *"$line"* ]] || fail "yart-rules(1) lacks the README's: $line"
+  done < <(grep -E '^git config |^\*\.rules ' "$readme")
+  editor_page=$(page_text yart-editor)
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/yart-editor" --help)
+  mapfile -t options < <(grep -oE '(^| )(--?[a-z-]+)' <<<"$help" | tr -d ' ' | sort -u)
+  for option in "${options[@]}"; do
+    [[ $editor_page == *"$option"* ]] || fail "yart-editor(1) does not name the option $option"
   done
   ;;
 *)

@@ -41,7 +41,7 @@ class BookTest : public QObject {
     void buttonSitsAfterTheSaveButtons() {
         TEditor e;
         auto* book = e.Get<QToolButton>("sbBook");
-        QCOMPARE(book->toolTip(), QStringLiteral("Сохранить как книгу правил"));
+        QCOMPARE(book->toolTip(), QStringLiteral("Сохранить как книгу правил (Ctrl+B)"));
         QVERIFY(!book->icon().isNull());
         QVERIFY(book->isVisible());
         const int saveAs = e.Get<QToolButton>("sbSaveAs")->geometry().right();

@@ -236,7 +236,9 @@ class DesktopTest : public QObject {
             box->reject();
         });
         const auto form = StartEditor(path);
-        QCOMPARE(shown, QStringLiteral("Файл ") + path + message);
+        // The path is not broken across lines: a word joiner follows each of its slashes.
+        QVERIFY(shown.contains(QStringLiteral("/\u2060")));
+        QCOMPARE(QString(shown).remove(QChar(0x2060)), QStringLiteral("Файл ") + path + message);
         QCOMPARE(buttons, QList<QMessageBox::StandardButton>{QMessageBox::Cancel});
         QVERIFY(form->isVisible());
         QCOMPARE(form->windowTitle(), Title(QStringLiteral("noname.rules")));
@@ -380,10 +382,24 @@ class DesktopTest : public QObject {
     void saveDialogSpeaksRussian() {
         QTemporaryDir dir;
         const QString taken = WriteFile(dir, QStringLiteral("taken.rules"), "x");
-        QString question, nameColumn, cancel;
+        QDir(dir.path()).mkdir(QStringLiteral("папка"));
+        QString question, nameColumn, cancel, folderType, size;
+        int width = 0;
         WhenShown<QFileDialog>([&](QFileDialog* dialog) {
-            if (auto* view = dialog->findChild<QTreeView*>())
+            width = dialog->width();
+            if (auto* view = dialog->findChild<QTreeView*>()) {
                 nameColumn = view->model()->headerData(0, Qt::Horizontal).toString();
+                // The list in the program's locale, whatever the system's: the folder's type,
+                // a file's size.
+                QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 2);
+                for (int row = 0; row < 2; ++row) {
+                    const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+                    if (name.data().toString() == QStringLiteral("папка"))
+                        folderType = name.siblingAtColumn(2).data().toString();
+                    else
+                        size = name.siblingAtColumn(1).data().toString();
+                }
+            }
             QPushButton* save = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
                 if (b->text() == QStringLiteral("Отмена")) cancel = b->text();
@@ -404,6 +420,9 @@ class DesktopTest : public QObject {
         QVERIFY2(question.startsWith(QStringLiteral("taken.rules уже существует")),
                  qPrintable(question));
         QCOMPARE(nameColumn, QStringLiteral("Имя"));
+        QCOMPARE(folderType, QStringLiteral("Папка"));
+        QCOMPARE(size, QStringLiteral("1 байт"));
+        QVERIFY(width >= 100 * QFontMetrics(QApplication::font()).averageCharWidth());
         QCOMPARE(cancel, QStringLiteral("Отмена"));
     }
 

@@ -562,7 +562,9 @@ class ElementPanelsTest : public QObject {
         QCOMPARE(e.Get<QComboBox>("ceRacePerk")->currentIndex(), -1);
         QCOMPARE(Column(e.Get<TStringGrid>("ceRaceSkills"), 1), (QStringList{"", ""}));
         e.Select({7, 1});
-        QCOMPARE(e.Get<QComboBox>("ceClassPerk")->currentIndex(), -1);
+        QVERIFY(e.Get<QComboBox>("ceClassPerk")
+                    ->currentText()
+                    .endsWith(QStringLiteral(" (другая группа)")));
         e.Select({8, 1});
         QCOMPARE(e.Get<QComboBox>("ceAttackKind")->currentIndex(), -1);
         QCOMPARE(e.Get<QComboBox>("ceAttackSkill")->currentIndex(), -1);

@@ -2,14 +2,17 @@
 // following a reference and going back.
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QToolTip>
+#include <QTreeView>
 #include <functional>
 
 #include "uEditorTestKit.h"
 #include "uFindPanel.h"
 #include "uFinder.h"
+#include "uValidation.h"
 #include "uWhereUsed.h"
 
 namespace {
@@ -73,6 +76,8 @@ class FindTest : public QObject {
         QTest::newRow("mixed case") << "оГ" << QStringList{"Огонь", "Огненный шар"};
         QTest::newRow("Ё") << "ВЕРЁВ" << QStringList{"Верёвка"};
         QTest::newRow("code") << "300" << QStringList{"Сила", "Ночное зрение"};
+        QTest::newRow("critical-fault table")
+            << "промахов" << QStringList{"Таблица критических промахов"};
         QTest::newRow("blank") << "  " << QStringList{};
         QTest::newRow("none") << "щщщ" << QStringList{};
     }
@@ -104,6 +109,14 @@ class FindTest : public QObject {
         QVERIFY(results->item(0)->text().contains(QStringLiteral("Умения / Бой")));
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(CurrentName(e), QStringLiteral("Мечи"));
+
+        // The critical-fault table, which belongs to no list, is found and gone to as well.
+        box->clear();
+        TypeText(box, QStringLiteral("таблица критических пр"));
+        QCOMPARE(results->count(), 1);
+        QVERIFY(results->item(0)->text().contains(QStringLiteral("Таблицы критических событий")));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(CurrentName(e), QStringLiteral("Таблица критических промахов"));
 
         box->clear();
         TypeText(box, QStringLiteral("верёв"));
@@ -266,6 +279,96 @@ class FindTest : public QObject {
         QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordsRef);
     }
 
+    // Ctrl+U puts the focus into the list, where the arrows move and Enter goes to the entry;
+    // Escape, or Ctrl+U again, closes the panel and the tree has the focus back. The panel
+    // shows ten entries without a scroll bar.
+    void whereUsedByKeys() {
+        TEditor e;
+        e.form->resize(e.form->minimumSize() + QSize(200, 300));  // room for it beside the panels
+        SelectElement(e, kSwordsRef);
+        e.Get<QTreeView>("Tree")->setFocus();
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        auto* panel = e.Get<QDockWidget>("WhereUsedPanel");
+        auto* list = e.Get<QListView>("WhereUsedList");
+        QVERIFY(panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QVERIFY(list->height() >= 10 * list->sizeHintForRow(0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("Tree"));
+
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("Tree"));
+
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        const int weapon = [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString().contains(
+                        QStringLiteral("«Меч»")))
+                    return row;
+            return -1;
+        }();
+        QVERIFY(weapon >= 0);
+        list->setCurrentIndex(list->model()->index(weapon, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
+    }
+
+    // After a delete the panel speaks of the element now selected, not of the one that took the
+    // old place of its own: a delete, its undo and its redo.
+    void whereUsedFollowsTheSelectionAfterADelete() {
+        TEditor e;
+        const TRuleSet& set = RuleDocument().Set();
+        const TElementRef fire{liSkills, 1};
+        QCOMPARE(ToQt(set.Skills.GetByIndex(1)->Name), QStringLiteral("Огонь"));
+        SelectElement(e, fire);
+        Press(e, Qt::Key_U, Qt::ControlModifier);
+        auto* title = e.Get<QLabel>("WhereUsedTitle");
+        QVERIFY(title->text().contains(QStringLiteral("«Огонь»")));
+        auto expectCurrent = [&] {
+            const QString name = CurrentName(e);
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(title->text().contains(QStringLiteral("«") + name + QStringLiteral("»")),
+                     qPrintable(title->text() + QStringLiteral(" / ") + name));
+        };
+        e.dialogs->warningAnswers << true;
+        e.Click("sbDelete");
+        QCOMPARE(CurrentName(e), QStringLiteral("Вода"));
+        expectCurrent();
+        e.Click("sbUndo");
+        expectCurrent();
+        e.Click("sbRedo");
+        expectCurrent();
+    }
+
+    // Back comes to the place left exactly: the weapon with the attack whose skill was followed,
+    // not its first attack.
+    void backRestoresTheSubListRow() {
+        auto rs = ReferringSet();
+        TWeaponAttack second;
+        second.Skill = rs->Skills.GetByIndex(1)->Code;  // "Огонь"
+        rs->Weapons.GetByIndex(0)->Attacks.push_back(second);
+        ResetRuleSet(std::move(rs));
+        TEditor e;
+        SelectElement(e, kSwordRef);
+        auto* attacks = e.Get<QListWidget>("ceAttackList");
+        attacks->setCurrentRow(1);
+        auto* skill = e.Get<QComboBox>("ceAttackSkill");
+        QCOMPARE(skill->currentText(), QStringLiteral("Огонь"));
+        QTest::mouseClick(skill, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(CurrentName(e), QStringLiteral("Огонь"));
+        Press(e, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(e.form->TreeModel()->RefOf(e.Current()), kSwordRef);
+        QCOMPARE(attacks->currentRow(), 1);
+        QCOMPARE(skill->currentText(), QStringLiteral("Огонь"));
+    }
+
     // Ctrl+click on the class's feature goes to the perk; Back returns to the class.
     void followReference() {
         TEditor e;
@@ -332,6 +435,31 @@ class FindTest : public QObject {
         e.Click("sbRedo");
         QVERIFY(!set.Skills.FindByCode(kSwords));
         QCOMPARE(set.ArmorSkill, 0);
+    }
+
+    // The references are cleared as the reference check would clear them once the skill is gone:
+    // a spell's demand for it is removed, not left naming no skill, so a validation afterwards
+    // has nothing to repair.
+    void safeDeleteLeavesTheCheckNothingToRepair() {
+        auto rs = ReferringSet();
+        TSpell* spell = rs->Spells.GetByIndex(0);
+        spell->Demands.clear();
+        spell->AddDemand(kSwords, 3);
+        spell->AddDemand(rs->Skills.GetByIndex(1)->Code, 2);
+        const TSpellDemand kept = spell->Demands[1];
+        ResetRuleSet(std::move(rs));
+        QVERIFY(!ReferencesNeedRepair(RuleDocument().Set()));
+        TEditor e;
+        SelectElement(e, kSwordsRef);
+        e.dialogs->warningAnswers << true;
+        e.Click("sbDelete");
+        const TRuleSet& set = RuleDocument().Set();
+        QVERIFY(!set.Skills.FindByCode(kSwords));
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands, std::vector<TSpellDemand>{kept});
+        QVERIFY(!ReferencesNeedRepair(set));
+        e.Click("sbUndo");
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands.size(), size_t(2));
+        QCOMPARE(set.Spells.GetByIndex(0)->Demands[0].Skill, kSwords);
     }
 
     // A twin of the same code leaves the code naming the other: nothing is cleared.

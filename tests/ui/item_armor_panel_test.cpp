@@ -178,7 +178,10 @@ class TItemArmorPanelTest : public QObject {
             *gear_.Price = -5;
             *gear_.Weight = -1;
             Show();
-            QCOMPARE(perk_->currentIndex(), -1);
+            if (code == 2)  // shown by its name, marked
+                QVERIFY(perk_->currentText().endsWith(QStringLiteral(" (другая группа)")));
+            else
+                QCOMPARE(perk_->currentIndex(), -1);
             QCOMPARE(price_->text(), QStringLiteral("-5"));
             panel_->StoreElement(*gear_.Element);
             QCOMPARE(*gear_.Perk, code);

@@ -141,8 +141,23 @@ class LayoutTest : public QObject {
         }
     }
 
+    // The validation window shows ten messages at first, on either screen.
+    void validationWindowShowsTenLines() {
+        TEditor e;
+        TValidateForm* form = e.form->ValidateForm();
+        TMessageList messages;
+        for (int i = 0; i < 30; ++i)
+            messages.Add(W("Правила"), W("Сообщение ") + std::to_string(i), TAnchor());
+        form->ShowMessages(std::move(messages));
+        form->show();
+        QCoreApplication::processEvents();
+        auto* list = e.Get<QListView>("ceErrList");
+        QVERIFY2(list->viewport()->height() >= 10 * list->sizeHintForRow(0),
+                 qPrintable(QString::number(list->viewport()->height())));
+    }
+
     // The splitter between the tree and the panels: either side grows when the user moves it,
-    // and a wider window widens the panels.
+    // and a wider window (a maximised one) widens the panels, the tree keeping its width.
     void splitterBetweenTreeAndPanels() {
         TEditor e;
         QCoreApplication::processEvents();
@@ -260,6 +275,10 @@ class LayoutTest : public QObject {
             QCOMPARE(next(from), QString::fromLatin1(to));
         select({liAttributes, 0});
         QCOMPARE(next("ceAttrAbsMin"), QStringLiteral("ceAttrFormula"));
+        // From the description straight to the first field of the kind's box: the area that
+        // holds the boxes is no stop of its own.
+        select({liRaces, 0});
+        QCOMPARE(next("ceDescription"), QStringLiteral("ceRacePerk"));
     }
 
     // The least Int32 in every number of an attack, and the longest entry of a fixed list, show

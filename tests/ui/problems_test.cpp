@@ -19,7 +19,18 @@ QString CounterText(const TEditor& e) {
 }
 
 int64_t Expected() {
-    return CountProblems(RuleDocument().Set()).Total();
+    return CountProblems(RuleDocument().Set()).Faults;
+}
+
+// The number of faults the validation reports for an exact copy of the current set.
+int64_t Validated() {
+    TRuleSet copy;
+    if (!copy.LoadFromBytes(RuleDocument().Set().SaveToBytes(), true)) return -1;
+    TMessageList list;
+    if (Validate(copy, &list)) return 0;
+    const std::string last = list.Text(list.Count() - 1);
+    const std::string prefix = W("[Правила] Неудача. В текущем наборе правил обнаружено ");
+    return last.starts_with(prefix) ? std::stoll(last.substr(prefix.size())) : -1;
 }
 
 bool Red(const QModelIndex& node) {
@@ -96,9 +107,11 @@ class ProblemsTest : public QObject {
         const int64_t armed = counter->Count();
         doc.Remove({swords}, QStringLiteral("удаление"));
         settle();
-        // The nameless skill's fault is gone; the attack's skill is a dead reference and, once
-        // cleared, an attack without a skill: two problems.
-        QCOMPARE(counter->Count(), armed - 1 + 2);
+        // The nameless skill's fault is gone; the attack's skill is a dead reference which the
+        // validation clears and then reports as an attack without a skill: one fault, as the
+        // validation counts it.
+        QCOMPARE(counter->Count(), armed - 1 + 1);
+        QCOMPARE(counter->Count(), Validated());
         QVERIFY(counter->Marked(liWeapons, doc.Set().Weapons.GetByIndex(0)->Code));
         QCOMPARE(doc.Set().Weapons.GetByIndex(0)->Attacks.back().Skill, swordsCode);  // untouched
         // Another set.

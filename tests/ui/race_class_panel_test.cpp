@@ -155,24 +155,30 @@ class TRaceClassPanelTest : public QObject {
         QCOMPARE(modified.count(), 2);
     }
 
-    // A code the choice does not offer (no such perk, or a perk of another group) shows no
-    // selection and stays as it was until the user picks an entry.
+    // A code the group's choice does not offer stays as it was until the user picks an entry: no
+    // such perk shows no selection, a perk of the other group shows its name marked.
     void perkCodeNotOfferedIsKept_data() {
         QTest::addColumn<int>("raceCode");
         QTest::addColumn<int>("classCode");
-        QTest::newRow("no such perk") << 42 << 42;
-        QTest::newRow("perk of the other group") << 2 << 1;
-        QTest::newRow("negative") << -7 << -7;
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no such perk") << 42 << 42 << false;
+        QTest::newRow("perk of the other group") << 2 << 1 << true;
+        QTest::newRow("negative") << -7 << -7 << false;
     }
     void perkCodeNotOfferedIsKept() {
         QFETCH(int, raceCode);
         QFETCH(int, classCode);
+        QFETCH(bool, shown);
         Race().Perk = raceCode;
         Class().Perk = classCode;
         Show(race_.get(), Race());
         Show(class_.get(), Class());
-        QCOMPARE(RacePerk()->currentIndex(), -1);
-        QCOMPARE(ClassPerk()->currentIndex(), -1);
+        for (const QComboBox* perk : {RacePerk(), ClassPerk()}) {
+            if (shown)
+                QVERIFY(perk->currentText().endsWith(QStringLiteral(" (другая группа)")));
+            else
+                QCOMPARE(perk->currentIndex(), -1);
+        }
         race_->StoreElement(Race());
         class_->StoreElement(Class());
         QCOMPARE(Race().Perk, raceCode);

@@ -3,11 +3,14 @@
 // editor that still runs, bad and foreign files); and the real program killed with SIGKILL, its set
 // brought back byte for byte.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +239,67 @@ class RecoveryTest : public QObject {
         } else {
             QVERIFY(RuleDocument().Set().SaveToBytes() == before);
         }
+    }
+
+    // What is no regular file is never read: a link to an endless device, a link to a good
+    // recovery file and a FIFO are set aside at once, before anything else is asked, and the
+    // good file beside them is still offered.
+    void oddFilesAreSetAsideUnread() {
+        QTemporaryDir dir;
+        ResetRuleSet(SampleSet());
+        const QString good = dir.filePath(QStringLiteral("70-1.recovery"));
+        WriteBytes(good, RecoveryFileBytes(SampleData("/правила/мой.rules", false)));
+        const QString zero = dir.filePath(QStringLiteral("71-1.recovery"));
+        const QString link = dir.filePath(QStringLiteral("72-1.recovery"));
+        const QString fifo = dir.filePath(QStringLiteral("73-1.recovery"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        QVERIFY(QFile::link(good, link));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        TEditor e;
+        TRecovery recovery(RuleDocument(), dir.path());
+        e.dialogs->confirmAnswers = {TDialogs::Cancel};
+        QVERIFY(!recovery.OfferRecovery(*e.dialogs, e.form.get()));
+        QCOMPARE(e.dialogs->errors.size(), 3);
+        for (const QString& odd : {zero, link, fifo}) {
+            QVERIFY2(!QFileInfo(odd).exists() && !QFileInfo(odd).isSymLink(), qPrintable(odd));
+            QVERIFY(QFileInfo(odd + QStringLiteral(".bad")).isSymLink() ||
+                    QFileInfo(odd + QStringLiteral(".bad")).exists());
+        }
+        QCOMPARE(e.dialogs->confirms.size(), 1);  // the good one
+        QVERIFY(QFile::exists(good));
+    }
+
+    // The locks of editors ended by a signal do not pile up: a start removes those of processes
+    // that no longer run, and keeps a running editor's and one whose recovery file waits.
+    void locksOfGoneEditorsAreRemoved() {
+        QTemporaryDir dir;
+        ResetRuleSet(SampleSet());
+        // A lock as an editor that has ended leaves it: its process number is of no process.
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForFinished());
+        const qint64 pid = gone.processId() > 0 ? gone.processId() : 999'999;
+        auto leftBehind = [&](const QString& name) {
+            const QString path = dir.filePath(name);
+            WriteBytes(path, QStringLiteral("%1\nyart-editor\n%2\n")
+                                 .arg(pid)
+                                 .arg(QSysInfo::machineHostName())
+                                 .toStdString());
+            return path;
+        };
+        const QString stale = leftBehind(QStringLiteral("90-1.lock"));
+        const QString waiting = leftBehind(QStringLiteral("91-1.lock"));
+        WriteBytes(dir.filePath(QStringLiteral("91-1.recovery")),
+                   RecoveryFileBytes(SampleData("/a.rules", false)));
+        QLockFile running(dir.filePath(QStringLiteral("92-1.lock")));
+        QVERIFY(running.tryLock(0));
+
+        TRecovery recovery(RuleDocument(), dir.path());
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(waiting));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("92-1.lock"))));
+        QVERIFY(QFile::exists(recovery.LockPath()));
     }
 
     // The program itself: it opens a file, renames the set, writes its recovery file and is

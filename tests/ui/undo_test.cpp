@@ -37,8 +37,12 @@ class UndoTest : public QObject {
     static void Redo(TEditor& e) {
         Press(e.Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     }
+    // The hint without the key it ends with.
     static QString Hint(TEditor& e, const char* button) {
-        return e.Get<QToolButton>(button)->toolTip();
+        QString hint = e.Get<QToolButton>(button)->toolTip();
+        for (const QString& key : {QStringLiteral(" (Ctrl+Z)"), QStringLiteral(" (Ctrl+Shift+Z)")})
+            if (hint.endsWith(key)) hint.chop(key.size());
+        return hint;
     }
 
   private slots:
@@ -80,8 +84,42 @@ class UndoTest : public QObject {
         QVERIFY(RuleSet().Modified);
     }
 
-    // A field with typing of its own undoes that first, as a text field does; one with nothing
-    // of its own lets the key undo the last step.
+    // Ctrl+Z in a field whose typing is already a step (after a pause) undoes that step: no
+    // step is recorded for the typing undone, and the next Ctrl+Z undoes the step before it.
+    void undoInAFieldAfterAPauseTakesBackTheTypingOnce() {
+        auto e = Editor();
+        e->form->SetIdleCommitDelay(20);
+        TRuleDocument& doc = e->form->Document();
+        e->Get<QLineEdit>("ceMainAuthor")->setText(QStringLiteral("Автор"));
+        e->Select({6, 2});  // the general data is stored: one step
+        QCOMPARE(doc.History().count(), 1);
+        QLineEdit* name = e->Get<QLineEdit>("ceName");
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        TypeText(name, QStringLiteral("ы"));
+        QTRY_COMPARE(doc.History().count(), 2);  // the pause made the typing a step
+        QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Эльфыы"));
+
+        Press(name, Qt::Key_Z, Qt::ControlModifier);
+        QTest::qWait(60);  // longer than the pause: nothing more is recorded
+        QCOMPARE(name->text(), QStringLiteral("Эльфы"));
+        QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Эльфы"));
+        QCOMPARE(doc.History().count(), 2);
+        QCOMPARE(doc.History().index(), 1);
+
+        Press(name, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc.History().index(), 0);
+        QCOMPARE(Cp(RuleSet().Author), QStringLiteral("Неизвестный мастер"));
+        QVERIFY(!RuleSet().Modified);
+        // And redo brings both back in order.
+        Press(e->Tree(), Qt::Key_Y, Qt::ControlModifier);
+        Press(e->Tree(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Cp(RuleSet().Races.FindByCode(2)->Name), QStringLiteral("Эльфыы"));
+        QCOMPARE(doc.History().index(), 2);
+    }
+
+    // A field with typing of its own not yet a step: Ctrl+Z makes it one and takes it back at
+    // once; the next Ctrl+Z undoes the step before it.
     void aFieldUndoesItsOwnTypingFirst() {
         auto e = Editor();
         e->Get<QLineEdit>("ceMainAuthor")->setText(QStringLiteral("Автор"));
@@ -93,7 +131,7 @@ class UndoTest : public QObject {
         TypeText(name, QStringLiteral("ы"));
         Press(name, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(name->text(), QStringLiteral("Эльфы"));
-        QCOMPARE(e->form->Document().History().index(), 1);  // the step is still there
+        QCOMPARE(e->form->Document().History().index(), 1);  // the step before is still there
 
         Press(name, Qt::Key_Z, Qt::ControlModifier);  // nothing of its own left: the history
         QCOMPARE(e->form->Document().History().index(), 0);

@@ -358,7 +358,7 @@ class WeaponPanelTest : public QObject {
 
     void oddLoadedValuesShowAndSurviveUntouched() {
         TWeapon* w = RuleSet().Weapons.AddNew();
-        w->Perk = fx->racial;  // not an item perk: no entry
+        w->Perk = fx->racial;  // not an item perk: shown marked
         w->Price = -7;
         w->Weight = -1;
         TWeaponAttack odd;
@@ -378,8 +378,10 @@ class WeaponPanelTest : public QObject {
         panel.ShowElement(*w);
         QCOMPARE(modified.count(), 0);
         QCOMPARE(Find<QListWidget>(panel, "ceAttackList")->item(0)->text(), Q("(неизвестно)"));
-        for (const char* name :
-             {"ceWeaponPerk", "ceAttackKind", "ceAttackSkill", "ceAttackCritTable"})
+        QVERIFY(Find<QComboBox>(panel, "ceWeaponPerk")
+                    ->currentText()
+                    .endsWith(QStringLiteral(" (другая группа)")));
+        for (const char* name : {"ceAttackKind", "ceAttackSkill", "ceAttackCritTable"})
             QCOMPARE(Find<QComboBox>(panel, name)->currentIndex(), -1);
         QVERIFY(!Find<QCheckBox>(panel, "ceAttackHold")->isChecked());
         QCOMPARE(Find<QLineEdit>(panel, "ceAttackMinStrength")->text(), QStringLiteral("-5"));

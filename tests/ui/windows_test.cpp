@@ -226,6 +226,27 @@ class WindowsTest : public QObject {
         QCOMPARE(nodes, 124);
     }
 
+    // Each opening of the dialog starts with the focus on the kernel choice, whatever had it the
+    // last time; Enter creates the set.
+    void newSetDialogTakesEnterAndStartsAtTheChoice() {
+        TEditor e;
+        e.Click("sbNew");
+        auto* form = e.Get<TCreateForm>("CreateForm");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("rbKernel2"));
+        e.Get<QToolButton>("sbCancel")->setFocus();
+        QTest::keyClick(e.Get<QToolButton>("sbCancel"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        e.Click("sbNew");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(QApplication::focusWidget(), e.Get<QWidget>("rbKernel2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(RuleSet().Attributes.Count(), 124);
+    }
+
     void newSetWithUnsavedChanges_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("created");

@@ -50,6 +50,7 @@ TElementFinder::TEntry TElementFinder::MakeEntry(const TAtom& element) {
 void TElementFinder::Build(const TRuleSet& set) {
     names_.clear();
     unused_ = 0;
+    fault_ = MakeEntry(set.CritFaultTable);
     ForEachList(set, [&](TListId list, const auto& elements) {
         std::vector<TEntry>& entries = lists_[static_cast<size_t>(list)];
         entries.clear();
@@ -123,6 +124,9 @@ void TElementFinder::Compact() {
             names.append(names_, entry.Offset, entry.Length);
             entry.Offset = offset;
         }
+    const uint32_t offset = static_cast<uint32_t>(names.size());
+    names.append(names_, fault_.Offset, fault_.Length);
+    fault_.Offset = offset;
     names_ = std::move(names);
     unused_ = 0;
 }
@@ -140,23 +144,30 @@ std::vector<TElementRef> TElementFinder::Find(const QString& text, size_t limit,
     bool isNumber = false;
     const int32_t code = trimmed.toInt(&isNumber);
     const std::string_view names = names_;
+    auto matches = [&](const TEntry& entry) {
+        return (isNumber && entry.Code == code) ||
+               names.substr(entry.Offset, entry.Length).find(needle) != std::string_view::npos;
+    };
+    auto take = [&](TElementRef ref) {
+        if (found.size() < limit) found.push_back(ref);
+        ++count;
+    };
     for (size_t list = 0; list < lists_.size(); ++list) {
+        // The critical-fault table stands first among the critical tables, as in the tree.
+        if (list == liCritTables && matches(fault_)) take({liCritFault, 0});
         const std::vector<TEntry>& entries = lists_[list];
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const TEntry& entry = entries[i];
-            const bool match =
-                (isNumber && entry.Code == code) ||
-                names.substr(entry.Offset, entry.Length).find(needle) != std::string_view::npos;
-            if (!match) continue;
-            if (found.size() < limit) found.push_back({TListId(list), static_cast<int32_t>(i)});
-            ++count;
-        }
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (matches(entries[i])) take({TListId(list), static_cast<int32_t>(i)});
     }
     if (total) *total = count;
     return found;
 }
 
 QString ElementPlace(const TRuleSet& set, TElementRef ref) {
+    if (ref.List == liCritFault) {
+        const TKindInfo* kind = KindInfo(KindOfList(liCritTables));
+        return kind ? kind->Root : QString();
+    }
     if (ref.List < 0 || ref.List >= kListCount) return {};
     const TKindInfo* kind = KindInfo(KindOfList(ref.List));
     QString place = kind ? kind->Root : QString();

@@ -39,7 +39,8 @@ class TElementFinder {
     bool Fits(const TRuleSet& set) const;
 
     // The elements whose name contains the text (any case), and for a text of digits those with
-    // that code, in the order of the lists; at most limit of them. total, when given, receives
+    // that code, in the order of the lists (the critical-fault table first among the critical
+    // tables); at most limit of them. total, when given, receives
     // how many match in all. A blank text finds nothing.
     std::vector<TElementRef> Find(const QString& text, size_t limit = SIZE_MAX,
                                   size_t* total = nullptr) const;
@@ -56,6 +57,7 @@ class TElementFinder {
     void Compact();
 
     std::array<std::vector<TEntry>, kListCount> lists_;
+    TEntry fault_;       // the critical-fault table, which is no list's element
     std::string names_;  // the folded names, one after another
     size_t unused_ = 0;  // bytes of names_ that belong to names since replaced or gone
 };

@@ -59,12 +59,12 @@ int32_t ClearReferences(const TRuleSet& set, const void* list, TAtom& element, c
     if (targetList == rlGeneral || rl == rlGeneral) return 0;
     return WithList(set, rl, [&](const auto& elements) {
         using E = ElementOf<std::remove_cvref_t<decltype(elements)>>;
-        return RewriteReferences(static_cast<E&>(element), targetList, code, 0);
+        return ClearReferencesTo(static_cast<E&>(element), targetList, code);
     });
 }
 
 int32_t ClearGeneralReferences(TRuleSet& set, const void* target, int32_t code) {
     const RuleList targetList = ListAt(set, target);
     if (targetList == rlGeneral) return 0;
-    return RewriteReferences(set, targetList, code, 0);
+    return ClearReferencesTo(set, targetList, code);
 }

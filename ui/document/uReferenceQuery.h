@@ -24,8 +24,9 @@ struct TRefHit {
 
 // Every reference to the element at an index of a list, in the relation's order.
 std::vector<TRefHit> ReferencesTo(const TRuleSet& set, const void* list, int32_t index);
-// Clears (sets to 0) every code field of an element of a list that names the code in the target
-// list. Returns how many fields it changed.
+// Clears every code field of an element of a list that names the code in the target list as the
+// reference check would once that element is gone: the row of a class's allowance or a spell's
+// demand is removed, any other field set to 0. Returns how many references it cleared.
 int32_t ClearReferences(const TRuleSet& set, const void* list, TAtom& element, const void* target,
                         int32_t code);
 // The same for the general data of the set.

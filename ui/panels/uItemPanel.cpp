@@ -52,7 +52,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, QWidget* p
 
 void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, pgItem);
+    FillPerkChoice(perk_, pgItem, perk);
     SelectCode(perk_, perk);
     price_->setText(QString::number(price));
     weight_->setText(QString::number(weight));

@@ -213,11 +213,27 @@ void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEnt
     ApplyEntries(combo, refill);
 }
 
-void FillPerkChoice(QComboBox* combo, uint8_t perkGroup) {
-    FillComboFrom(
-        combo, RuleDocument().Set().Perks,
-        [perkGroup](const TPerk& perk) { return perk.Group == perkGroup; },
-        QStringLiteral("(отсутствует)"));
+void AddOtherGroupEntry(TEntryRefill& refill, int32_t code, std::string_view name) {
+    refill.AddText(code, ToQt(name) + QStringLiteral(" (другая группа)"));
+}
+
+void FillPerkChoice(QComboBox* combo, uint8_t perkGroup, int32_t held) {
+    const TPerkList& perks = RuleDocument().Set().Perks;
+    TEntryRefill refill(ComboEntries(combo));
+    SetElementList(combo, &perks);
+    refill.AddText(0, QStringLiteral("(отсутствует)"));
+    bool heldListed = held == 0;
+    const TPerk* other = nullptr;
+    for (const TPerk& perk : perks) {
+        if (perk.Group == perkGroup) {
+            refill.Add(perk.Code, perk.Name);
+            heldListed = heldListed || perk.Code == held;
+        } else if (perk.Code == held && !other) {
+            other = &perk;
+        }
+    }
+    if (!heldListed && other) AddOtherGroupEntry(refill, held, other->Name);
+    ApplyEntries(combo, refill);
 }
 
 bool SelectCode(QComboBox* combo, int32_t code) {

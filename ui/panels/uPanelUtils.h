@@ -123,8 +123,13 @@ class TChoiceModels : public QObject {
     std::vector<std::pair<int, QAbstractItemModel*>> models_;
 };
 
-// Fills a perk choice: "(отсутствует)" carrying 0, then the perks of one group in list order.
-void FillPerkChoice(QComboBox* combo, uint8_t perkGroup);
+// An entry for an element a choice shows though its group leaves it out: its name marked
+// "(другая группа)". A file may hold such a value; it is shown as it is and kept unless another
+// is chosen.
+void AddOtherGroupEntry(TEntryRefill& refill, int32_t code, std::string_view name);
+// Fills a perk choice: "(отсутствует)" carrying 0, then the perks of one group in list order,
+// then the held perk when it is of another group.
+void FillPerkChoice(QComboBox* combo, uint8_t perkGroup, int32_t held = 0);
 // Selects the first entry carrying the code; selects nothing when no entry does. True if found.
 bool SelectCode(QComboBox* combo, int32_t code);
 // The code of the selected entry, or fallback when nothing is selected.

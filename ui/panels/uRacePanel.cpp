@@ -53,7 +53,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
 
 void TAllowancePanel::ShowPerk(int32_t perk) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, perkGroup_);
+    FillPerkChoice(perk_, perkGroup_, perk);
     SelectCode(perk_, perk);
 }
 

@@ -260,10 +260,22 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     const int32_t group = SelectedCode(ceSpellSkillGroup, 0);
     TEntryRefill rows(ceSpellDemands->Rows());
     QVector<QString> values;
-    for (const TSkill& skill : RuleDocument().Set().Skills) {
+    const TSkillList& skills = RuleDocument().Set().Skills;
+    for (const TSkill& skill : skills) {
         if (group != 0 && skill.SkillGroup != group) continue;
         rows.Add(skill.Code, skill.Name);
         values.append(QString::number(spell ? spell->DemandValue(skill.Code) : 0));
+    }
+    // A demand on a skill of another group than the spell's (a file may hold one) is shown after
+    // them, marked, so it is seen and kept when the demands are stored. Another group chosen
+    // here drops the demands of the old one, as ever.
+    if (spell && group != 0 && group == spell->SkillGroup) {
+        for (const TSpellDemand& demand : spell->Demands) {
+            const TSkill* skill = skills.FindByCode(demand.Skill);
+            if (!skill || skill->SkillGroup == group) continue;
+            AddOtherGroupEntry(rows, demand.Skill, skill->Name);
+            values.append(QString::number(demand.Value));
+        }
     }
     ceSpellDemands->SetRows(rows, std::move(values));
     ceSpellDemands->setVisible(ceSpellDemands->RowCount() > 0);

@@ -245,7 +245,8 @@ void TWeaponPanel::ceWasModified() {
 
 void TWeaponPanel::FillChoices() {
     const TRuleSet& rules = RuleDocument().Set();
-    FillPerkChoice(ceWeaponPerk, pgItem);
+    const TWeapon* weapon = Weapon();
+    FillPerkChoice(ceWeaponPerk, pgItem, weapon ? weapon->Perk : 0);
 
     TStringList kinds;
     for (size_t k = 0; k < AttackKindNames().size(); ++k)

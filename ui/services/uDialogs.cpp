@@ -2,7 +2,12 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace {
 
@@ -13,7 +18,11 @@ const QString kBookFilter = QStringLiteral("Книга правил (*.html)");
 QMessageBox::StandardButton Run(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                 const QString& text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, caption, text, buttons, parent);
+    // A path is never broken across lines: no break after its slashes and hyphens.
+    QString shown = text;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
+    shown.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    QMessageBox box(icon, caption, shown, buttons, parent);
     box.setDefaultButton(defaultButton);
     // The buttons speak Russian whether or not the toolkit's translations are installed.
     const std::pair<QMessageBox::StandardButton, QString> names[] = {
@@ -27,7 +36,59 @@ QMessageBox::StandardButton Run(QWidget* parent, QMessageBox::Icon icon, const Q
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+// The file list of the toolkit's dialog in the program's locale: sizes and dates as the
+// program's (Russian) locale writes them, a folder's type in Russian; the toolkit's own list
+// follows the system's locale instead.
+QString SizeText(const QLocale& locale, qint64 bytes) {
+    if (bytes < 1024) return locale.toString(bytes) + QStringLiteral(" байт");
+    const QString units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
+                             QStringLiteral("ТБ")};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit < 3; ++unit)
+        value /= 1024;
+    return locale.toString(value, 'f', value < 10 ? 1 : 0) + QLatin1Char(' ') + units[unit];
+}
+
+class TRussianFileList : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale locale;
+        switch (index.column()) {
+            case 1:
+                return info.isDir() ? QString() : SizeText(locale, info.size());
+            case 2:
+                if (info.isDir()) return QStringLiteral("Папка");
+                break;
+            case 3:
+                return locale.toString(info.lastModified(), QLocale::ShortFormat);
+            default:
+                break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The toolkit's file dialog opens small, its columns cut: it is given room for a long name, the
+// size, the type and the date, by the font.
+void ReadableSize(QFileDialog& dialog) {
+    dialog.setProxyModel(new TRussianFileList(&dialog));
+    const int c = dialog.fontMetrics().averageCharWidth();
+    dialog.resize(QSize(c * 150, dialog.fontMetrics().height() * 30).expandedTo(dialog.sizeHint()));
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int widths[] = {c * 50, c * 14, c * 18, c * 20};
+        for (int column = 0; column < 4; ++column)
+            view->header()->resizeSection(column, widths[column]);
+    }
+}
+
 void RussianLabels(QFileDialog& dialog) {
+    ReadableSize(dialog);
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));

@@ -130,6 +130,9 @@ void TProblemCounter::Apply(const TProblemCount& count) {
     for (const auto& [list, code] : count.Elements)
         marks_.insert(Key(ListIdOf(list), code));
     if (count.General) marks_.insert(Key(liGeneral, 0));
-    count_ = count.Total();
+    // The number the validation reports: the faults of the set once its reference check has
+    // repaired it. A dead reference is no fault of its own (the check repairs it), only what is
+    // missing once it is cleared; its element is marked all the same.
+    count_ = count.Faults;
     emit Counted(count_);
 }

@@ -40,7 +40,8 @@ class TProblemCounter : public QObject {
     int64_t InlineLimit() const { return inlineLimit_; }
     void SetInlineBudget(qint64 nanoseconds) { inlineBudget_ = nanoseconds; }
 
-    // The problems found by the last count, -1 before the first.
+    // The faults found by the last count, as many as a validation would report, -1 before the
+    // first.
     int64_t Count() const { return count_; }
     // Whether a count is due or under way (the shown one may be behind the set).
     bool Pending() const;

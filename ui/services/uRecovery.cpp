@@ -31,14 +31,16 @@ std::string Hex(std::string_view bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
 }
 
-// Reads a whole file; false when it cannot be read.
+// Reads a recovery file as a rule set's file is read: only a regular file (never through a link,
+// which has no business in the folder), bounded by its size and the limit; false when it cannot
+// be read, memory running out included.
 bool ReadWhole(const QString& path, std::string* bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    bytes->assign(all.constData(), static_cast<size_t>(all.size()));
-    return true;
+    try {
+        *bytes = ReadWholeFile(QFile::encodeName(path).toStdString(), {.FollowLinks = false});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // A name beside the file that no file has yet, to keep a bad recovery file aside.
@@ -122,6 +124,7 @@ bool ParseRecoveryFile(std::string_view bytes, TRecoveryData* data) {
 TRecovery::TRecovery(TRuleDocument& document, const QString& folder, QObject* parent)
     : QObject(parent), doc_(document), folder_(folder) {
     QDir().mkpath(folder_);
+    RemoveStaleLocks();
     // The process and the moment it started: unique among the editors of this user, also when a
     // process number comes again after a restart.
     id_ = QStringLiteral("%1-%2")
@@ -175,6 +178,20 @@ void TRecovery::SetIntervals(int period, int idle) {
 
 QString TRecovery::FilePath() const {
     return folder_ + QLatin1Char('/') + id_ + kSuffix;
+}
+
+void TRecovery::RemoveStaleLocks() {
+    // The lock of an editor ended by a signal stays behind. One whose editor no longer runs is
+    // taken and so removed, unless a recovery file beside it waits for the offer, which takes it.
+    const QDir dir(folder_);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo::exists(path.chopped(5) + kSuffix)) continue;
+        QLockFile stale(path);
+        stale.setStaleLockTime(0);
+        if (stale.tryLock(0)) stale.unlock();
+    }
 }
 
 QString TRecovery::LockPath() const {
@@ -244,8 +261,9 @@ void TRecovery::RemoveOwn() {
 
 bool TRecovery::OfferRecovery(TDialogs& dialogs, QWidget* parent) {
     const QDir dir(folder_);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time);  // newest first
+    // Newest first; what is no regular file (a link, a device) is listed too, to be set aside.
+    const QStringList names = dir.entryList({QStringLiteral("*") + kSuffix},
+                                            QDir::Files | QDir::System | QDir::Hidden, QDir::Time);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         if (path == FilePath()) continue;

@@ -61,6 +61,10 @@ class TRecovery : public QObject {
     static constexpr int kIdle = 3'000;
     void SetIntervals(int period, int idle);
 
+    // Removes the lock files of editors that no longer run and left no recovery file (done at
+    // the start).
+    void RemoveStaleLocks();
+
     // This editor's recovery file and lock file.
     QString FilePath() const;
     QString LockPath() const;

@@ -415,7 +415,11 @@ TCompareMode::TCompareMode(TRuleEditForm& form) : QObject(&form), form_(form) {
     button->setObjectName(QStringLiteral("sbCompare"));
     button->setText(QStringLiteral("Сравнить"));
     button->setIcon(QIcon(QStringLiteral(":/icons/compare.png")));
-    button->setToolTip(QStringLiteral("Сравнить набор с другой его версией"));
+    button->setToolTip(QStringLiteral("Сравнить набор с другой его версией (Ctrl+Shift+C)"));
+    auto* key = new QAction(&form);
+    key->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    connect(key, &QAction::triggered, button, &QToolButton::showMenu);
+    form.addAction(key);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setPopupMode(QToolButton::InstantPopup);

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,16 @@ TCreateForm::TCreateForm(TRuleEditForm* mainForm)
 
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
     CloseOnEscape(this);
+    // Enter creates the set, wherever the focus is in the dialog.
+    for (QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, sbOK,
+                &QToolButton::click);
+}
+
+void TCreateForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each opening starts at the kernel choice, on the choice that stands.
+    (rbKernel1->isChecked() ? rbKernel1 : rbKernel2)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TCreateForm::sbOKClick() {

@@ -15,6 +15,9 @@ class TCreateForm : public QWidget {
     void sbOKClick();
     void sbCancelClick();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     TRuleEditForm* mainForm_;
     QRadioButton* rbKernel1;

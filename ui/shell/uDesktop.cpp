@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -13,8 +14,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include "uApplication.h"
+#include "uCommandMenu.h"
 #include "uMainForm.h"
 #include "uRecovery.h"
 #include "uWindows.h"
@@ -30,8 +33,8 @@ struct TCommandKey {
     const char* key;
 };
 constexpr TCommandKey kCommandKeys[] = {
-    {"sbNew", "Ctrl+N"},          {"sbLoad", "Ctrl+O"}, {"sbSave", "Ctrl+S"},
-    {"sbSaveAs", "Ctrl+Shift+S"}, {"sbValidate", "F9"}, {"sbAbout", "F1"},
+    {"sbNew", "Ctrl+N"},  {"sbLoad", "Ctrl+O"}, {"sbSave", "Ctrl+S"}, {"sbSaveAs", "Ctrl+Shift+S"},
+    {"sbBook", "Ctrl+B"}, {"sbValidate", "F9"}, {"sbAbout", "F1"},    {"sbExit", "Ctrl+Q"},
 };
 constexpr char kRecentKey[] = "Ctrl+Shift+O";
 
@@ -55,6 +58,12 @@ std::unique_ptr<TRuleEditForm> StartEditor(const QString& fileName) {
     auto form = std::make_unique<TRuleEditForm>();
     form->CreateSecondaryWindows();
     form->show();
+    // The questions and errors of the start stand over the window: it is placed and shown on
+    // the screen first (within a second; a window manager that never shows it is not waited for).
+    QElapsedTimer placed;
+    placed.start();
+    while (form->windowHandle() && !form->windowHandle()->isExposed() && placed.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     bool recovered = false;
     if (!RecoveryFolder().isEmpty()) {
         auto* recovery = new TRecovery(form->Document(), RecoveryFolder(), form.get());
@@ -76,6 +85,7 @@ TDesktop::TDesktop(TRuleEditForm* form) : QObject(form), form_(form), recent_(Ed
         icon.addFile(QStringLiteral(":/app/%1.png").arg(size));
     form->setWindowIcon(icon);
     AddKeys();
+    new TCommandMenu(form);
 
     recentMenu_ = new QMenu(form);
     recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
@@ -213,7 +223,10 @@ void TDesktop::RestoreWindowState() {
     QSettings* settings = EditorSettings();
     if (!settings) return;
     const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
-    if (!geometry.isEmpty()) form_->restoreGeometry(geometry);
+    if (!geometry.isEmpty())
+        form_->restoreGeometry(geometry);
+    else  // the first start: once laid out, as large as the panels need
+        QTimer::singleShot(0, form_, [form = form_] { form->GrowToFitPanels(); });
     form_->resize(form_->size().expandedTo(form_->minimumSize()));
     for (QSplitter* splitter : form_->findChildren<QSplitter*>()) {
         if (splitter->objectName().isEmpty()) continue;

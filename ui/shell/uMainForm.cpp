@@ -152,7 +152,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     leftLayout->addWidget(tree_, 1);
 
     // The tree and the panels share the width through a splitter: the user widens either side;
-    // the window's own growth goes to the panels and sheets at the right.
+    // the window's own growth (a maximised window) goes to the panels and sheets at the right.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("pSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -172,7 +172,7 @@ TRuleEditForm::TRuleEditForm(QWidget* parent, TRuleDocument* document)
     idleCommit_->setSingleShot(true);
     idleCommit_->setInterval(800);
     connect(idleCommit_, &QTimer::timeout, this, &TRuleEditForm::IdleCommit);
-    // Undo and redo in the panels' own fields reach their typing first: see UndoKey.
+    // Undo and redo in the panels' own fields reach the history: see UndoKey.
     for (QWidget* field : right->findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
             field->installEventFilter(this);
@@ -269,10 +269,13 @@ void TRuleEditForm::UpdateHistoryButtons() {
     const QUndoStack& history = doc_.History();
     undo_->setEnabled(history.canUndo());
     redo_->setEnabled(history.canRedo());
-    undo_->setToolTip(history.canUndo() ? QStringLiteral("Отменить: ") + history.undoText()
-                                        : QStringLiteral("Отменить"));
-    redo_->setToolTip(history.canRedo() ? QStringLiteral("Повторить: ") + history.redoText()
-                                        : QStringLiteral("Повторить"));
+    // The hints name the step and the key.
+    undo_->setToolTip((history.canUndo() ? QStringLiteral("Отменить: ") + history.undoText()
+                                         : QStringLiteral("Отменить")) +
+                      QStringLiteral(" (Ctrl+Z)"));
+    redo_->setToolTip((history.canRedo() ? QStringLiteral("Повторить: ") + history.redoText()
+                                         : QStringLiteral("Повторить")) +
+                      QStringLiteral(" (Ctrl+Shift+Z)"));
 }
 
 void TRuleEditForm::SetIdleCommitDelay(int milliseconds) {
@@ -310,9 +313,9 @@ void TRuleEditForm::BuildToolBar() {
     button("sbBook", QStringLiteral("Сохранить как книгу правил"), "book",
            &TRuleEditForm::sbBookClick);
     bar->addSeparator();
-    button("sbAdd", QStringLiteral("Добавить новый элемент правил"), "add",
+    button("sbAdd", QStringLiteral("Добавить новый элемент правил (Insert)"), "add",
            &TRuleEditForm::sbAddClick);
-    button("sbDelete", QStringLiteral("Удалить текущий элемент правил"), "delete",
+    button("sbDelete", QStringLiteral("Удалить текущий элемент правил (Delete)"), "delete",
            &TRuleEditForm::sbDeleteClick);
     // Undo and redo: a button each and the keys Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y; the hint names
     // the step.
@@ -500,6 +503,9 @@ void TRuleEditForm::BuildPanels(QWidget* right) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own for Tab: it goes from the description straight to the box's first
+    // field, and the area scrolls to whichever field has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* kinds = new QWidget(scroll);
     auto* kindLayout = new QVBoxLayout(kinds);
     kindLayout->setContentsMargins(0, 0, 0, 0);
@@ -586,6 +592,18 @@ void TRuleEditForm::showEvent(QShowEvent* event) {
     // The window's screen and font are final now: the panels are measured with them.
     FitPanels();
     QMainWindow::showEvent(event);
+}
+
+void TRuleEditForm::GrowToFitPanels() {
+    auto* area = qobject_cast<QScrollArea*>(kindArea_);
+    if (!area) return;
+    int need = 0;
+    for (TKindPanel* panel : advBoxes_)
+        need = std::max(need, panel->sizeHint().height());
+    const int extra = std::max(0, need - area->viewport()->height());
+    QSize size = this->size() + QSize(0, extra);
+    if (screen()) size = size.boundedTo(screen()->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
 }
 
 QSize TRuleEditForm::WindowSizeForDpi(qreal dpi) {
@@ -1022,22 +1040,19 @@ void TRuleEditForm::sbRedoClick() {
     doc_.Redo();
 }
 
-// The keys of undo and redo in a field of the panels: the field's own typing is undone first, as
-// a text field does; a field with nothing of its own to undo lets the keys reach the history.
+// The keys of undo and redo in a field of the panels reach the history, not the field's own
+// undo: what was typed is made into a step first (the document's Undo flushes it), so one Ctrl+Z
+// takes back the typing and the next the step before it. The field's own undo would change its
+// text once more, and that change would be stored as a step of its own.
 bool TRuleEditForm::UndoKey(const QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride) return false;
+    if (!qobject_cast<const QLineEdit*>(watched) && !qobject_cast<const QPlainTextEdit*>(watched))
+        return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool undo = key->matches(QKeySequence::Undo);
     const bool redo = key->matches(QKeySequence::Redo) ||
                       key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
     if (!undo && !redo) return false;
-    bool own = false;
-    if (auto* edit = qobject_cast<const QLineEdit*>(watched))
-        own = !edit->isReadOnly() && (undo ? edit->isUndoAvailable() : edit->isRedoAvailable());
-    else if (auto* memo = qobject_cast<const QPlainTextEdit*>(watched))
-        own = !memo->isReadOnly() &&
-              (undo ? memo->document()->isUndoAvailable() : memo->document()->isRedoAvailable());
-    if (own) return false;
     event->ignore();
     return true;
 }

@@ -128,6 +128,8 @@ class TRuleEditForm : public QMainWindow {
     TFormulaGraphWindow* FormulaGraphWindow() const { return formulaGraph_; }
     void GoTo(TElementRef ref);
     void GoBack();
+    // Closes the "Где используется" panel and gives the tree the focus back.
+    void CloseWhereUsed();
 
     // The sheet the kind area shows for a root or a folder: the list's elements as a table.
     TSheetView* Sheet() const { return sheet_; }
@@ -172,6 +174,13 @@ class TRuleEditForm : public QMainWindow {
     void BuildToolBar();
     void BuildPanels(QWidget* right);
     void ApplyScreenSize();
+
+  public:
+    // The first start's size: the window grows from its least size until no kind box needs the
+    // area's scroll bar, within the screen's room. The least size stays as it is.
+    void GrowToFitPanels();
+
+  private:
     // Gives the common area and the panel side the sizes their boxes need in the present font.
     void FitPanels();
     void ConnectDocument();

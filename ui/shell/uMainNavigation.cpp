@@ -2,12 +2,14 @@
 // to an element and back, following a reference, the delete question that names the references,
 // and duplicating an element.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
@@ -44,6 +46,7 @@ void TRuleEditForm::BuildNavigation() {
     addDockWidget(Qt::BottomDockWidgetArea, whereUsed_);
     whereUsed_->hide();
     connect(whereUsed_, &TWhereUsedPanel::Jump, this, &TRuleEditForm::GoTo);
+    connect(whereUsed_, &TWhereUsedPanel::Escaped, this, &TRuleEditForm::CloseWhereUsed);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { whereUsed_->ShowFor(model_->RefOf(current)); });
 
@@ -127,23 +130,60 @@ bool TRuleEditForm::FollowClick(QObject* watched, QEvent* event) {
     return true;
 }
 
+namespace {
+
+// The sub-lists of the panel shown (an attack list, a change list, a critical table), which hold
+// a row of their own; the drop-down lists' views are none of them.
+std::vector<QAbstractItemView*> SubLists(QWidget* area) {
+    std::vector<QAbstractItemView*> lists;
+    for (QAbstractItemView* view : area->findChildren<QAbstractItemView*>()) {
+        const bool own = qobject_cast<QListWidget*>(view) || qobject_cast<QTableWidget*>(view);
+        if (own && !view->objectName().isEmpty() && view->isVisibleTo(area)) lists.push_back(view);
+    }
+    return lists;
+}
+
+}  // namespace
+
 void TRuleEditForm::GoTo(TElementRef ref) {
     const QModelIndex node = model_->NodeOf(ref);
     if (!node.isValid()) return;
     // Stored first, so the place left is found again by its element.
     doc_.Flush();
     const TElementRef from = model_->RefOf(tree_->currentIndex());
-    if (from.IsValid() && !(from == ref)) back_.Push(doc_, from);
+    if (from.IsValid() && !(from == ref)) {
+        // The place is the element and the rows its sub-lists had selected.
+        TBackHistory::TRows rows;
+        for (const QAbstractItemView* list : SubLists(panelArea_))
+            rows.push_back({list->objectName(), list->currentIndex().row(),
+                            std::max(list->currentIndex().column(), 0)});
+        back_.Push(doc_, from, std::move(rows));
+    }
     SelectNode(model_->NodeOf(ref));
 }
 
 void TRuleEditForm::GoBack() {
     doc_.Flush();
-    const TElementRef ref = back_.Pop(doc_);
-    if (ref.IsValid()) SelectNode(model_->NodeOf(ref));
+    TBackHistory::TRows rows;
+    const TElementRef ref = back_.Pop(doc_, &rows);
+    if (!ref.IsValid()) return;
+    SelectNode(model_->NodeOf(ref));
+    for (QAbstractItemView* list : SubLists(panelArea_)) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TBackHistory::TRow& r) {
+            return r.List == list->objectName();
+        });
+        if (row == rows.end() || row->Row < 0 || row->Row >= list->model()->rowCount()) continue;
+        list->setCurrentIndex(list->model()->index(row->Row, row->Column));
+    }
 }
 
 void TRuleEditForm::sbWhereUsedClick() {
+    // Pressed again in the panel: it closes and the tree has the focus back.
+    QWidget* focus = QApplication::focusWidget();
+    if (whereUsed_->isVisible() && focus && whereUsed_->isAncestorOf(focus)) {
+        CloseWhereUsed();
+        return;
+    }
     doc_.Flush();
     // Several elements selected together: the references to all of them.
     if (const std::vector<TElementRef> several = SelectedElements(); several.size() > 1)
@@ -152,10 +192,20 @@ void TRuleEditForm::sbWhereUsedClick() {
         whereUsed_->ShowFor(model_->RefOf(tree_->currentIndex()));
     if (!whereUsed_->isVisible()) {
         whereUsed_->show();
-        // Opened low, so the panels above keep their room; the user can drag it taller.
-        resizeDocks({whereUsed_}, {whereUsed_->fontMetrics().height() * 7}, Qt::Vertical);
+        // Room for ten entries under its title; the user can drag it taller or lower.
+        resizeDocks({whereUsed_}, {whereUsed_->HeightForLines(10)}, Qt::Vertical);
     }
     whereUsed_->raise();
+    // The focus goes into the list: arrows move through the entries, Enter goes to one.
+    QListView* list = whereUsed_->List();
+    if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+        list->setCurrentIndex(list->model()->index(0, 0));
+    list->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TRuleEditForm::CloseWhereUsed() {
+    whereUsed_->hide();
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TRuleEditForm::AskDelete(const QModelIndex& node, const std::vector<TElementRef>& gone,

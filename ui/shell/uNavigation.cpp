@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "uPanelUtils.h"
 #include "uQtUtils.h"
@@ -52,6 +54,9 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
     setWidget(body);
     connect(list_, &QListView::clicked, this, &TWhereUsedPanel::Choose);
     connect(list_, &QListView::activated, this, &TWhereUsedPanel::Choose);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TWhereUsedPanel::Escaped);
     connect(&doc_, &TRuleDocument::Changed, this, [this] {
         if (isVisible()) Refresh();
     });
@@ -60,16 +65,32 @@ TWhereUsedPanel::TWhereUsedPanel(TRuleDocument& document, QWidget* parent)
     });
 }
 
+int TWhereUsedPanel::HeightForLines(int lines) const {
+    const int line = std::max(list_->sizeHintForRow(0), list_->fontMetrics().height() + 2);
+    return title_->sizeHint().height() + lines * line + 2 * list_->frameWidth() + 16;
+}
+
 void TWhereUsedPanel::ShowFor(TElementRef target) {
     ShowFor(std::vector<TElementRef>{target});
 }
 
 void TWhereUsedPanel::ShowFor(std::vector<TElementRef> targets) {
     targets_ = std::move(targets);
+    shown_.clear();
+    for (TElementRef target : targets_) {
+        const TAtom* element =
+            target.List >= 0 && target.List < kListCount ? doc_.Element(target) : nullptr;
+        shown_.push_back({element, element ? element->Code : 0});
+    }
     if (isVisible()) Refresh();
 }
 
 void TWhereUsedPanel::Refresh() {
+    // The elements are found again by their address and code: after a delete or an undo before
+    // them, their places in the lists are others, and the old places hold other elements.
+    for (size_t i = 0; i < targets_.size() && i < shown_.size(); ++i)
+        if (shown_[i].Element)
+            targets_[i] = doc_.RefOf(targets_[i].List, shown_[i].Element, shown_[i].Code);
     std::vector<TUsage> usages;
     const TAtom* element = nullptr;
     int found = 0;
@@ -105,20 +126,23 @@ void TWhereUsedPanel::Choose(const QModelIndex& index) {
     if (referrer.IsValid()) emit Jump(referrer);
 }
 
-void TBackHistory::Push(const TRuleDocument& document, TElementRef from) {
+void TBackHistory::Push(const TRuleDocument& document, TElementRef from, TRows rows) {
     const TAtom* element = from.List == liGeneral ? nullptr : document.Element(from);
     if (from.List != liGeneral && !element) return;
-    places_.push_back({from.List, element, element ? element->Code : 0});
+    places_.push_back({from.List, element, element ? element->Code : 0, std::move(rows)});
     if (places_.size() > kLimit) places_.erase(places_.begin());
 }
 
-TElementRef TBackHistory::Pop(const TRuleDocument& document) {
+TElementRef TBackHistory::Pop(const TRuleDocument& document, TRows* rows) {
     while (!places_.empty()) {
-        const TPlace place = places_.back();
+        TPlace place = std::move(places_.back());
         places_.pop_back();
-        if (place.List == liGeneral) return {liGeneral, 0};
-        const TElementRef ref = document.RefOf(place.List, place.Element, place.Code);
-        if (ref.IsValid()) return ref;
+        const TElementRef ref = place.List == liGeneral
+                                    ? TElementRef{liGeneral, 0}
+                                    : document.RefOf(place.List, place.Element, place.Code);
+        if (!ref.IsValid()) continue;
+        if (rows) *rows = std::move(place.Rows);
+        return ref;
     }
     return {};
 }

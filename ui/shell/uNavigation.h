@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QDockWidget>
+#include <QString>
 #include <vector>
 
 #include "uWhereUsed.h"
@@ -45,9 +46,13 @@ class TWhereUsedPanel : public QDockWidget {
     void ShowFor(TElementRef target);
     void ShowFor(std::vector<TElementRef> targets);
     QListView* List() const { return list_; }
+    // The panel's height that shows its title and this many entries.
+    int HeightForLines(int lines) const;
 
   signals:
     void Jump(TElementRef referrer);
+    // Escape in the panel.
+    void Escaped();
 
   private:
     void Refresh();
@@ -55,6 +60,12 @@ class TWhereUsedPanel : public QDockWidget {
 
     TRuleDocument& doc_;
     std::vector<TElementRef> targets_;
+    // The elements shown, by address and code, to find them again after changes.
+    struct TShown {
+        const TAtom* Element = nullptr;
+        int32_t Code = 0;
+    };
+    std::vector<TShown> shown_;
     QLabel* title_ = nullptr;
     QListView* list_ = nullptr;
     TUsageListModel* model_ = nullptr;
@@ -64,9 +75,19 @@ class TWhereUsedPanel : public QDockWidget {
 // its place is found again after elements before it came or went.
 class TBackHistory {
   public:
-    void Push(const TRuleDocument& document, TElementRef from);
+    // The rows the sub-lists of a panel had selected (an attack, a change, a critical row), by
+    // the list's object name: the row and the column.
+    struct TRow {
+        QString List;
+        int Row = -1;
+        int Column = 0;
+    };
+    using TRows = std::vector<TRow>;
+
+    void Push(const TRuleDocument& document, TElementRef from, TRows rows = {});
     // The newest place whose element is still there (those gone are dropped); invalid for none.
-    TElementRef Pop(const TRuleDocument& document);
+    // rows, when given, receives the rows of its sub-lists.
+    TElementRef Pop(const TRuleDocument& document, TRows* rows = nullptr);
     bool Empty() const { return places_.empty(); }
     void Clear() { places_.clear(); }
 
@@ -77,6 +98,7 @@ class TBackHistory {
         TListId List;
         const TAtom* Element;
         int32_t Code;
+        TRows Rows;
     };
     std::vector<TPlace> places_;
 };

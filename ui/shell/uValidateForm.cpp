@@ -128,7 +128,11 @@ TValidateForm::TValidateForm(TRuleEditForm* mainForm)
            &TValidateForm::SpeedButton2Click);
     buttons->itemAt(2)->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addLayout(buttons);
-    resize(608, 197);
+    // Room for ten messages at first, by the font; the user can make it larger or smaller.
+    const int line = ceErrList->fontMetrics().height() + 2;
+    resize(608, std::max(197, 10 * line + 2 * ceErrList->frameWidth() + 22 +
+                                  layout->contentsMargins().top() +
+                                  layout->contentsMargins().bottom() + 2 * layout->spacing()));
 
     CloseOnEscape(this);
     // A message longer than the window is wide shows whole in a tip.
