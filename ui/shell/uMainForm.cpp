@@ -601,7 +601,11 @@ void TRuleEditForm::GrowToFitPanels() {
     for (TKindPanel* panel : advBoxes_)
         need = std::max(need, panel->sizeHint().height());
     const int extra = std::max(0, need - area->viewport()->height());
-    QSize size = this->size() + QSize(0, extra);
+    // As wide as the tool bar needs, so that none of its commands waits behind its overflow.
+    int wide = 0;
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar")))
+        wide = std::max(0, bar->sizeHint().width() - bar->width());
+    QSize size = this->size() + QSize(wide, extra);
     if (screen()) size = size.boundedTo(screen()->availableGeometry().size());
     resize(size.expandedTo(minimumSize()));
 }
