@@ -1,21 +1,17 @@
 // yart-rules: the command-line tool over the rule-set core. It shows, checks, creates, exports and
 // imports rule-set files; all text it reads or prints is UTF-8.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <charconv>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "uBook.h"
+#include "uCommandLine.h"
 #include "uCopyCommand.h"
 #include "uFormulaCommands.h"
 #include "uInput.h"
@@ -82,12 +78,13 @@ Commands:
   --version                  print the version of yart-rules
 
 Arguments after "--" are file names even when they start with "-". A FILE (of info, validate,
-export, refs, diff, book, ...) or JSON given as "-" is read from standard input, once per
-command. Only regular files are read; a folder, a FIFO or a device is refused at once. A
-regular file is written through a temporary file in the same folder, so a failed write leaves
-the old file as it was; when no file can be made in that folder but the file itself may be
-written, it is overwritten in place and a line on standard error says so. An existing target
-that is no regular file (a device, a FIFO, /dev/stdout) is written to as it is.
+export, refs, diff, book, table, update, copy, ...), the JSON of import or the CSV of update
+given as "-" is read from standard input, once per command. Only regular files are read; a
+folder, a FIFO or a device is refused at once. A regular file is written through a temporary
+file in the same folder, so a failed write leaves the old file as it was; when no file can be
+made in that folder but the file itself may be written, it is overwritten in place and a line
+on standard error says so. An existing target that is no regular file (a device, a FIFO,
+/dev/stdout) is written to as it is.
 
 info prints one "Key: value" line each, in this order:
   Version, Stamp, BaseVersion, Name, Author, Description, LevelName,
@@ -152,84 +149,6 @@ differences, merge found conflicts, graph found a cycle, 2 any error; the reason
 is one line on standard error starting with "yart-rules: ".
 )";
 
-// A fault of the command line itself.
-class TUsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A fault already worded for the user.
-class TFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// The length of the UTF-8 sequence that starts a text, or 0 when it does not start with one.
-size_t Utf8SequenceLength(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || text.size() < length) return 0;
-    // The second byte of a few leads has a narrower range (no overlong forms, no surrogates,
-    // nothing above U+10FFFF).
-    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
-
-// Keeps a message on its one line and in UTF-8: control characters are written as escapes, and
-// bytes that are not UTF-8 (of a file name given in another encoding) as \xHH.
-std::string OneLine(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80) {
-            if (size_t length = Utf8SequenceLength(text.substr(i)); length > 0) {
-                out.append(text.substr(i, length));
-                i += length - 1;
-            } else {
-                out += "\\x";
-                out += kHex[b >> 4];
-                out += kHex[b & 0xF];
-            }
-            continue;
-        }
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (b < 0x20 || b == 0x7F) {
-                    out += "\\u00";
-                    out += kHex[b >> 4];
-                    out += kHex[b & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 // A Windows-1251 text of the rule set for an info line: UTF-8, with its control characters
 // (the one C1 control that Windows-1251 yields, U+0098, included) as escapes.
 std::string InfoText(std::string_view cp1251) {
@@ -245,118 +164,6 @@ std::string InfoText(std::string_view cp1251) {
         }
     }
     return out;
-}
-
-std::string NotLoadable(const std::string& fileName) {
-    return "Файл " + fileName + " не является файлом набора правил ЯРТ или поврежден! " +
-           "Загрузка невозможна";
-}
-
-// Reads a rule-set file as the core's load does, without the editor's adjustments: the stored
-// Version and Stamp stay as they are. "-" reads the standard input.
-std::unique_ptr<TRuleSet> LoadRules(const std::string& fileName) {
-    // A file that is not there, or is there but cannot be read (no permission, a folder, a FIFO,
-    // a device), says why, at once: nothing but a regular file is opened and read.
-    struct stat st {};
-    if (!IsStandardInput(fileName) && ::stat(fileName.c_str(), &st) != 0 && errno == ENOENT)
-        throw TFailure("Не удалось открыть файл " + fileName + ": нет такого файла");
-    std::string bytes = ReadInputFile(fileName);
-    auto ruleSet = std::make_unique<TRuleSet>();
-    if (!ruleSet->LoadFromBytes(bytes)) throw TFailure(NotLoadable(fileName));
-    ruleSet->FileName = fileName;
-    return ruleSet;
-}
-
-void FlushStdout() {
-    std::cout.flush();
-    if (!std::cout) throw TFailure("cannot write to standard output");
-}
-
-// ---- the command line --------------------------------------------------------------------------
-
-struct TOptions {
-    bool Output = false;       // -o OUT
-    bool Format = false;       // --format text|json
-    bool Kernel = false;       // --kernel
-    bool Numbers = false;      // "-12" (a "-" and a digit) is an argument, not an option
-    bool Dot = false;          // --format dot as well
-    bool TextConv = false;     // --textconv
-    bool MaxMessages = false;  // --max-messages N
-};
-
-struct TArgs {
-    std::vector<std::string> Files;
-    std::optional<std::string> Output;
-    std::optional<std::string> Format;
-    bool Kernel = false;
-    bool TextConv = false;
-    std::optional<std::string> MaxMessages;
-    bool Help = false;
-};
-
-TArgs ParseArgs(const std::string& command, const std::vector<std::string>& args,
-                const TOptions& allowed) {
-    TArgs parsed;
-    bool optionsEnd = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-' ||
-            (allowed.Numbers && arg[1] >= '0' && arg[1] <= '9')) {
-            parsed.Files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        auto takeValue = [&](std::optional<std::string>& slot, std::string_view what) {
-            if (slot) throw TUsageError("option " + name + " given twice");
-            if (!value) {
-                if (i + 1 >= args.size())
-                    throw TUsageError("option " + name + " needs " + std::string(what));
-                value = args[++i];
-            }
-            slot = value;
-        };
-        if ((name == "--help" || name == "-h") && !value) {
-            parsed.Help = true;
-        } else if (name == "-o" && allowed.Output) {
-            takeValue(parsed.Output, "a file name");
-        } else if (name == "--format" && allowed.Format) {
-            const std::string formats = allowed.Dot ? "text, json or dot" : "text or json";
-            takeValue(parsed.Format, formats);
-            if (*parsed.Format != "text" && *parsed.Format != "json" &&
-                !(allowed.Dot && *parsed.Format == "dot"))
-                throw TUsageError("unknown format '" + *parsed.Format + "' (" + formats + ")");
-        } else if (name == "--kernel" && allowed.Kernel && !value) {
-            parsed.Kernel = true;
-        } else if (name == "--textconv" && allowed.TextConv && !value) {
-            parsed.TextConv = true;
-        } else if (name == "--max-messages" && allowed.MaxMessages) {
-            takeValue(parsed.MaxMessages, "a number");
-            const std::optional<int32_t> count = DecimalInt32(*parsed.MaxMessages);
-            if (!count || *count < 0)
-                throw TUsageError("--max-messages needs a number of 0 or more, not '" +
-                                  *parsed.MaxMessages + "'");
-        } else {
-            throw TUsageError("unknown option '" + arg + "' for " + command);
-        }
-    }
-    return parsed;
-}
-
-// The one file argument every command takes.
-const std::string& OneFile(const std::string& command, const TArgs& args, std::string_view what) {
-    if (args.Files.empty()) throw TUsageError(command + ": missing " + std::string(what));
-    if (args.Files.size() > 1)
-        throw TUsageError(command + ": unexpected argument '" + args.Files[1] + "'");
-    return args.Files.front();
 }
 
 // ---- the commands ------------------------------------------------------------------------------
@@ -446,16 +253,6 @@ int ValidateCommand(const std::string& fileName, bool asJson, int64_t maxMessage
     return ok ? 0 : 1;
 }
 
-// A save that could not be atomic is told of, as the editor tells it: the file was overwritten
-// in place, as no new file could be made beside it.
-void NoteHowSaved(const std::string& outName, TSaveMode mode) {
-    if (mode != TSaveMode::InPlace) return;
-    std::cout.flush();
-    std::cerr << "yart-rules: " << OneLine(outName)
-              << ": записан на месте, не атомарно: рядом с ним нельзя создать временный файл"
-              << std::endl;
-}
-
 int New(const std::string& outName, bool kernel) {
     TRuleSet rs;
     if (kernel) {
@@ -499,7 +296,7 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
         if (!textConv) throw;
         const std::string line = "yart-rules: " + OneLine(e.what()) + "\n";
         if (outName) {
-            NoteHowSaved(*outName, WriteFileAtomically(*outName, line));
+            SaveFile(*outName, line);
         } else {
             std::cout << line;
             FlushStdout();
@@ -559,44 +356,18 @@ int Import(const std::string& jsonName, const std::string& outName) {
     return 0;
 }
 
-// The file arguments of a command that takes a fixed number of them.
-void ExpectFiles(const std::string& command, const TArgs& args,
-                 const std::vector<std::string_view>& names) {
-    if (args.Files.size() < names.size())
-        throw TUsageError(command + ": missing " + std::string(names[args.Files.size()]));
-    if (args.Files.size() > names.size())
-        throw TUsageError(command + ": unexpected argument '" + args.Files[names.size()] + "'");
-}
-
-void Print(const std::string& text) {
-    std::cout << text;
-    FlushStdout();
-}
-
-int Refs(const TArgs& args, bool asJson) {
+int Refs(const TCommandLine& args, bool asJson) {
     ExpectFiles("refs", args, {"FILE", "LIST", "CODE"});
-    const std::string& listKey = args.Files[1];
-    const std::optional<RuleList> list = RuleListOfKey(listKey);
-    if (!list) {
-        std::string keys;
-        for (int32_t i = 0; i < RuleListCount; ++i)
-            keys.append(i == 0 ? "" : ", ").append(RuleListKey(static_cast<RuleList>(i)));
-        throw TUsageError("refs: unknown list '" + listKey + "' (" + keys + ")");
-    }
-    const std::optional<int32_t> code = DecimalInt32(args.Files[2]);
-    if (!code)
-        throw TUsageError("refs: CODE must be a decimal integer within 32 bits, not '" +
-                          args.Files[2] + "'");
+    const RuleList list = ListArgument("refs", args.Files[1]);
+    const int32_t code = CodeArgument("refs", args.Files[2]);
     auto rs = LoadRules(args.Files[0]);
-    const TAtom* target = ElementAt(*rs, *list, IndexOfCode(*rs, *list, *code));
-    if (!target)
-        throw TFailure("refs: " + listKey + " has no element with code " + std::to_string(*code));
-    const std::vector<TReferrer> found = FindReferences(*rs, TRefTarget::Of(*list, *target));
-    Print(asJson ? RefsJson(*rs, *list, *target, found) : RefsText(*rs, found));
+    const TAtom& target = *ElementAt(*rs, list, IndexOfCodeArgument("refs", *rs, list, code));
+    const std::vector<TReferrer> found = FindReferences(*rs, TRefTarget::Of(list, target));
+    Print(asJson ? RefsJson(*rs, list, target, found) : RefsText(*rs, found));
     return 0;
 }
 
-int Diff(const TArgs& args, bool asJson) {
+int Diff(const TCommandLine& args, bool asJson) {
     ExpectFiles("diff", args, {"OLD", "NEW"});
     auto older = LoadRules(args.Files[0]);
     auto newer = LoadRules(args.Files[1]);
@@ -605,95 +376,109 @@ int Diff(const TArgs& args, bool asJson) {
     return changes.empty() ? 0 : 1;
 }
 
-int Merge(const TArgs& args, bool asJson) {
+int Merge(const TCommandLine& args, bool asJson) {
     ExpectFiles("merge", args, {"BASE", "OURS", "THEIRS"});
-    if (!args.Output) throw TUsageError("merge: missing -o OUT");
+    const std::string& outName = RequiredOutput("merge", args);
     auto base = LoadRules(args.Files[0]);
     auto ours = LoadRules(args.Files[1]);
     auto theirs = LoadRules(args.Files[2]);
     // Written with conflicts too: every change that does not conflict, and ours at each conflict,
     // so that a merge driver leaves the best merge there is in the work tree.
     const TMergeResult result = MergeRuleSets(*base, *ours, *theirs);
-    NoteHowSaved(*args.Output, WriteFileAtomically(*args.Output, result.Merged->SaveToBytes()));
+    SaveFile(outName, result.Merged->SaveToBytes());
     Print(asJson ? MergeJson(result) : MergeText(result));
     return result.Conflicts.empty() ? 0 : 1;
 }
 
+// The options of a command; whether a "-" and a digit is a plain argument (a CODE) in place of
+// an option. An unknown command is refused.
+std::vector<TOption> OptionsOf(const std::string& command, bool& numbers) {
+    numbers = command == "refs" || command == "rename-ident";
+    if (command == "table" || command == "update") return TableOptions(command);
+    std::vector<TOption> options = HelpOptions();
+    auto add = [&options](std::vector<TOption> more) {
+        options.insert(options.end(), more.begin(), more.end());
+    };
+    const TOption textOrJson = FormatOption({"text", "json"});
+    if (command == "copy") {
+        add(CopyOptions());
+    } else if (command == "refs" || command == "diff") {
+        add({textOrJson});
+    } else if (command == "graph") {
+        add({FormatOption({"text", "json", "dot"})});
+    } else if (command == "rename-ident" || command == "merge") {
+        add({textOrJson, OutputOption()});
+    } else if (command == "export") {
+        add({OutputOption(), {"--textconv", ""}});
+    } else if (command == "import" || command == "book") {
+        add({OutputOption()});
+    } else if (command == "validate") {
+        TOption maxMessages{"--max-messages", "a number"};
+        maxMessages.Check = [](const std::string& value) {
+            const std::optional<int32_t> count = DecimalInt32(value);
+            if (!count || *count < 0)
+                throw TCommandError("--max-messages needs a number of 0 or more, not '" + value +
+                                    "'");
+        };
+        add({textOrJson, maxMessages});
+    } else if (command == "new") {
+        add({{"--kernel", ""}});
+    } else if (command != "info") {
+        throw TCommandError("unknown command '" + command + "' (yart-rules --help lists them)");
+    }
+    return options;
+}
+
+// The one plain argument of a command that takes one.
+const std::string& OneFile(const std::string& command, const TCommandLine& args,
+                           std::string_view what) {
+    ExpectFiles(command, args, {what});
+    return args.Files.front();
+}
+
 int Run(const std::vector<std::string>& argv) {
-    if (argv.empty()) throw TUsageError("no command given (yart-rules --help lists them)");
+    if (argv.empty()) throw TCommandError("no command given (yart-rules --help lists them)");
     const std::string& command = argv.front();
     if (command == "help" || command == "--help" || command == "-h") {
-        std::cout << kUsage;
-        FlushStdout();
+        Print(kUsage);
         return 0;
     }
     if (command == "--version") {
-        std::cout << "yart-rules " << YART_VERSION << "\n";
-        FlushStdout();
+        Print("yart-rules " YART_VERSION "\n");
         return 0;
     }
-    if (command == "table" || command == "update")
-        return RunTableCommand(command, {argv.begin() + 1, argv.end()});
-    if (command == "copy")
-        return CopyCommand({argv.begin() + 1, argv.end()}, {LoadRules, NoteHowSaved, kUsage});
-    TOptions allowed;
-    if (command == "refs") {
-        allowed.Format = true;
-        allowed.Numbers = true;
-    } else if (command == "diff") {
-        allowed.Format = true;
-    } else if (command == "graph") {
-        allowed.Format = true;
-        allowed.Dot = true;
-    } else if (command == "rename-ident") {
-        allowed.Format = true;
-        allowed.Output = true;
-        allowed.Numbers = true;
-    } else if (command == "merge") {
-        allowed.Format = true;
-        allowed.Output = true;
-    } else if (command == "export" || command == "import" || command == "book") {
-        allowed.Output = true;
-        allowed.TextConv = command == "export";
-    } else if (command == "validate") {
-        allowed.Format = true;
-        allowed.MaxMessages = true;
-    } else if (command == "new") {
-        allowed.Kernel = true;
-    } else if (command != "info") {
-        throw TUsageError("unknown command '" + command + "' (yart-rules --help lists them)");
-    }
-    TArgs args = ParseArgs(command, {argv.begin() + 1, argv.end()}, allowed);
-    if (args.Help) {
-        std::cout << kUsage;
-        FlushStdout();
+    bool numbers = false;
+    const std::vector<TOption> options = OptionsOf(command, numbers);
+    const TCommandLine args =
+        ParseCommandLine(command, {argv.begin() + 1, argv.end()}, options, numbers);
+    if (args.Help()) {
+        Print(kUsage);
         return 0;
     }
+    const bool asJson = args.Optional("--format") == "json";
+    if (command == "table") return TableCommand(args);
+    if (command == "update") return UpdateCommand(args);
+    if (command == "copy") return CopyCommand(args);
+    if (command == "graph") return GraphCommand(args);
+    if (command == "rename-ident") return RenameIdentCommand(args);
     if (command == "info") return Info(OneFile(command, args, "FILE"));
-    if (command == "refs") return Refs(args, args.Format == "json");
-    if (command == "diff") return Diff(args, args.Format == "json");
-    if (command == "merge") return Merge(args, args.Format == "json");
-    if (command == "graph" || command == "rename-ident") {
-        const TCommandFiles files{LoadRules, [](const std::string& out, const std::string& bytes) {
-                                      NoteHowSaved(out, WriteFileAtomically(out, bytes));
-                                  }};
-        const TCommandArgs given{args.Files, args.Output, args.Format.value_or("text")};
-        return command == "graph" ? GraphCommand(given, files) : RenameIdentCommand(given, files);
+    if (command == "refs") return Refs(args, asJson);
+    if (command == "diff") return Diff(args, asJson);
+    if (command == "merge") return Merge(args, asJson);
+    if (command == "validate") {
+        const std::string* maxMessages = args.Value("--max-messages");
+        return ValidateCommand(OneFile(command, args, "FILE"), asJson,
+                               maxMessages ? *DecimalInt32(*maxMessages) : -1);
     }
-    if (command == "validate")
-        return ValidateCommand(OneFile(command, args, "FILE"), args.Format == "json",
-                               args.MaxMessages ? *DecimalInt32(*args.MaxMessages) : -1);
-    if (command == "new") return New(OneFile(command, args, "OUT"), args.Kernel);
+    if (command == "new") return New(OneFile(command, args, "OUT"), args.Has("--kernel"));
     if (command == "export")
-        return Export(OneFile(command, args, "FILE"), args.Output, args.TextConv);
+        return Export(OneFile(command, args, "FILE"), args.Optional("-o"), args.Has("--textconv"));
     if (command == "book") {
         const std::string& fileName = OneFile(command, args, "FILE");
-        if (!args.Output) throw TUsageError("book: missing -o OUT");
-        return Book(fileName, *args.Output);
+        return Book(fileName, RequiredOutput(command, args));
     }
     const std::string& jsonName = OneFile(command, args, "JSON");
-    if (!args.Output) throw TUsageError("import: missing -o OUT");
-    return Import(jsonName, *args.Output);
+    return Import(jsonName, RequiredOutput(command, args));
 }
 
 }  // namespace

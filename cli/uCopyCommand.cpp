@@ -1,73 +1,13 @@
 #include "uCopyCommand.h"
 
-#include <charconv>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
 #include "uReports.h"
 
 namespace {
 
 using nlohmann::ordered_json;
-
-struct TCopyArgs {
-    std::vector<std::string> Positional;  // FROM, INTO, then the items
-    std::optional<std::string> Output;
-    std::optional<std::string> Deps;
-    std::optional<std::string> Format;
-    bool Help = false;
-};
-
-TCopyArgs ParseCopyArgs(const std::vector<std::string>& args) {
-    TCopyArgs parsed;
-    bool optionsEnd = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            parsed.Positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        auto take = [&](std::optional<std::string>& slot, std::string_view what) {
-            if (slot) throw std::invalid_argument("option " + name + " given twice");
-            if (!value) {
-                if (i + 1 >= args.size())
-                    throw std::invalid_argument("option " + name + " needs " + std::string(what));
-                value = args[++i];
-            }
-            slot = value;
-        };
-        if ((name == "--help" || name == "-h") && !value) {
-            parsed.Help = true;
-        } else if (name == "-o") {
-            take(parsed.Output, "a file name");
-        } else if (name == "--deps") {
-            take(parsed.Deps, "copy or clear");
-            if (*parsed.Deps != "copy" && *parsed.Deps != "clear")
-                throw std::invalid_argument("unknown --deps '" + *parsed.Deps +
-                                            "' (copy or clear)");
-        } else if (name == "--format") {
-            take(parsed.Format, "text or json");
-            if (*parsed.Format != "text" && *parsed.Format != "json")
-                throw std::invalid_argument("unknown format '" + *parsed.Format +
-                                            "' (text or json)");
-        } else {
-            throw std::invalid_argument("unknown option '" + arg + "' for copy");
-        }
-    }
-    return parsed;
-}
 
 // LIST:CODE, checked for its form before any file is read.
 struct TItemArg {
@@ -79,23 +19,10 @@ struct TItemArg {
 TItemArg ParseItem(const std::string& text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
-        throw std::invalid_argument("copy: ITEM must be LIST:CODE, not '" + text + "'");
-    const std::string key = text.substr(0, colon);
-    const std::optional<RuleList> list = RuleListOfKey(key);
-    if (!list) {
-        std::string keys;
-        for (int32_t i = 0; i < RuleListCount; ++i)
-            keys.append(i == 0 ? "" : ", ").append(RuleListKey(static_cast<RuleList>(i)));
-        throw std::invalid_argument("copy: unknown list '" + key + "' (" + keys + ")");
-    }
-    const std::string_view digits = std::string_view(text).substr(colon + 1);
-    int32_t code = 0;
-    const char* end = digits.data() + digits.size();
-    auto [ptr, error] = std::from_chars(digits.data(), end, code);
-    if (digits.empty() || error != std::errc() || ptr != end)
-        throw std::invalid_argument("copy: CODE must be a decimal integer within 32 bits, not '" +
-                                    std::string(digits) + "'");
-    return {*list, code, text};
+        throw TCommandError("copy: ITEM must be LIST:CODE, not '" + text + "'");
+    const RuleList list = ListArgument("copy", text.substr(0, colon));
+    const int32_t code = CodeArgument("copy", std::string_view(text).substr(colon + 1));
+    return {list, code, text};
 }
 
 std::string CopyLabel(RuleList list, int32_t code, const TAtom& element) {
@@ -194,37 +121,31 @@ std::string CopyJson(const TRuleSet& from, const TRuleSet& into, const TCopyPlan
     return out;
 }
 
-int CopyCommand(const std::vector<std::string>& args, const TCopyCommandIo& io) {
-    const TCopyArgs parsed = ParseCopyArgs(args);
-    if (parsed.Help) {
-        std::cout << io.Usage;
-        return 0;
-    }
-    if (parsed.Positional.size() < 1) throw std::invalid_argument("copy: missing FROM");
-    if (parsed.Positional.size() < 2) throw std::invalid_argument("copy: missing INTO");
-    if (parsed.Positional.size() < 3) throw std::invalid_argument("copy: missing ITEM");
-    if (!parsed.Output) throw std::invalid_argument("copy: missing -o OUT");
+std::vector<TOption> CopyOptions() {
+    return {OutputOption(), ChoiceOption("--deps", "--deps", "copy or clear", {"copy", "clear"}),
+            FormatOption({"text", "json"})};
+}
+
+int CopyCommand(const TCommandLine& args) {
+    const std::vector<std::string>& plain = args.Files;  // FROM, INTO, then the items
+    if (plain.size() < 1) throw TCommandError("copy: missing FROM");
+    if (plain.size() < 2) throw TCommandError("copy: missing INTO");
+    if (plain.size() < 3) throw TCommandError("copy: missing ITEM");
+    const std::string& outName = RequiredOutput("copy", args);
     std::vector<TItemArg> itemArgs;
-    for (size_t i = 2; i < parsed.Positional.size(); ++i)
-        itemArgs.push_back(ParseItem(parsed.Positional[i]));
-    const std::unique_ptr<TRuleSet> from = io.Load(parsed.Positional[0]);
-    const std::unique_ptr<TRuleSet> into = io.Load(parsed.Positional[1]);
+    for (size_t i = 2; i < plain.size(); ++i)
+        itemArgs.push_back(ParseItem(plain[i]));
+    const std::unique_ptr<TRuleSet> from = LoadRules(plain[0]);
+    const std::unique_ptr<TRuleSet> into = LoadRules(plain[1]);
     std::vector<TCopyItem> items;
-    for (const TItemArg& item : itemArgs) {
-        const int32_t index = IndexOfCode(*from, item.List, item.Code);
-        if (index < 0)
-            throw std::invalid_argument("copy: " + std::string(RuleListKey(item.List)) +
-                                        " has no element with code " + std::to_string(item.Code));
-        items.push_back({item.List, index});
-    }
+    for (const TItemArg& item : itemArgs)
+        items.push_back({item.List, IndexOfCodeArgument("copy", *from, item.List, item.Code)});
     TCopyOptions options;
-    options.Deps = parsed.Deps == "clear" ? TCopyDeps::Clear : TCopyDeps::Copy;
+    options.Deps = args.Optional("--deps") == "clear" ? TCopyDeps::Clear : TCopyDeps::Copy;
     const TCopyPlan plan = PlanCopy(*from, *into, items, options);
     ApplyCopy(*from, *into, plan);  // INTO's own elements keep their places for the report
-    io.NoteSaved(*parsed.Output, WriteFileAtomically(*parsed.Output, into->SaveToBytes()));
-    std::cout << (parsed.Format == "json" ? CopyJson(*from, *into, plan)
-                                          : CopyText(*from, *into, plan));
-    std::cout.flush();
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    SaveFile(outName, into->SaveToBytes());
+    Print(args.Optional("--format") == "json" ? CopyJson(*from, *into, plan)
+                                              : CopyText(*from, *into, plan));
     return 0;
 }

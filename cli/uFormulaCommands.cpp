@@ -1,10 +1,7 @@
 #include "uFormulaCommands.h"
 
-#include <charconv>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
 #include "uDiff.h"
 #include "uFormulaGraph.h"
@@ -15,21 +12,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-void Expect(const std::string& command, const TCommandArgs& parsed,
-            const std::vector<std::string_view>& names) {
-    if (parsed.Files.size() < names.size())
-        throw std::runtime_error(command + ": missing " + std::string(names[parsed.Files.size()]));
-    if (parsed.Files.size() > names.size())
-        throw std::runtime_error(command + ": unexpected argument '" + parsed.Files[names.size()] +
-                                 "'");
-}
-
-void Print(const std::string& text) {
-    std::cout << text;
-    std::cout.flush();
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
-}
-
 std::string_view IdentOf(const TRuleSet& rs, const TGraphNode& node) {
     if (node.List == rlAttributes) return rs.Attributes.GetByIndex(node.Index)->Ident;
     if (node.List == rlSkills) return rs.Skills.GetByIndex(node.Index)->Ident;
@@ -38,9 +20,7 @@ std::string_view IdentOf(const TRuleSet& rs, const TGraphNode& node) {
 
 // "Attributes 15 "Макс. здоровье"": the list, code and name (as a JSON string) of a node.
 std::string NodeLabel(const TRuleSet& rs, const TGraphNode& node) {
-    const TAtom& element = *ElementAt(rs, node.List, node.Index);
-    return std::string(RuleListKey(node.List)) + " " + std::to_string(element.Code) + " " +
-           ordered_json(Cp1251ToUtf8(element.Name)).dump();
+    return Label(node.List, *ElementAt(rs, node.List, node.Index));
 }
 
 std::string GraphText(const TRuleSet& rs, const TFormulaGraph& graph) {
@@ -103,61 +83,46 @@ std::string RefusalText(const TRuleSet& rs, const TRenamePlan& plan, const std::
 
 }  // namespace
 
-std::optional<int32_t> DecimalInt32(std::string_view text) {
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
-
-int GraphCommand(const TCommandArgs& args, const TCommandFiles& files) {
-    const TCommandArgs& parsed = args;
-    Expect("graph", parsed, {"FILE"});
-    auto rs = files.Load(parsed.Files[0]);
+int GraphCommand(const TCommandLine& args) {
+    ExpectFiles("graph", args, {"FILE"});
+    auto rs = LoadRules(args.Files[0]);
     const TFormulaGraph graph = BuildFormulaGraph(*rs);
-    if (parsed.Format == "json")
+    const std::optional<std::string> format = args.Optional("--format");
+    if (format == "json")
         Print(GraphJson(*rs, graph));
-    else if (parsed.Format == "dot")
+    else if (format == "dot")
         Print(FormulaGraphDot(*rs, graph));
     else
         Print(GraphText(*rs, graph));
     return graph.Cycles.empty() ? 0 : 1;
 }
 
-int RenameIdentCommand(const TCommandArgs& args, const TCommandFiles& files) {
-    const TCommandArgs& parsed = args;
-    Expect("rename-ident", parsed, {"FILE", "LIST", "CODE", "NEW"});
-    if (!parsed.Output) throw std::runtime_error("rename-ident: missing -o OUT");
-    const std::string& listKey = parsed.Files[1];
+int RenameIdentCommand(const TCommandLine& args) {
+    const std::string command = "rename-ident";
+    ExpectFiles(command, args, {"FILE", "LIST", "CODE", "NEW"});
+    const std::string& outName = RequiredOutput(command, args);
+    const std::string& listKey = args.Files[1];
     const std::optional<RuleList> list = RuleListOfKey(listKey);
     if (list != rlAttributes && list != rlSkills)
-        throw std::runtime_error("rename-ident: LIST must be Attributes or Skills, not '" +
-                                 listKey + "'");
-    const std::optional<int32_t> code = DecimalInt32(parsed.Files[2]);
-    if (!code)
-        throw std::runtime_error(
-            "rename-ident: CODE must be a decimal integer within 32 bits, not '" + parsed.Files[2] +
-            "'");
-    const std::string& newUtf8 = parsed.Files[3];
-    auto rs = files.Load(parsed.Files[0]);
-    const int32_t index = IndexOfCode(*rs, *list, *code);
-    if (index < 0)
-        throw std::runtime_error("rename-ident: " + listKey + " has no element with code " +
-                                 std::to_string(*code));
+        throw TCommandError(command + ": LIST must be Attributes or Skills, not '" + listKey + "'");
+    const int32_t code = CodeArgument(command, args.Files[2]);
+    const std::string& newUtf8 = args.Files[3];
+    auto rs = LoadRules(args.Files[0]);
+    const int32_t index = IndexOfCodeArgument(command, *rs, *list, code);
     // A name Windows-1251 cannot hold is no name for formulas.
     const std::string newIdent = Utf8ToCp1251(newUtf8).value_or(std::string("?"));
     const TRenamePlan plan = PlanIdentRename(*rs, *list, index, newIdent);
     if (plan.Refusal != TRenameRefusal::None)
-        throw std::runtime_error("rename-ident: " + RefusalText(*rs, plan, newUtf8));
+        throw TCommandError(command + ": " + RefusalText(*rs, plan, newUtf8));
     // A copy of the set as read (the file may have been standard input, which reads once).
     auto renamed = std::make_unique<TRuleSet>();
     if (!renamed->LoadFromBytes(rs->SaveToBytes()))
-        throw std::runtime_error("rename-ident: the set could not be copied");
+        throw TCommandError(command + ": the set could not be copied");
     ApplyIdentRename(*renamed, plan, newIdent);
     const std::vector<TDiffChange> changes = DiffRuleSets(*rs, *renamed);
-    const std::string report = parsed.Format == "json" ? DiffJson(changes) : DiffText(changes);
-    files.Save(*parsed.Output, renamed->SaveToBytes());
+    const std::string report =
+        args.Optional("--format") == "json" ? DiffJson(changes) : DiffText(changes);
+    SaveFile(outName, renamed->SaveToBytes());
     Print(report);
     return 0;
 }

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
-// Runs "table" or "update" with the arguments after the command's name; returns the exit status
-// and raises std::exception (its text for the error line) on a fault.
-int RunTableCommand(const std::string& command, const std::vector<std::string>& args);
+#include "uCommandLine.h"
+
+// The options of "table" or of "update".
+std::vector<TOption> TableOptions(const std::string& command);
+
+// Each runs its command on its parsed command line and returns the exit status; a fault raises
+// std::exception, its text for the error line.
+int TableCommand(const TCommandLine& args);
+int UpdateCommand(const TCommandLine& args);

@@ -47,6 +47,14 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251) {
     }
 }
 
+std::string UnstorableCharacterReason(char32_t ch) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string code;
+    for (uint32_t v = static_cast<uint32_t>(ch); v != 0 || code.size() < 4; v >>= 4)
+        code.insert(code.begin(), kHex[v & 0xF]);
+    return "character U+" + code + " cannot be stored in Windows-1251";
+}
+
 namespace {
 
 // Why a UTF-8 text cannot become Windows-1251.
@@ -68,13 +76,7 @@ std::string UnstorableReason(std::string_view utf8) {
             ch = (ch << 6) | (p[i] & 0x3Fu);
         }
         if (!ok) break;
-        if (UnicodeToCp1251(ch) < 0) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            std::string code;
-            for (uint32_t v = static_cast<uint32_t>(ch); v != 0 || code.size() < 4; v >>= 4)
-                code.insert(code.begin(), kHex[v & 0xF]);
-            return "character U+" + code + " cannot be stored in Windows-1251";
-        }
+        if (UnicodeToCp1251(ch) < 0) return UnstorableCharacterReason(ch);
         p += 1 + extra;
     }
     return "not valid UTF-8";

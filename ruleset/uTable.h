@@ -141,3 +141,8 @@ class TTableUpdate {
 // Applies a whole CSV table (UTF-8; separator 0 detects it as DetectCsvSeparator does).
 // Raises TTableError (and TCsvError for text that is not CSV) on the first fault.
 void ApplyCsvTable(TRuleSet& rs, const TTableInfo& table, std::string_view csv, char separator);
+
+// "character U+20AC cannot be stored in Windows-1251": why a text holding the character cannot
+// be stored (the code in upper-case hex, at least four digits), as a cell or a JSON text is
+// refused.
+std::string UnstorableCharacterReason(char32_t ch);

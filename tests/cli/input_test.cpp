@@ -1,5 +1,5 @@
-// yart-rules reading a set from standard input ("-"), exporting for git's textconv, and bounding
-// the messages of validate.
+// yart-rules reading a set or a table from standard input ("-"), exporting for git's textconv,
+// and bounding the messages of validate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +88,45 @@ TEST_F(Input, StandardInputIsReadOnceAndMustHoldASet) {
     // After "--", "-" is still the standard input: it is a file argument, not an option.
     TResult afterDashes = RunWithInput({"info", "--", "-"}, "set.rules");
     EXPECT_EQ(afterDashes.Code, 0) << afterDashes.Err;
+}
+
+TEST_F(Input, TablesComeFromStandardInputToo) {
+    const std::string set = File("set.rules");
+    WriteFile(Path("add.csv"), "Code,Name\r\n,Новое\r\n");  // adds an item
+    const TResult named = Run({"update", set, "Items", File("add.csv"), "-o", File("named.rules")});
+    ASSERT_EQ(named.Code, 0) << named.Err;
+    ASSERT_NE(named.Out, "");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Input;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"update", set, "Items", "-", "-o", File("piped.rules")}, "add.csv"},
+             {{"update", "-", "Items", File("add.csv"), "-o", File("piped.rules")}, "set.rules"},
+         }) {
+        std::filesystem::remove(Path("piped.rules"));
+        const TResult r = RunWithInput(c.Args, c.Input);
+        EXPECT_EQ(r.Code, 0) << c.Input << ": " << r.Err;
+        EXPECT_EQ(r.Out, named.Out) << c.Input;
+        EXPECT_EQ(r.Err, "") << c.Input;
+        EXPECT_EQ(ReadFile(Path("piped.rules")), ReadFile(Path("named.rules"))) << c.Input;
+    }
+    // The set and the table cannot both be the standard input; nothing is written then.
+    TResult both =
+        RunWithInput({"update", "-", "Items", "-", "-o", File("both.rules")}, "set.rules");
+    EXPECT_EQ(both.Code, 2);
+    EXPECT_EQ(both.Err,
+              "yart-rules: \"-\" names the standard input, which can be read only once\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("both.rules")));
+    // A fault of a table read from standard input names it "-".
+    WriteFile(Path("bad.csv"), "Code,Price\r\n,x\r\n");
+    TResult bad = RunWithInput({"update", set, "Items", "-", "--dry-run"}, "bad.csv");
+    EXPECT_EQ(bad.Code, 2);
+    EXPECT_EQ(bad.Err, "yart-rules: -:2: Price: expected an integer\n");
+    // table reads its set from standard input as well.
+    const TResult table = RunWithInput({"table", "-", "Items"}, "set.rules");
+    EXPECT_EQ(table.Code, 0) << table.Err;
+    EXPECT_EQ(table.Out, Run({"table", set, "Items"}).Out);
 }
 
 TEST_F(Input, TextConvExportNeverFails) {

@@ -178,8 +178,10 @@ TEST_F(Tool, AMissingFileSaysSo) {
     WriteFile(Path("a.rules"), TRuleSet().SaveToBytes());
     const std::string a = Path("a.rules").string();
     const std::vector<std::vector<std::string>> calls = {
-        {"info", missing}, {"validate", missing}, {"export", missing},
-        {"info", nowhere}, {"diff", a, missing},  {"book", missing, "-o", Path("x.html").string()},
+        {"info", missing},           {"validate", missing},
+        {"export", missing},         {"info", nowhere},
+        {"diff", a, missing},        {"book", missing, "-o", Path("x.html").string()},
+        {"table", missing, "Items"}, {"update", missing, "Items", a, "--dry-run"},
     };
     for (const auto& args : calls) {
         SCOPED_TRACE(args[0] + " " + args[1]);
