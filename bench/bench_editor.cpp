@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "uBenchDialogs.h"
 #include "uData.h"
-#include "uDialogs.h"
 #include "uFindPanel.h"
 #include "uFinder.h"
 #include "uFixtureSet.h"
@@ -37,19 +37,6 @@
 #include "uWhereUsed.h"
 
 namespace {
-
-// Answers every question with Yes and never shows a window.
-class TYesDialogs : public TDialogs {
-  public:
-    Answer Confirm(QWidget*, const QString&) override { return No; }
-    bool AskWarning(QWidget*, const QString&) override { return true; }
-    bool Ask(QWidget*, const QString&) override { return true; }
-    void Error(QWidget*, const QString&) override {}
-    void Warning(QWidget*, const QString&) override {}
-    QString OpenFileName(QWidget*) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString SaveBookName(QWidget*, const QString&) override { return {}; }
-};
 
 // ---- the editor under test -------------------------------------------------------------------
 

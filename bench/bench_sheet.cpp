@@ -10,8 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include "uBenchDialogs.h"
 #include "uData.h"
-#include "uDialogs.h"
 #include "uGenerate.h"
 #include "uMainForm.h"
 #include "uRuleDocument.h"
@@ -19,18 +19,6 @@
 #include "uSheetView.h"
 
 namespace {
-
-class TYesDialogs : public TDialogs {
-  public:
-    Answer Confirm(QWidget*, const QString&) override { return No; }
-    bool AskWarning(QWidget*, const QString&) override { return true; }
-    bool Ask(QWidget*, const QString&) override { return true; }
-    void Error(QWidget*, const QString&) override {}
-    void Warning(QWidget*, const QString&) override {}
-    QString OpenFileName(QWidget*) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString SaveBookName(QWidget*, const QString&) override { return {}; }
-};
 
 constexpr int32_t kWeapons = 100000;
 
