@@ -5,7 +5,11 @@
 #include "uQtText.h"
 
 QString CaptionOf(const TFieldInfo& field) {
-    return ToQt(field.CaptionText()).trimmed();
+    return CaptionTextOf(field).trimmed();
+}
+
+QString CaptionTextOf(const TFieldInfo& field) {
+    return ToQt(field.CaptionText());
 }
 
 QString ReferenceCaption(RuleList list, std::string_view field, int32_t row, std::string_view sub) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "uFieldCaptions.h"
 #include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
@@ -34,8 +35,7 @@ TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
     ceAttrMeasure = NewEdit(this, "ceAttrMeasure");
     ceAttrFormula = NewEdit(this, "ceAttrFormula");
     ceAttrAbsMin = NewEdit(this, "ceAttrAbsMin");
-    ceAttrStartOnly =
-        new QCheckBox(QStringLiteral("Можно менять только при создании персонажа"), this);
+    ceAttrStartOnly = new QCheckBox(FieldCaption<TAttribute>("StartOnly"), this);
     ceAttrStartOnly->setObjectName(QStringLiteral("ceAttrStartOnly"));
     systemModel = new TElementChoiceModel(this);
     ceAttrMin = new QComboBox(this);
@@ -44,25 +44,21 @@ TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
     ceAttrMax = new QComboBox(this);
     ceAttrMax->setObjectName(QStringLiteral("ceAttrMax"));
     PrepareCombo(ceAttrMax, systemModel);
-    lbAttrMin = NewLabel(this, QStringLiteral("Минимум"), ceAttrMin);
+    lbAttrMin = NewLabel(this, FieldCaption<TAttribute>("Min"), ceAttrMin);
     lbAttrMin->setObjectName(QStringLiteral("lbAttrMin"));
-    lbAttrMax = NewLabel(this, QStringLiteral("Максимум"), ceAttrMax);
+    lbAttrMax = NewLabel(this, FieldCaption<TAttribute>("Max"), ceAttrMax);
     lbAttrMax->setObjectName(QStringLiteral("lbAttrMax"));
 
     // Short fields beside their labels, the formula across the box, the limits side by side.
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(3);
-    grid->addWidget(NewLabel(this, QStringLiteral("Имя, используемое в формулах"), ceAttrIdent), 0,
-                    0);
+    grid->addWidget(NewLabel(this, FieldCaption<TAttribute>("Ident"), ceAttrIdent), 0, 0);
     grid->addWidget(ceAttrIdent, 0, 1);
-    grid->addWidget(
-        NewLabel(this, QStringLiteral("Размерность (единица измерения)"), ceAttrMeasure), 1, 0);
+    grid->addWidget(NewLabel(this, FieldCaption<TAttribute>("Measure"), ceAttrMeasure), 1, 0);
     grid->addWidget(ceAttrMeasure, 1, 1);
-    grid->addWidget(
-        NewLabel(this, QStringLiteral("Абсолютный минимум возможных значений"), ceAttrAbsMin), 2,
-        0);
+    grid->addWidget(NewLabel(this, FieldCaption<TAttribute>("AbsMin"), ceAttrAbsMin), 2, 0);
     grid->addWidget(ceAttrAbsMin, 2, 1);
-    grid->addWidget(NewLabel(this, QStringLiteral("Формула значения"), ceAttrFormula), 3, 0, 1, 2);
+    grid->addWidget(NewLabel(this, FieldCaption<TAttribute>("Formula"), ceAttrFormula), 3, 0, 1, 2);
     // The formula with its colours, completion and the live line under it.
     auto* formula = new QVBoxLayout;
     formula->setSpacing(1);

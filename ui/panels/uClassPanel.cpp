@@ -3,14 +3,16 @@
 #include <QScopedValueRollback>
 
 #include "uClassType.h"
+#include "uFieldCaptions.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
 #include "uRuleDocument.h"
 
 TClassPanel::TClassPanel(TRuleDocument& document, QWidget* parent)
-    : TAllowancePanel(QStringLiteral("ceAdvBox7"), QStringLiteral("Классовая особенность"),
-                      QStringLiteral("ceClassPerk"), QStringLiteral("ceClassSkills"),
-                      pgClassFeature, document, parent) {}
+    // The description gives a class's skills no caption: the box keeps the race's title.
+    : TAllowancePanel(QStringLiteral("ceAdvBox7"), FieldCaption<TClass>("Perk"),
+                      QStringLiteral("ceClassPerk"), QStringLiteral(" Разрешенные умения "),
+                      QStringLiteral("ceClassSkills"), pgClassFeature, document, parent) {}
 
 void TClassPanel::ShowElement(const TAtom& element) {
     const auto& cls = static_cast<const TClass&>(element);

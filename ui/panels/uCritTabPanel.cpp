@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "uFieldCaptions.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -44,7 +45,7 @@ TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
     : TKindPanel(QStringLiteral("ceAdvBox3"), document, parent) {
     ceCritEvents = new QTableWidget(CritRowCount, 2, this);
     ceCritEvents->setObjectName(QStringLiteral("ceCritEvents"));
-    ceCritEvents->setHorizontalHeaderLabels({QString(), tr("Описание события")});
+    ceCritEvents->setHorizontalHeaderLabels({QString(), FieldCaption<TCritTable>("Events")});
     ceCritEvents->horizontalHeader()->hide();
     ceCritEvents->verticalHeader()->hide();
     ceCritEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -88,7 +89,7 @@ TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
     for (int i = 5; i < 9; ++i)
         hit->addWidget(ceCh[size_t(i)], i - 5, 1);
     hit->addWidget(ceCh[9], 5, 0, 1, 2);
-    lbCritAttr = new QLabel(tr("Теряется пункт характеристики"), pCritHit);
+    lbCritAttr = new QLabel(FieldCaption<TCritTable>("Events.Attr"), pCritHit);
     lbCritAttr->setObjectName(QStringLiteral("lbCritAttr"));
     ceCritAttr = new QComboBox(pCritHit);
     ceCritAttr->setObjectName(QStringLiteral("ceCritAttr"));

@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 
 #include "uElidedTips.h"
+#include "uFieldCaptions.h"
 #include "uItemType.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
@@ -39,9 +40,10 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocum
         auto* layout = new QFormLayout(this);
         layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
         layout->setLabelAlignment(Qt::AlignLeft);
-        layout->addRow(QStringLiteral("Влияние на персонажа"), perk_);
-        layout->addRow(QStringLiteral("Номинальная цена (см)"), price_);
-        layout->addRow(QStringLiteral("Вес (ф)"), weight_);
+        // Items, armour and weapons caption these fields alike.
+        layout->addRow(FieldCaption<TItem>("Perk"), perk_);
+        layout->addRow(FieldCaption<TItem>("Price"), price_);
+        layout->addRow(FieldCaption<TItem>("Weight"), weight_);
     }
 
     connect(perk_, &QComboBox::currentIndexChanged, this, [this] {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "uElidedTips.h"
+#include "uFieldCaptions.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -44,7 +45,7 @@ TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
     changeList_->setSelectionMode(QAbstractItemView::SingleSelection);
     KeepHighlight(changeList_);
 
-    changeBox_ = new QGroupBox(QStringLiteral(" Параметры изменения "), this);
+    changeBox_ = new QGroupBox(FieldTitle<TPerk>("Changes"), this);
     changeBox_->setObjectName(QStringLiteral("pChange"));
     const QString kindCaptions[4] = {QStringLiteral("Характеристика"), QStringLiteral("Умение"),
                                      QStringLiteral("Свойство"), QStringLiteral("Уровень")};
@@ -59,7 +60,7 @@ TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
     objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     objectChoice_->setMinimumContentsLength(6);
     objectModels_ = new TChoiceModels(objectChoice_);
-    deltaLabel_ = new QLabel(QStringLiteral("изменяется на"), changeBox_);
+    deltaLabel_ = new QLabel(FieldCaption<TPerk>("Changes.Delta"), changeBox_);
     deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
     delta_ = new QLineEdit(changeBox_);
     delta_->setObjectName(QStringLiteral("ceChangeDelta"));
@@ -88,7 +89,7 @@ TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
     changeLayout->setRowStretch(4, 1);
     KeepSpaceWhenHidden(changeBox_);
 
-    countLabel_ = new QLabel(QStringLiteral("Максимальное количество выборов приза"), this);
+    countLabel_ = new QLabel(FieldCaption<TPerk>("Count"), this);
     countLabel_->setObjectName(QStringLiteral("lbPerkCount"));
     count_ = new QLineEdit(this);
     count_->setObjectName(QStringLiteral("cePerkCount"));

@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include "uFieldCaptions.h"
 #include "uPanelUtils.h"
 #include "uPerkType.h"
 #include "uRaceType.h"
@@ -14,8 +15,9 @@
 #include "uSkillGroupType.h"
 
 TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabel,
-                                 const QString& perkName, const QString& gridName,
-                                 uint8_t perkGroup, TRuleDocument& document, QWidget* parent)
+                                 const QString& perkName, const QString& skillsTitle,
+                                 const QString& gridName, uint8_t perkGroup,
+                                 TRuleDocument& document, QWidget* parent)
     : TKindPanel(boxName, document, parent), perkGroup_(perkGroup) {
     auto* label = new QLabel(perkLabel, this);
     perk_ = new QComboBox(this);
@@ -24,9 +26,10 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
     perk_->setMinimumContentsLength(12);
     label->setBuddy(perk_);
 
-    auto* skillsBox = new QGroupBox(QStringLiteral(" Разрешенные умения "), this);
-    grid_ = new TStringGrid(gridName, QStringLiteral("Группа умений"), QStringLiteral("Доступно"),
-                            skillsBox);
+    auto* skillsBox = new QGroupBox(skillsTitle, this);
+    // Races and classes share the one table of allowance rows.
+    grid_ = new TStringGrid(gridName, FieldCaption<TRace>("Skills.SkillGroup"),
+                            FieldCaption<TRace>("Skills.Available"), skillsBox);
     grid_->setAlternatingRowColors(true);
     auto* boxLayout = new QVBoxLayout(skillsBox);
     boxLayout->addWidget(grid_);
@@ -73,9 +76,9 @@ void TAllowancePanel::FillGrid(QVector<QString> numbers) {
 }
 
 TRacePanel::TRacePanel(TRuleDocument& document, QWidget* parent)
-    : TAllowancePanel(QStringLiteral("ceAdvBox6"), QStringLiteral("Расовая особенность"),
-                      QStringLiteral("ceRacePerk"), QStringLiteral("ceRaceSkills"), pgRacial,
-                      document, parent) {}
+    : TAllowancePanel(QStringLiteral("ceAdvBox6"), FieldCaption<TRace>("Perk"),
+                      QStringLiteral("ceRacePerk"), FieldTitle<TRace>("Skills"),
+                      QStringLiteral("ceRaceSkills"), pgRacial, document, parent) {}
 
 void TRacePanel::ShowElement(const TAtom& element) {
     const auto& race = static_cast<const TRace&>(element);

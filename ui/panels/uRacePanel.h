@@ -15,8 +15,8 @@ class TAllowancePanel : public TKindPanel {
     Q_OBJECT
   protected:
     TAllowancePanel(const QString& boxName, const QString& perkLabel, const QString& perkName,
-                    const QString& gridName, uint8_t perkGroup, TRuleDocument& document,
-                    QWidget* parent);
+                    const QString& skillsTitle, const QString& gridName, uint8_t perkGroup,
+                    TRuleDocument& document, QWidget* parent);
 
     // Fills the perk choice and selects the perk; a code that names no perk of the group
     // leaves nothing selected.

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "uFieldCaptions.h"
 #include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
@@ -36,13 +37,13 @@ TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)
     PrepareCombo(ceSkillResist, resistModel);
     connect(ceSkillResist, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
 
-    addRow(QStringLiteral("Коэффициент умножения пенальти от брони"), ceSkillPenalty);
-    addRow(QStringLiteral("Имя, используемое в формулах (для заклинаний)"), ceSkillIdent);
-    addRow(QStringLiteral("Формула начального значения"), ceSkillFormula);
+    addRow(FieldCaption<TSkill>("Penalty"), ceSkillPenalty);
+    addRow(FieldCaption<TSkill>("Ident"), ceSkillIdent);
+    addRow(FieldCaption<TSkill>("Formula"), ceSkillFormula);
     // The formula's live line, under it (an empty formula is allowed for a skill).
     layout->insertWidget(layout->indexOf(ceSkillFormula) + 1,
                          (new TFormulaField(Document(), ceSkillFormula, false))->Line());
-    addRow(QStringLiteral("Устойчивость (для магических)"), ceSkillResist);
+    addRow(FieldCaption<TSkill>("Resist"), ceSkillResist);
     layout->addStretch(1);
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "uElidedTips.h"
+#include "uFieldCaptions.h"
 #include "uFormulaField.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
@@ -89,7 +90,7 @@ uint8_t Bits(uint8_t stored, unsigned mask, const std::array<QCheckBox*, N>& box
 TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     : TKindPanel(QStringLiteral("ceAdvBox11"), document, parent) {
     // Requirements: the skill group, the circle and one grid row per skill of the group.
-    ceSpellReqBox = Box(this, tr(" Требования "), "ceSpellReqBox");
+    ceSpellReqBox = Box(this, FieldTitle<TSpell>("Demands"), "ceSpellReqBox");
     ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
     ceSpellCircle = NumberEdit(ceSpellReqBox, "ceSpellCircle");
     ceSpellDemands =
@@ -101,10 +102,10 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     req->setHorizontalSpacing(8);
     // The circle has a row of its own under the skill group: its edit is as wide as any 32-bit
     // number needs, which the row of the group's caption has no room for.
-    req->addWidget(Label(tr("Группа умений"), ceSpellSkillGroup), 0, 0, 1, 2);
+    req->addWidget(Label(FieldCaption<TSpell>("SkillGroup"), ceSpellSkillGroup), 0, 0, 1, 2);
     req->addWidget(ceSpellSkillGroup, 1, 0, 1, 2);
     auto* circle = new QHBoxLayout;
-    circle->addWidget(Label(tr("Круг"), ceSpellCircle));
+    circle->addWidget(Label(FieldCaption<TSpell>("Circle"), ceSpellCircle));
     circle->addWidget(ceSpellCircle);
     circle->addStretch();
     req->addLayout(circle, 2, 0, 1, 2);
@@ -122,23 +123,23 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     ceSpellRange = TextEdit(this, "ceSpellRange");
     auto* casting = new QGridLayout;
     casting->setSpacing(2);
-    casting->addWidget(Label(tr("Стоимость"), ceSpellCost), 0, 0);
+    casting->addWidget(Label(FieldCaption<TSpell>("Cost"), ceSpellCost), 0, 0);
     casting->addWidget(ceSpellCost, 0, 1);
-    casting->addWidget(Label(tr("Поддержка"), ceSpellSupport), 1, 0);
+    casting->addWidget(Label(FieldCaption<TSpell>("Support"), ceSpellSupport), 1, 0);
     casting->addWidget(ceSpellSupport, 1, 1);
     auto* speed = new QHBoxLayout;
     speed->setSpacing(3);
     speed->addWidget(ceSpellSpeed);
     speed->addWidget(ceSpellSpeed2, 1);
-    casting->addWidget(Label(tr("Скорость"), ceSpellSpeed), 2, 0);
+    casting->addWidget(Label(FieldCaption<TSpell>("Speed"), ceSpellSpeed), 2, 0);
     casting->addLayout(speed, 2, 1);
-    casting->addWidget(Label(tr("Дальность"), ceSpellRange), 3, 0);
+    casting->addWidget(Label(FieldCaption<TSpell>("Range"), ceSpellRange), 3, 0);
     casting->addWidget(ceSpellRange, 3, 1);
     casting->addWidget((new TFormulaField(Document(), ceSpellRange, true))->Line(), 4, 0, 1, 2);
     casting->setColumnStretch(1, 1);
 
     // The region: what the spell can target, and the zone's kind and size while a zone is.
-    ceSpellRegionBox = Box(this, tr(" Область "), "ceSpellRegionBox");
+    ceSpellRegionBox = Box(this, FieldTitle<TSpell>("Region"), "ceSpellRegionBox");
     const char* targets[] = {"Автор", "Существо", "Объект", "Зона"};
     for (size_t i = 0; i < ceSpellTarget.size(); ++i) {
         ceSpellTarget[i] = new QCheckBox(QString::fromUtf8(targets[i]), ceSpellRegionBox);
@@ -147,9 +148,9 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     ceSpellArea = Combo(ceSpellRegionBox, "ceSpellArea");
     FitFixed(ceSpellArea, SpellAreaNames());
     ceSpellRadius = TextEdit(ceSpellRegionBox, "ceSpellRadius");
-    lbSpellArea = Label(tr("Вид зоны"), ceSpellArea);
+    lbSpellArea = Label(FieldCaption<TSpell>("Region.Area"), ceSpellArea);
     lbSpellArea->setObjectName(QStringLiteral("lbSpellArea"));
-    lbSpellRadius = Label(tr("Размер"), ceSpellRadius);
+    lbSpellRadius = Label(FieldCaption<TSpell>("Region.Radius"), ceSpellRadius);
     lbSpellRadius->setObjectName(QStringLiteral("lbSpellRadius"));
     for (QWidget* widget :
          {static_cast<QWidget*>(lbSpellArea), static_cast<QWidget*>(ceSpellArea),
@@ -171,7 +172,8 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     region->addWidget((new TFormulaField(Document(), ceSpellRadius, true))->Line(), 4, 0, 1, 2);
 
     // Components: words, gestures and a material item.
-    ceSpellCompBox = Box(this, tr(" Компоненты "), "ceSpellCompBox");
+    // The box keeps its own title: the description captions the field "Компоненты" unframed.
+    ceSpellCompBox = Box(this, QStringLiteral(" Компоненты "), "ceSpellCompBox");
     const char* components[] = {"Слова", "Жесты", "Материал"};
     for (size_t i = 0; i < ceSpellComp.size(); ++i) {
         ceSpellComp[i] = new QCheckBox(QString::fromUtf8(components[i]), ceSpellCompBox);

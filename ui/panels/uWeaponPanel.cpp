@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "uElidedTips.h"
+#include "uFieldCaptions.h"
 #include "uPanelUtils.h"
 #include "uRuleDocument.h"
 
@@ -60,14 +61,14 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
     sbDeleteAttack = new QPushButton(tr("Удалить атаку"), this);
     sbDeleteAttack->setObjectName(QStringLiteral("sbDeleteAttack"));
 
-    ceAttackBox = new QGroupBox(tr(" Параметры атаки "), this);
+    ceAttackBox = new QGroupBox(FieldTitle<TWeapon>("Attacks"), this);
     ceAttackBox->setObjectName(QStringLiteral("ceAttackBox"));
     ceAttackName = new QLineEdit(ceAttackBox);
     ceAttackName->setObjectName(QStringLiteral("ceAttackName"));
     ceAttackName->setValidator(new TCp1251Validator(ceAttackName));
     ceAttackKind = new QComboBox(ceAttackBox);
     ceAttackKind->setObjectName(QStringLiteral("ceAttackKind"));
-    ceAttackHold = new QCheckBox(tr("Дв. хват"), ceAttackBox);
+    ceAttackHold = new QCheckBox(FieldCaption<TWeapon>("Attacks.Hold"), ceAttackBox);
     ceAttackHold->setObjectName(QStringLiteral("ceAttackHold"));
     ceAttackSkill = new QComboBox(ceAttackBox);
     ceAttackSkill->setObjectName(QStringLiteral("ceAttackSkill"));
@@ -91,12 +92,12 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
 
     // Weapon fields across the top.
     auto* top = new QGridLayout;
-    top->addWidget(Label(tr("Влияние на персонажа"), ceWeaponPerk), 0, 0);
+    top->addWidget(Label(FieldCaption<TWeapon>("Perk"), ceWeaponPerk), 0, 0);
     top->addWidget(ceWeaponPerk, 0, 1, 1, 4);
-    top->addWidget(Label(tr("Номинальная цена (см)"), ceWeaponPrice), 1, 0);
+    top->addWidget(Label(FieldCaption<TWeapon>("Price"), ceWeaponPrice), 1, 0);
     top->addWidget(ceWeaponPrice, 1, 1);
     top->addItem(new QSpacerItem(12, 0), 1, 2);
-    top->addWidget(Label(tr("Вес (ф)"), ceWeaponWeight), 1, 3);
+    top->addWidget(Label(FieldCaption<TWeapon>("Weight"), ceWeaponWeight), 1, 3);
     top->addWidget(ceWeaponWeight, 1, 4);
     top->setColumnStretch(2, 1);
     top->setVerticalSpacing(2);
@@ -107,48 +108,49 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
     params->setContentsMargins(6, 1, 6, 2);
     params->setHorizontalSpacing(4);
     params->setVerticalSpacing(1);
-    params->addWidget(Label(tr("Название"), ceAttackName), 0, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.Name"), ceAttackName), 0, 0);
     params->addWidget(ceAttackName, 0, 1, 1, 3);
-    params->addWidget(Label(tr("Вид атаки"), ceAttackKind), 1, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.Kind"), ceAttackKind), 1, 0);
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(ceAttackKind, 1);
     kindRow->addSpacing(6);
     kindRow->addWidget(ceAttackHold);
     params->addLayout(kindRow, 1, 1, 1, 3);
-    params->addWidget(Label(tr("Умение"), ceAttackSkill), 2, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.Skill"), ceAttackSkill), 2, 0);
     params->addWidget(ceAttackSkill, 2, 1, 1, 3);
-    params->addWidget(Label(tr("Таб. крит."), ceAttackCritTable), 3, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.CritTable"), ceAttackCritTable), 3, 0);
     params->addWidget(ceAttackCritTable, 3, 1, 1, 3);
     // One number a row: each is as wide as the longest 32-bit number, and the damage bonus goes
     // under its dice, so that the box stays narrow enough to leave the tree its room.
-    const std::pair<const char*, QLineEdit*> numbers[] = {{"Мин. сила", ceAttackMinStrength},
-                                                          {"Бонус атаки", ceAttackBonus},
-                                                          {"Дальность", ceAttackRange},
-                                                          {"Бонус ШКУ", ceAttackCritBonus}};
+    const std::pair<const char*, QLineEdit*> numbers[] = {
+        {"Attacks.MinStrength", ceAttackMinStrength},
+        {"Attacks.Bonus", ceAttackBonus},
+        {"Attacks.Range", ceAttackRange},
+        {"Attacks.CritBonus", ceAttackCritBonus}};
     int row = 4;
-    for (const auto& [caption, edit] : numbers) {
-        params->addWidget(Label(tr(caption), edit), row, 0);
+    for (const auto& [key, edit] : numbers) {
+        params->addWidget(Label(FieldCaption<TWeapon>(key), edit), row, 0);
         params->addWidget(edit, row++, 1, 1, 3, Qt::AlignLeft);
     }
     auto* points = new QHBoxLayout;
     points->setSpacing(3);
     points->addWidget(ceAttackAP);
-    points->addWidget(new QLabel(QStringLiteral("/")));
+    points->addWidget(new QLabel(FieldCaption<TWeapon>("Attacks.ReloadAP")));
     points->addWidget(ceAttackReloadAP);
     points->addStretch();
-    params->addWidget(Label(tr("ПД"), ceAttackAP), row, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.AP"), ceAttackAP), row, 0);
     params->addLayout(points, row++, 1, 1, 3);
     auto* damage = new QHBoxLayout;
     damage->setSpacing(3);
     damage->addWidget(ceAttackDmgCount);
-    damage->addWidget(new QLabel(tr("к")));
+    damage->addWidget(new QLabel(FieldCaption<TWeapon>("Attacks.DmgDice")));
     damage->addWidget(ceAttackDmgDice);
     damage->addStretch();
-    params->addWidget(Label(tr("Ущерб"), ceAttackDmgCount), row, 0);
+    params->addWidget(Label(FieldCaption<TWeapon>("Attacks.DmgCount"), ceAttackDmgCount), row, 0);
     params->addLayout(damage, row++, 1, 1, 3);
     auto* bonus = new QHBoxLayout;
     bonus->setSpacing(3);
-    bonus->addWidget(new QLabel(QStringLiteral("+")));
+    bonus->addWidget(new QLabel(FieldCaption<TWeapon>("Attacks.DmgBonus")));
     bonus->addWidget(ceAttackDmgBonus);
     bonus->addStretch();
     params->addLayout(bonus, row++, 1, 1, 3);
