@@ -278,11 +278,16 @@ class TAtomList {
             throw;
         }
         Clear();
-        elements_.reserve(static_cast<size_t>(n));
-        slots_.Expect(static_cast<size_t>(n));
+        LoadElements(reader, n);
+    }
+    // Appends `count` elements read from a file (a count the reader has checked), their texts
+    // kept in this list's store.
+    void LoadElements(TReader& reader, int32_t count) {
+        elements_.reserve(elements_.size() + static_cast<size_t>(count));
+        slots_.Expect(static_cast<size_t>(count));
         indexValid_ = false;
         TTextsInto keep(reader, texts_);
-        for (int32_t k = 0; k < n; ++k) {
+        for (int32_t k = 0; k < count; ++k) {
             elements_.push_back(slots_.Take());
             elements_.back()->LoadFromFile(reader);
         }

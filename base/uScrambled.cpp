@@ -499,9 +499,19 @@ void ReadThroughBuffer(TReader& reader, Put put) {
     }
 }
 
+// A text only passed over: the reader ends where a read of it would.
+bool PassedOver(TReader& reader) {
+    if (!reader.PassTexts()) [[likely]]
+        return false;
+    size_t groups = 0;
+    ReadGroups(reader, groups);
+    return true;
+}
+
 }  // namespace
 
 void ReadScrambledString(TReader& reader, std::string& dest) {
+    if (PassedOver(reader)) return;
     if (reader.ExactTexts()) dest.clear();
     ReadThroughBuffer(reader, [&](std::string_view text) { dest.assign(text); });
 }
@@ -515,6 +525,8 @@ namespace {
 }  // namespace
 
 void ReadScrambledString(TReader& reader, TText& dest) {
+    if (PassedOver(reader)) [[unlikely]]
+        return;
     if (reader.ExactTexts()) [[unlikely]]
         dest.clear();
     TTextStore* store = reader.Texts();
@@ -529,6 +541,7 @@ void ReadScrambledString(TReader& reader, TText& dest) {
 }
 
 void ReadText(TReader& reader, TText& dest, std::string_view text) {
+    if (reader.PassTexts()) return;
     TTextStore* store = reader.Texts();
     if (!store || text.empty()) {
         dest = text;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -174,6 +175,14 @@ class TReader {
     // is read exactly.
     bool ExactTexts() const { return exactTexts_; }
     void SetExactTexts(bool exact) { exactTexts_ = exact; }
+    // Whether texts are only passed over: the reader moves past each as a read would, and no
+    // destination is given it. What such a reading accepts and where it ends are those of the
+    // reading itself, as no read depends on the texts read before it; it only finds where the
+    // records lie, which are then read for good elsewhere (on other threads).
+    bool PassTexts() const { return passTexts_; }
+    void SetPassTexts(bool pass) { passTexts_ = pass; }
+    // The bytes the reader reads, from the first.
+    std::string_view Data() const { return data_; }
 
   private:
     // The reads are inline, as they run for every value of a file; only the failure is not.
@@ -189,6 +198,7 @@ class TReader {
     size_t pos_ = 0;
     TTextStore* texts_ = nullptr;
     bool exactTexts_ = false;
+    bool passTexts_ = false;
 };
 
 // Keeps the texts a reader reads in a store while it lives.
@@ -218,6 +228,17 @@ void AdviseLargeBuffer(void* data, size_t size);
 // given back with FreeBlock.
 void* AllocateBlock(size_t bytes);
 void FreeBlock(void* block) noexcept;
+
+// ---- work on several threads -------------------------------------------------------------------
+
+// How many threads a large task may keep busy at once, the calling one among them: a few, as the
+// machine is the user's and has other work to do; 1 where the system tells of no other processor.
+size_t ParallelThreads();
+// Runs task(0) to task(count - 1) at the same time, task(0) on the calling thread and each other
+// one on a thread of its own, and returns once all have ended. A task whose thread cannot be
+// started (the system is out of threads or of memory for them) runs on the calling thread
+// instead. The first failure a task raises is raised again here, after all have ended.
+void RunInParallel(size_t count, const std::function<void(size_t)>& task);
 
 // Sequential writer that builds the bytes of a file in memory. A counting writer stores nothing
 // and only adds up the bytes it is given, so a second, real writer can be sized exactly first:

@@ -1,5 +1,7 @@
 // yart-rules: the command-line tool over the rule-set core. It shows, checks, creates, exports and
 // imports rule-set files; all text it reads or prints is UTF-8.
+#include <sys/stat.h>
+
 #include <iostream>
 #include <memory>
 #include <new>
@@ -286,13 +288,33 @@ class TAtomicFileBuf : public std::streambuf {
     TAtomicFile& file_;
 };
 
+// The JSON of a file streamed into a new file that replaces OUT: elements are read, written as
+// JSON and saved as they come, so the set is never whole in memory. The JSON is made from the set
+// file, which stays, and can be made again: it takes its place in one step as every save does,
+// but is left to the system to write out to the disk in its own time. False, with OUT as it was,
+// when this is not the way: OUT is no regular file to replace (the set must be known whole before
+// such a target is written), it cannot be written (told after the input's faults), or the bytes
+// are no rule-set file (told by the caller, which loads them).
+bool ExportStreamed(const std::string& bytes, const std::string& outName) {
+    struct stat st {};
+    if (::stat(outName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    std::optional<TAtomicFile> file;
+    try {
+        file.emplace(outName, TDurability::Unsynced);
+    } catch (const TFileError&) {
+        return false;
+    }
+    if (file->Mode() != TSaveMode::Atomic) return false;
+    if (!ExportRuleFile(bytes, [&file](std::string_view piece) { file->Write(piece); }))
+        return false;
+    file->Commit();
+    return true;
+}
+
 // textConv: for git's textconv, which gives up on the whole history at one failure: a file that
 // cannot be read prints one line with the reason instead, and the export succeeds.
 int Export(const std::string& fileName, const std::optional<std::string>& outName, bool textConv) {
-    std::unique_ptr<TRuleSet> rs;
-    try {
-        rs = LoadRules(fileName);
-    } catch (const std::exception& e) {
+    auto unreadable = [&](const std::exception& e) {
         if (!textConv) throw;
         const std::string line = "yart-rules: " + OneLine(e.what()) + "\n";
         if (outName) {
@@ -302,11 +324,31 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
             FlushStdout();
         }
         return 0;
+    };
+    std::string bytes;
+    try {
+        bytes = ReadRuleFile(fileName);
+    } catch (const std::exception& e) {
+        return unreadable(e);
     }
+    try {
+        if (outName && ExportStreamed(bytes, *outName)) return 0;
+    } catch (const TFileError&) {
+        throw;  // the output's fault
+    } catch (const std::exception& e) {
+        return unreadable(e);
+    }
+    std::unique_ptr<TRuleSet> rs;
+    try {
+        rs = RulesOfBytes(bytes, fileName);
+    } catch (const std::exception& e) {
+        return unreadable(e);
+    }
+    bytes = std::string();
     if (outName) {
         // Streamed in pieces: the JSON text of a huge set is several times its file and never
         // needs to be in memory as a whole.
-        TAtomicFile file(*outName);
+        TAtomicFile file(*outName, TDurability::Unsynced);
         TAtomicFileBuf buf(file);
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);

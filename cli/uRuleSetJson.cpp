@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "uFields.h"
+#include "uOrderedTexts.h"
 
 using nlohmann::json;
 
@@ -89,8 +90,26 @@ TJsonBytes MakeJsonBytes() {
 }
 
 class TJsonText {
+    static constexpr size_t kMaxDepth = 8;  // deeper than any document of ours
+
+    struct TLevel {
+        bool OneLine;
+        bool Empty;
+    };
+
   public:
-    explicit TJsonText(std::ostream* sink) : sink_(sink) {}
+    // Where a text stands among the containers it has opened: a text that starts there carries
+    // on from it, as if it were written after it.
+    struct TPlace {
+        std::array<TLevel, kMaxDepth> Levels{};
+        size_t Depth = 0;
+    };
+
+    TJsonText() = default;
+    explicit TJsonText(const TPlace& place) : levels_(place.Levels), depth_(place.Depth) {}
+    TPlace Place() const { return {levels_, depth_}; }
+    // The open container has items now: they were written in another text carrying on from here.
+    void HasItems() { levels_[depth_ - 1].Empty = false; }
 
     void BeginObject(bool oneLine) { Open('{', oneLine); }
     void EndObject() { Close('}'); }
@@ -140,13 +159,8 @@ class TJsonText {
         Put('"');
     }
 
-    // Hands the text gathered so far to the stream once there is enough of it (or always).
-    // Without a stream the whole text stays in memory.
-    void Flush(bool always = false) {
-        if (!sink_ || (!always && pos_ < kPiece)) return;
-        sink_->write(buf_.data(), static_cast<std::streamsize>(pos_));
-        pos_ = 0;
-    }
+    size_t Size() const { return pos_; }
+    // The text so far; the text goes on empty, where it stood.
     std::string Take() {
         buf_.resize(pos_);
         pos_ = 0;
@@ -155,18 +169,10 @@ class TJsonText {
     void EndLine() { Put('\n'); }
 
   private:
-    static constexpr size_t kChunk = size_t{1} << 20;
-    // A stream gets the text in pieces of about this size: small enough for the buffer to stay
-    // in the processor's cache and in the allocator's reused memory, large enough for few writes.
-    static constexpr size_t kPiece = size_t{64} << 10;
+    // The first room of a text: about what a run of elements takes.
+    static constexpr size_t kChunk = size_t{256} << 10;
     // Room is made usable this much at a time, just ahead of the text written into it.
     static constexpr size_t kFillStep = size_t{64} << 10;
-    static constexpr size_t kMaxDepth = 8;  // deeper than any document of ours
-
-    struct TLevel {
-        bool OneLine;
-        bool Empty;
-    };
 
     // Where `bytes` more bytes can be written; Done says where they ended.
     char* Room(size_t bytes) {
@@ -220,7 +226,6 @@ class TJsonText {
         return out + 2 * depth_;
     }
 
-    std::ostream* sink_;
     std::string buf_;  // bytes [0, pos_) are the text, the rest is room
     size_t pos_ = 0;
     std::array<TLevel, kMaxDepth> levels_{};
@@ -279,22 +284,12 @@ class TExporter {
     void Rows(std::string_view key, const std::array<R, N>& rows, F visit) {
         List(key, rows, visit);
     }
-    // An element list: its LastCode and every element.
-    template <class L>
-    void Elements(std::string_view key, const L& list) {
-        out_.Key(key);
+    // An element of the open element list.
+    template <class E>
+    void Element(const E& element) {
+        out_.Item();
         out_.BeginObject(false);
-        Int32("LastCode", list.LastCode);
-        out_.Key("Elements");
-        out_.BeginArray(false);
-        for (const auto& element : list) {
-            out_.Item();
-            out_.BeginObject(false);
-            VisitElement(*this, element);
-            out_.EndObject();
-            out_.Flush();
-        }
-        out_.EndArray();
+        VisitElement(*this, element);
         out_.EndObject();
     }
 
@@ -305,6 +300,60 @@ class TExporter {
     }
 
     TJsonText& out_;
+};
+
+// The JSON text of a whole rule set as it is written. The text around the element lists is made
+// here, on the calling thread; each run of elements becomes a text of its own, made by a maker
+// thread, and every text reaches the sink in its order.
+class TExportDocument {
+  public:
+    TExportDocument(const TJsonSink& sink, const TExportWork& work)
+        : run_(std::max<size_t>(work.Run, 1)), pieces_(sink, work.Makers) {}
+
+    size_t RunLength() const { return run_; }
+
+    // The general data, after which the lists follow.
+    void Begin(const TRuleSet& head) {
+        text_.BeginObject(false);
+        TExporter exporter(text_);
+        VisitHeader(exporter, head);
+    }
+    void BeginList(std::string_view key, int32_t lastCode) {
+        TExporter exporter(text_);
+        text_.Key(key);
+        text_.BeginObject(false);
+        exporter.Int32("LastCode", lastCode);
+        text_.Key("Elements");
+        text_.BeginArray(false);
+    }
+    // A run of at least one element of the open list: write(exporter) writes each with Element.
+    template <class W>
+    void Run(W write) {
+        if (text_.Size() > 0) pieces_.Add(text_.Take());
+        pieces_.Add([place = text_.Place(), write](std::string& out) {
+            TJsonText run(place);
+            TExporter exporter(run);
+            write(exporter);
+            out = run.Take();
+        });
+        text_.HasItems();
+    }
+    void EndList() {
+        text_.EndArray();
+        text_.EndObject();
+    }
+    // Ends the text and waits until all of it has reached the sink.
+    void End() {
+        text_.EndObject();
+        text_.EndLine();
+        pieces_.Add(text_.Take());
+        pieces_.Finish();
+    }
+
+  private:
+    size_t run_;
+    TJsonText text_;
+    TOrderedTexts pieces_;
 };
 
 // ---- import ------------------------------------------------------------------------------------
@@ -839,8 +888,47 @@ struct TListOps {
     using TList = std::remove_reference_t<decltype(std::declval<TRuleSet&>().*List)>;
     using TElement = std::remove_pointer_t<decltype(std::declval<TList&>().AddNew())>;
 
-    static void Export(TExporter& exporter, const TRuleSet& rs, std::string_view key) {
-        exporter.Elements(key, rs.*List);
+    static void Export(TExportDocument& doc, const TRuleSet& rs, std::string_view key) {
+        const TList& list = rs.*List;
+        doc.BeginList(key, list.LastCode);
+        const auto run = static_cast<int32_t>(std::min<size_t>(doc.RunLength(), INT32_MAX));
+        for (int32_t from = 0; from < list.Count(); from += std::min(run, list.Count() - from)) {
+            const int32_t to = from + std::min(run, list.Count() - from);
+            doc.Run([&list, from, to](TExporter& exporter) {
+                for (int32_t i = from; i < to; ++i)
+                    exporter.Element(*list.GetByIndex(i));
+            });
+        }
+        doc.EndList();
+    }
+    // The same of the list a file's reader stands at. Here the elements are only passed over, a
+    // run at a time, to find where each run's bytes end (and whether the file holds them); each
+    // run is read for good where its text is made, into a list of its own that lasts as long as
+    // that. A damaged list raises TReadError.
+    static void ExportRead(TExportDocument& doc, TReader& reader, std::string_view key) {
+        const int32_t lastCode = reader.ReadInt32();
+        const int32_t count = reader.ReadCount(TElement::MinRecordSize);
+        doc.BeginList(key, lastCode);
+        const auto run = static_cast<int32_t>(std::min<size_t>(doc.RunLength(), INT32_MAX));
+        TElement passed;
+        for (int32_t done = 0; done < count;) {
+            const int32_t length = std::min(run, count - done);
+            const size_t from = reader.Position();
+            reader.SetPassTexts(true);
+            for (int32_t i = 0; i < length; ++i)
+                passed.LoadFromFile(reader);
+            reader.SetPassTexts(false);
+            const std::string_view bytes = reader.Data().substr(from, reader.Position() - from);
+            done += length;
+            doc.Run([bytes, length](TExporter& exporter) {
+                TReader part(bytes);
+                TAtomList<TElement> elements;
+                elements.LoadElements(part, length);
+                for (const TElement& element : elements)
+                    exporter.Element(element);
+            });
+        }
+        doc.EndList();
     }
     // A new element, given its fields when its object ends.
     static void* Begin(TRuleSet& rs) { return (rs.*List).AddNew(); }
@@ -868,7 +956,8 @@ struct TListOps {
 
 struct TListKind {
     std::string_view Name;
-    void (*Export)(TExporter&, const TRuleSet&, std::string_view);
+    void (*Export)(TExportDocument&, const TRuleSet&, std::string_view);
+    void (*ExportRead)(TExportDocument&, TReader&, std::string_view);
     void* (*Begin)(TRuleSet&);
     void (*ReadHead)(TRuleSet&, const TStored&, const TPath&);
     const TShape* (*Shape)();
@@ -878,7 +967,8 @@ struct TListKind {
 template <auto List>
 constexpr TListKind Kind(std::string_view name) {
     using Ops = TListOps<List>;
-    return {name, &Ops::Export, &Ops::Begin, &Ops::ReadHead, &Ops::Shape, &Ops::kTarget};
+    return {name,           &Ops::Export, &Ops::ExportRead, &Ops::Begin,
+            &Ops::ReadHead, &Ops::Shape,  &Ops::kTarget};
 }
 
 constexpr std::array<TListKind, 12> kListKinds = {
@@ -1399,30 +1489,72 @@ class TDocumentReader {
     std::vector<TStored> records_;
 };
 
-void WriteRuleSet(TJsonText& text, const TRuleSet& ruleSet) {
-    TExporter exporter(text);
-    text.BeginObject(false);
-    VisitHeader(exporter, ruleSet);
-    for (const auto& kind : kListKinds)
-        kind.Export(exporter, ruleSet, kind.Name);
-    text.EndObject();
-    text.EndLine();
-}
-
 }  // namespace
 
 static_assert(JsonPadding == simdjson::SIMDJSON_PADDING);
 
+TExportWork TExportWork::For(size_t elements) {
+    TExportWork work;
+    // A set of a few runs is written sooner than threads are started.
+    if (elements < 8 * work.Run) work.Makers = 0;
+    return work;
+}
+
+void ExportRuleSet(const TRuleSet& ruleSet, const TJsonSink& sink, const TExportWork& work) {
+    TExportDocument doc(sink, work);
+    doc.Begin(ruleSet);
+    for (const auto& kind : kListKinds)
+        kind.Export(doc, ruleSet, kind.Name);
+    doc.End();
+}
+
 void ExportRuleSet(const TRuleSet& ruleSet, std::ostream& out) {
-    TJsonText text(&out);
-    WriteRuleSet(text, ruleSet);
-    text.Flush(true);
+    ExportRuleSet(
+        ruleSet,
+        [&out](std::string_view text) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        },
+        TExportWork::For(static_cast<size_t>(ruleSet.ElementCount())));
+}
+
+std::string ExportRuleSet(const TRuleSet& ruleSet, const TExportWork& work) {
+    std::string all;
+    ExportRuleSet(
+        ruleSet,
+        [&all](std::string_view text) {
+            // A large text grows by doubling, on memory advised for large pages.
+            if (all.capacity() - all.size() < text.size())
+                ReserveLarge(all, std::max(2 * all.capacity(), all.size() + text.size()));
+            all.append(text);
+        },
+        work);
+    return all;
 }
 
 std::string ExportRuleSet(const TRuleSet& ruleSet) {
-    TJsonText text(nullptr);
-    WriteRuleSet(text, ruleSet);
-    return text.Take();
+    return ExportRuleSet(ruleSet, TExportWork::For(static_cast<size_t>(ruleSet.ElementCount())));
+}
+
+bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink, const TExportWork& work) {
+    TReader reader(bytes);
+    TRuleSet head;
+    try {
+        if (!ReadFileHead(reader, head)) return false;
+        TExportDocument doc(sink, work);
+        doc.Begin(head);
+        for (const auto& kind : kListKinds)
+            kind.ExportRead(doc, reader, kind.Name);
+        if (!ReadFileEnd(reader)) return false;
+        doc.End();
+    } catch (const TReadError&) {
+        return false;
+    }
+    return true;
+}
+
+bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink) {
+    // Elements of the smallest records take some 20 bytes of the file.
+    return ExportRuleFile(bytes, sink, TExportWork::For(bytes.size() / 20));
 }
 
 namespace {

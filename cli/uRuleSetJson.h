@@ -3,6 +3,7 @@
 // same file: each refusal names the JSON path of the first fault and the reason.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -25,10 +26,35 @@ class TJsonImportError : public std::runtime_error {
     std::string reason_;
 };
 
+// Receives the JSON text of an export a piece after another.
+using TJsonSink = std::function<void(std::string_view)>;
+
+// How an export shares out its work: the threads that write runs of elements as JSON beside the
+// one that reads them (none: all on the calling thread), and how many elements a run holds. The
+// text is the same however it is shared out.
+struct TExportWork {
+    size_t Makers = ParallelThreads();
+    size_t Run = 512;
+
+    // The work for a set of about this many elements: a small one all on the calling thread.
+    static TExportWork For(size_t elements);
+};
+
 // Writes the rule set as JSON to a stream, in pieces, so a huge set never sits twice in memory.
 void ExportRuleSet(const TRuleSet& ruleSet, std::ostream& out);
 // The same JSON text as one string.
 std::string ExportRuleSet(const TRuleSet& ruleSet);
+std::string ExportRuleSet(const TRuleSet& ruleSet, const TExportWork& work);
+// The same JSON text, in pieces to a sink. A failure of the sink is raised here.
+void ExportRuleSet(const TRuleSet& ruleSet, const TJsonSink& sink, const TExportWork& work);
+
+// The JSON text of the rule set a file's bytes hold, exactly as ExportRuleSet writes the set that
+// LoadFromBytes reads from them, made as the file is read: a run of elements is read, and written
+// out while the next ones are read, so that the set is never whole in memory. False when the bytes
+// are no rule-set file that LoadFromBytes would load (the sink has been given a part of the text
+// by then).
+bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink);
+bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink, const TExportWork& work);
 
 // Builds a rule set from JSON text; raises TJsonImportError on the first fault. Every field of
 // the rule set must be present, with its type and within its range; keys the rule set does not

@@ -22,6 +22,8 @@ function(yart_core_library name master)
   target_include_directories(${name}_base PUBLIC ${CMAKE_SOURCE_DIR}/base)
   target_compile_definitions(${name}_base PUBLIC YART_STRING_KEY="${YART_STRING_KEY}"
                                                  YART_MASTER_EDITION=${master_value})
+  find_package(Threads REQUIRED)
+  target_link_libraries(${name}_base PUBLIC Threads::Threads)
   yart_warnings(${name}_base)
 
   add_library(${name}_rules STATIC ${YART_RULES_SOURCES})

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +230,69 @@ int WriteAll(int fd, std::string_view bytes, bool stream) {
     return error;
 }
 
+// A file at least this large is read by several threads at once.
+constexpr size_t kParallelRead = size_t{32} << 20;
+
+// Reads the first `size` bytes of a large file into a string made that size and one byte more, a
+// part on each of several threads: fresh memory costs a fault and a page of zeros for every page
+// first touched, which on one thread takes longer than the copying itself. The string has room
+// for them. Returns how many bytes from the start were read: fewer when the file became shorter
+// meanwhile. A failed read gives its error in `error`.
+size_t ReadInParallel(int fd, std::string& bytes, size_t size, int& error) {
+    const size_t threads = ParallelThreads();
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t part = ((size + threads - 1) / threads + page - 1) / page * page;
+    auto partOf = [&](size_t i) {
+        const size_t from = std::min(size, i * part);
+        return std::pair<size_t, size_t>(from, std::min(size, from + part));
+    };
+#ifdef MADV_POPULATE_WRITE
+    // The string's room is made the process's own before the string is sized, which fills it
+    // with zeros: then that is quick. The advice is only a help; where the system has no such
+    // advice, the zeros are written the slow way.
+    {
+        char* room = bytes.data();
+        RunInParallel(threads, [&](size_t i) {
+            auto [from, to] = partOf(i);
+            const auto start = reinterpret_cast<uintptr_t>(room + from) / page * page;
+            const auto end = reinterpret_cast<uintptr_t>(room + to);
+            if (end > start)
+                (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+        });
+    }
+#endif
+    bytes.resize(size + 1);
+    std::vector<size_t> got(threads, 0);
+    std::vector<int> failed(threads, 0);
+    RunInParallel(threads, [&](size_t i) {
+        auto [from, to] = partOf(i);
+        size_t at = from;
+        while (at < to) {
+            ssize_t n = ::pread(fd, bytes.data() + at, to - at, static_cast<off_t>(at));
+            if (n > 0) {
+                at += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break;  // the file ends sooner than it did
+            } else if (errno != EINTR) {
+                failed[i] = errno;
+                break;
+            }
+        }
+        got[i] = at - from;
+    });
+    size_t filled = 0;
+    for (size_t i = 0; i < threads; ++i) {
+        if (failed[i] != 0) {
+            error = failed[i];
+            return filled;
+        }
+        auto [from, to] = partOf(i);
+        filled += got[i];
+        if (from + got[i] < to) break;  // what lies after a part cut short is not the file's
+    }
+    return filled;
+}
+
 }  // namespace
 
 void UseAnonymousTemporaryFiles(bool use) {
@@ -263,8 +327,17 @@ std::string ReadWholeFile(const std::string& fileName, const TReadOptions& optio
     // without a second pass); a file that grows meanwhile, or one that tells no size (as files of
     // /proc do), gets more room.
     ReserveLarge(bytes, expected + 1 + options.Room);
-    bytes.resize(expected + 1);
     size_t filled = 0;
+    if (expected >= kParallelRead && ParallelThreads() > 1) {
+        int error = 0;
+        filled = ReadInParallel(fd.Get(), bytes, expected, error);
+        if (error != 0) Fail(kRead, fileName, error);
+        // The rest, should the file have grown or shrunk, is read on from there.
+        if (::lseek(fd.Get(), static_cast<off_t>(filled), SEEK_SET) < 0)
+            Fail(kRead, fileName, errno);
+    } else {
+        bytes.resize(expected + 1);
+    }
     for (;;) {
         // One byte beyond the limit tells a file that grew past it.
         if (filled > options.Limit) Fail(kRead, fileName, EFBIG);
@@ -288,7 +361,8 @@ std::string ReadWholeFile(const std::string& fileName, size_t room) {
 
 // ---- saving ------------------------------------------------------------------------------------
 
-TAtomicFile::TAtomicFile(const std::string& fileName) : fileName_(fileName) {
+TAtomicFile::TAtomicFile(const std::string& fileName, TDurability durability)
+    : fileName_(fileName), durability_(durability) {
     if (int descriptor = DescriptorNamed(fileName); descriptor >= 0) {
         fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0) Fail(kOpen, fileName, errno);
@@ -393,6 +467,18 @@ void TAtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0) FailAndRemove(kWrite, EBADF);
     if (int error = WriteAll(fd_, bytes, mode_ == TSaveMode::Stream)) FailAndRemove(kWrite, error);
     written_ += bytes.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A file to be synced is started on its way to the disk while the rest is still being made,
+    // so that the sync at the end waits for little more than the last of it. Only a hint: what
+    // fails here, the sync tells.
+    constexpr unsigned long long kWriteBehind = 8 << 20;
+    if (durability_ == TDurability::Synced && mode_ != TSaveMode::Stream &&
+        written_ - writingFrom_ >= kWriteBehind) {
+        (void)::sync_file_range(fd_, static_cast<off_t>(writingFrom_),
+                                static_cast<off_t>(written_ - writingFrom_), SYNC_FILE_RANGE_WRITE);
+        writingFrom_ = written_;
+    }
+#endif
 }
 
 void TAtomicFile::Link() {
@@ -429,7 +515,8 @@ void TAtomicFile::Commit() {
         // The rest of a longer old file goes.
         if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) FailAndRemove(kWrite, errno);
     }
-    if (::fsync(fd_) != 0) FailAndRemove(kWrite, errno);
+    const bool synced = durability_ == TDurability::Synced;
+    if (synced && ::fsync(fd_) != 0) FailAndRemove(kWrite, errno);
     if (anonymous_) Link();
     int fd = fd_;
     fd_ = -1;
@@ -438,7 +525,7 @@ void TAtomicFile::Commit() {
         if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) FailAndRemove(kSave, errno);
         tmpPath_.clear();  // it is the file now
     }
-    if (mode_ == TSaveMode::InPlace) return;
+    if (mode_ == TSaveMode::InPlace || !synced) return;
     // Make the new name durable.
     TFd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());

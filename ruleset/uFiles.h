@@ -16,6 +16,17 @@ enum class TSaveMode {
     Stream,   // the target is no regular file (a device, a FIFO, a descriptor): written to it
 };
 
+// What a completed save promises beyond its file taking the place of the old one in one step.
+enum class TDurability {
+    // The file and its folder are synced before Commit returns: once it has returned, the new
+    // file outlasts a crash of the system.
+    Synced,
+    // Left to the system to write out in its own time: for text made from a file that stays (an
+    // export), which a crash soon after may leave as the old file or an empty one, and which can
+    // be made again. Readers still never see a half-written file.
+    Unsynced,
+};
+
 // How a file is read.
 struct TReadOptions {
     // The most bytes read: a file larger than this (as it stands, or as it grows while read) is
@@ -40,16 +51,16 @@ std::string ReadWholeFile(const std::string& fileName, size_t room);
 TSaveMode WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // A file saved piece by piece. For a regular file (or a new one) the bytes go to a temporary file
-// in the same folder, which Commit syncs and puts in the file's place. The temporary file has no
-// name while it is written, where the system allows it, so a save that is killed leaves nothing
-// behind; where a named one has to be used instead, the next save in that folder removes those of
-// processes that are gone. When no file can be made in the folder but the file itself may be
-// written, the file is overwritten in place (Mode() says so). An existing target that is no regular
-// file is written to as it is. Dropped without Commit, or after a failure (raised as TFileError),
-// nothing of the temporary file stays and a replaced file is as it was.
+// in the same folder, which Commit syncs (as durability asks) and puts in the file's place. The
+// temporary file has no name while it is written, where the system allows it, so a save that is
+// killed leaves nothing behind; where a named one has to be used instead, the next save in that
+// folder removes those of processes that are gone. When no file can be made in the folder but the
+// file itself may be written, the file is overwritten in place (Mode() says so). An existing target
+// that is no regular file is written to as it is. Dropped without Commit, or after a failure
+// (raised as TFileError), nothing of the temporary file stays and a replaced file is as it was.
 class TAtomicFile {
   public:
-    explicit TAtomicFile(const std::string& fileName);
+    explicit TAtomicFile(const std::string& fileName, TDurability durability = TDurability::Synced);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -70,12 +81,14 @@ class TAtomicFile {
     std::string tmpPath_;  // the named temporary file, while there is one
     int fd_ = -1;
     TSaveMode mode_ = TSaveMode::Atomic;
+    TDurability durability_;
     bool anonymous_ = false;  // the temporary file has no name yet
     bool existed_ = false;    // the target was there before
     unsigned oldUid_ = 0;
     unsigned oldGid_ = 0;
     unsigned oldMode_ = 0;
     unsigned long long written_ = 0;
+    unsigned long long writingFrom_ = 0;  // the bytes before it are on their way to the disk
 };
 
 // Whether saves may write their temporary files without a name (on by default, where the system

@@ -14,27 +14,36 @@ TRuleSet::TRuleSet()
       Author(W("Неизвестный мастер")),
       LevelName(W("Ур")) {}
 
+bool ReadFileHead(TReader& reader, TRuleSet& rs) {
+    if (reader.ReadUInt32() != StartMagic) return false;
+    ReadScrambledString(reader, rs.Version);
+    rs.Stamp = reader.ReadUInt32();
+    ReadScrambledString(reader, rs.BaseVersion);
+    ReadScrambledString(reader, rs.Name);
+    ReadScrambledString(reader, rs.Author);
+    ReadScrambledString(reader, rs.Description);
+    ReadScrambledString(reader, rs.LevelName);
+    rs.ArmorSkill = reader.ReadInt32();
+    rs.CritFaultTable.LoadFromFile(reader);
+    if (VersionNumber(rs.Version) > 100) {
+        rs.CritSkill = reader.ReadInt32();
+        rs.DodgeSkill = reader.ReadInt32();
+        rs.NaturalHand = reader.ReadInt32();
+        rs.NaturalFoot = reader.ReadInt32();
+        rs.NaturalHead = reader.ReadInt32();
+    }
+    return true;
+}
+
+bool ReadFileEnd(TReader& reader) {
+    return reader.ReadUInt32() == EndMagic;
+}
+
 bool TRuleSet::LoadFromBytes(std::string_view bytes, bool exactTexts) {
     TReader reader(bytes);
     reader.SetExactTexts(exactTexts);
     try {
-        if (reader.ReadUInt32() != StartMagic) return false;
-        ReadScrambledString(reader, Version);
-        Stamp = reader.ReadUInt32();
-        ReadScrambledString(reader, BaseVersion);
-        ReadScrambledString(reader, Name);
-        ReadScrambledString(reader, Author);
-        ReadScrambledString(reader, Description);
-        ReadScrambledString(reader, LevelName);
-        ArmorSkill = reader.ReadInt32();
-        CritFaultTable.LoadFromFile(reader);
-        if (VersionNumber(Version) > 100) {
-            CritSkill = reader.ReadInt32();
-            DodgeSkill = reader.ReadInt32();
-            NaturalHand = reader.ReadInt32();
-            NaturalFoot = reader.ReadInt32();
-            NaturalHead = reader.ReadInt32();
-        }
+        if (!ReadFileHead(reader, *this)) return false;
         Attributes.LoadFromFile(reader);
         Classes.LoadFromFile(reader);
         Races.LoadFromFile(reader);
@@ -47,7 +56,7 @@ bool TRuleSet::LoadFromBytes(std::string_view bytes, bool exactTexts) {
         Items.LoadFromFile(reader);
         CritTables.LoadFromFile(reader);
         Spells.LoadFromFile(reader);
-        if (reader.ReadUInt32() != EndMagic) return false;
+        if (!ReadFileEnd(reader)) return false;
     } catch (const TReadError&) {
         return false;
     }

@@ -79,6 +79,15 @@ class TRuleSet {
     int64_t ElementCount() const;
 };
 
+// The parts of a rule-set file as LoadFromBytes reads them, for a reader that takes the elements
+// of each list as they come instead of holding the whole set (the export of a huge set): the
+// general data and the critical-fault table into a set whose lists are left as they are (false
+// when the bytes do not start as a rule-set file does), then the twelve lists in the order of
+// the file (LastCode, the count and the elements of each), then the end (false when its mark is
+// not there). Bytes cut short or damaged raise TReadError where it is met.
+bool ReadFileHead(TReader& reader, TRuleSet& rs);
+bool ReadFileEnd(TReader& reader);
+
 // Makes the bytes of SaveToBytes a piece at a time, so that a caller who must not be held up long
 // (the editor's window thread) can spread a large set over many short steps. Each step writes
 // whole elements until its piece holds the bytes asked for. The set must not change between the

@@ -6,10 +6,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
+#include "uGenerate.h"
 #include "uKernel.h"
 #include "uRuleSetJson.h"
 
@@ -143,6 +145,73 @@ TEST(RuleSetJson, StreamedExportIsTheSameText) {
     std::ostringstream out;
     ExportRuleSet(rs, out);
     EXPECT_EQ(out.str(), ExportRuleSet(rs));
+}
+
+// However the work is shared out (no threads, many runs of one element, odd runs), the text is
+// the same, and the export of a file's bytes as it reads them is the text of the set they load as.
+TEST(RuleSetJson, ExportIsTheSameTextOnAnyNumberOfThreads) {
+    auto generated = GenerateRuleSet(600);
+    TRuleSet rich;
+    FillRichRuleSet(rich);
+    for (const TRuleSet* rs : {generated.get(), &rich}) {
+        const std::string bytes = rs->SaveToBytes();
+        TRuleSet loaded;
+        ASSERT_TRUE(loaded.LoadFromBytes(bytes));
+        const std::string one = ExportRuleSet(loaded, TExportWork{0, 512});
+        for (const TExportWork work : {TExportWork{0, 512}, TExportWork{3, 1}, TExportWork{2, 7}}) {
+            SCOPED_TRACE(std::to_string(work.Makers) + " makers, runs of " +
+                         std::to_string(work.Run));
+            EXPECT_EQ(ExportRuleSet(loaded, work), one);
+            std::string streamed;
+            EXPECT_TRUE(ExportRuleFile(
+                bytes, [&](std::string_view piece) { streamed += piece; }, work));
+            EXPECT_EQ(streamed, one);
+        }
+    }
+}
+
+// The export of a file's bytes takes what the set's loading takes, and refuses what it refuses:
+// here every cut of a file and counts that claim more than the bytes hold.
+TEST(RuleSetJson, ExportOfAFileRefusesWhatDoesNotLoad) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    const std::string bytes = rs.SaveToBytes();
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < bytes.size(); cut += 7)
+        damaged.push_back(bytes.substr(0, cut));
+    damaged.push_back(bytes.substr(0, bytes.size() - 1));
+    for (size_t at = 5; at + 4 < bytes.size(); at += 97) {
+        std::string claim = bytes;
+        claim[at] = '\x7F';  // a count or a length far too large, where this byte is one
+        damaged.push_back(claim);
+    }
+    damaged.push_back(bytes + "after the end");  // the loading reads no further than the end
+    for (const std::string& file : damaged) {
+        TRuleSet loaded;
+        const bool loads = loaded.LoadFromBytes(file);
+        std::string streamed;
+        const bool exported =
+            ExportRuleFile(file, [&](std::string_view piece) { streamed += piece; }, {2, 1});
+        ASSERT_EQ(exported, loads) << file.size() << " bytes";
+        if (loads) {
+            EXPECT_EQ(streamed, ExportRuleSet(loaded));
+        }
+    }
+}
+
+// A sink that fails stops the export with its failure, whatever threads were at work.
+TEST(RuleSetJson, AFailingSinkStopsTheExport) {
+    auto rs = GenerateRuleSet(300);
+    const std::string bytes = rs->SaveToBytes();
+    for (const TExportWork work : {TExportWork{0, 4}, TExportWork{3, 4}}) {
+        size_t pieces = 0;
+        auto sink = [&](std::string_view) {
+            if (++pieces == 5) throw std::runtime_error("disk full");
+        };
+        EXPECT_THROW(ExportRuleSet(*rs, sink, work), std::runtime_error);
+        pieces = 0;
+        EXPECT_THROW(ExportRuleFile(bytes, sink, work), std::runtime_error);
+    }
 }
 
 TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {

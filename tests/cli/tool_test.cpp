@@ -166,6 +166,16 @@ TEST_F(Tool, DamagedFilesAreNotLoadable) {
             EXPECT_EQ(r.Err, NotLoadable(Path(name))) << command << " " << name;
         }
     }
+    // Written to a file, the export of a damaged set leaves the file as it was.
+    WriteFile(Path("old.json"), "old");
+    const auto before = Listing();
+    for (const char* name : {"cut.rules", "end.rules"}) {
+        TResult r = Run({"export", Path(name).string(), "-o", Path("old.json").string()});
+        EXPECT_EQ(r.Code, 2) << name;
+        EXPECT_EQ(r.Err, NotLoadable(Path(name))) << name;
+    }
+    EXPECT_EQ(ReadFile(Path("old.json")), "old");
+    EXPECT_EQ(Listing(), before);
     // "--" lets a file name start with a dash; the name is shown as it was given.
     TResult dashed = Run({"info", "--", "-odd.rules"});
     EXPECT_EQ(dashed.Err, "yart-rules: Не удалось открыть файл -odd.rules: нет такого файла\n");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -324,6 +325,19 @@ TEST(Files, ReadWholeFile) {
         EXPECT_NE(std::string(e.what()).find(dir / "absent"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find(FileErrorReason(ENOENT)), std::string::npos);
     }
+}
+
+// A file large enough to be read by several threads at once comes whole, in its order, with the
+// room asked for after it.
+TEST(Files, ALargeFileIsReadWhole) {
+    TTempDir dir;
+    std::string big((size_t{40} << 20) + 12345, '\0');
+    for (size_t i = 0; i < big.size(); i += 8)
+        std::memcpy(big.data() + i, &i, std::min<size_t>(8, big.size() - i));
+    WriteFile(dir / "big", big);
+    const std::string read = ReadWholeFile(dir / "big", 64);
+    EXPECT_TRUE(read == big);
+    EXPECT_GE(read.capacity(), big.size() + 64);
 }
 
 // ---- owners, rights and interrupted saves
