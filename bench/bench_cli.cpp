@@ -5,8 +5,9 @@
 //
 //   import  against  md5sum of the JSON it reads (reading the text once and doing a little work on
 //                    every byte);
-//   export  against  cp of the JSON it writes to a new file, and that copy made durable (the
-//                    export syncs its file before it takes its place, as every save does).
+//   export  against  cp of the JSON it writes to a new file (the export, a text made from a set
+//                    file that stays, takes its place atomically but is not synced), and that
+//                    copy made durable as well, for comparison (cp_sync).
 //
 // Wall-clock times (real_s) and the processor time of the child (cpu_s, user and system) are both
 // given: the wall clock includes waiting for the disk, which a shared machine makes noisy.
@@ -93,7 +94,7 @@ TRun Run(const std::vector<std::string>& args) {
     return run;
 }
 
-// The same file made durable, as a save makes it: the reference's copy gets the export's sync.
+// The same file made durable, as a save of a set makes it.
 double Sync(const std::string& path) {
     const auto start = std::chrono::steady_clock::now();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -18,6 +18,7 @@
 #include "uFormulaCommands.h"
 #include "uInput.h"
 #include "uKernel.h"
+#include "uOrderedTexts.h"
 #include "uReferences.h"
 #include "uReports.h"
 #include "uRuleSetJson.h"
@@ -377,21 +378,47 @@ constexpr size_t kSavePiece = size_t{4} << 20;
 int Import(const std::string& jsonName, const std::string& outName) {
     // Read once, into a buffer with the room the reader needs after the text (the standard
     // input, read as it comes, may be moved once to make that room).
-    std::string text =
-        IsStandardInput(jsonName) ? ReadInputFile(jsonName) : ReadWholeFile(jsonName, JsonPadding);
-    const size_t size = text.size();
-    text.append(JsonPadding, ' ');
-    // Refusals name the JSON path.
-    std::unique_ptr<TRuleSet> rs = ImportPaddedRuleSet(text, size);
+    const bool fromFile = !IsStandardInput(jsonName);
+    auto read = [&] {
+        std::string text =
+            fromFile ? ReadWholeFile(jsonName, JsonPadding) : ReadInputFile(jsonName);
+        text.append(JsonPadding, ' ');
+        return text;
+    };
+    std::string text = read();
+    // Refusals name the JSON path. The text of a file, which can be read again, is given back
+    // to the system as it is read; should it not be taken then, it is read again for the plain
+    // reading that tells its first fault.
+    std::unique_ptr<TRuleSet> rs;
+    try {
+        TImportWork work = TImportWork::For(text.size() - JsonPadding);
+        work.MayForget = fromFile;
+        rs = ImportPaddedRuleSet(text, text.size() - JsonPadding, MaxStoredText, work);
+    } catch (const TJsonTextForgotten&) {
+        text = std::string();
+        text = read();
+        rs = ImportPaddedRuleSet(text, text.size() - JsonPadding, MaxStoredText, {0, false, 0});
+    }
     text = std::string();  // not needed any more
-    // Saved a piece at a time as the pieces are made: the file's bytes are never all in memory.
+    // Saved a piece at a time as the pieces are made, and written out by a thread of its own
+    // while the next ones are made: the file's bytes are never all in memory, and a piece's
+    // memory, once written, is used again for a later one.
     TAtomicFile file(outName);
-    TSaveInPieces save(*rs);
-    bool done = false;
-    while (!done) {
-        done = save.Step(kSavePiece);
-        for (const std::string& piece : save.TakePieces())
-            file.Write(piece);
+    {
+        TOrderedTexts pieces(
+            [&file](std::string& piece) {
+                file.Write(piece);
+                TWriter::GiveBack(std::move(piece));
+            },
+            1);
+        TSaveInPieces save(*rs);
+        bool done = false;
+        while (!done) {
+            done = save.Step(kSavePiece);
+            for (std::string& piece : save.TakePieces())
+                pieces.Add(std::move(piece));
+        }
+        pieces.Finish();
     }
     file.Commit();
     NoteHowSaved(outName, file.Mode());

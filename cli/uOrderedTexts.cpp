@@ -29,7 +29,9 @@ void TOrderedTexts::Stop() {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    toMake_.notify_all();
+    toWrite_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
@@ -41,7 +43,9 @@ void TOrderedTexts::Fail() {
         if (!failure_) failure_ = std::current_exception();
         stopping_ = true;
     }
-    changed_.notify_all();
+    toMake_.notify_all();
+    toWrite_.notify_all();
+    room_.notify_all();
 }
 
 void TOrderedTexts::RaiseFailure() {
@@ -70,23 +74,29 @@ void TOrderedTexts::Add(std::string text) {
 
 void TOrderedTexts::Push(TPiece piece) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || pieces_.size() < most_; });
+    room_.wait(lock, [&] { return stopping_ || pieces_.size() < most_; });
     if (stopping_) {
         lock.unlock();
         RaiseFailure();
         return;
     }
+    const bool made = piece.Made;
     pieces_.push_back(std::move(piece));
+    const bool front = pieces_.size() == 1;
     lock.unlock();
-    changed_.notify_all();
+    if (!made) {
+        toMake_.notify_one();
+    } else if (front) {
+        toWrite_.notify_one();
+    }
 }
 
 void TOrderedTexts::Finish() {
     if (!threads_.empty()) {
         std::unique_lock<std::mutex> lock(mutex_);
         finishing_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return stopping_ || pieces_.empty(); });
+        toWrite_.notify_one();
+        room_.wait(lock, [&] { return stopping_ || pieces_.empty(); });
     }
     RaiseFailure();
 }
@@ -94,10 +104,8 @@ void TOrderedTexts::Finish() {
 void TOrderedTexts::Maker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // Texts given as they are need no maker.
-        while (unmade_ < pieces_.size() && pieces_[unmade_].Made)
-            ++unmade_;
-        changed_.wait(lock, [&] {
+        toMake_.wait(lock, [&] {
+            // Texts given as they are need no maker.
             while (unmade_ < pieces_.size() && pieces_[unmade_].Made)
                 ++unmade_;
             return stopping_ || unmade_ < pieces_.size();
@@ -116,14 +124,15 @@ void TOrderedTexts::Maker() {
         }
         lock.lock();
         piece.Made = true;
-        changed_.notify_all();
+        // The writer waits for the first piece only.
+        if (&piece == &pieces_.front()) toWrite_.notify_one();
     }
 }
 
 void TOrderedTexts::Writer() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
+        toWrite_.wait(lock, [&] {
             return stopping_ || (!pieces_.empty() && pieces_.front().Made) ||
                    (finishing_ && pieces_.empty());
         });
@@ -132,7 +141,7 @@ void TOrderedTexts::Writer() {
         pieces_.pop_front();
         if (unmade_ > 0) --unmade_;
         lock.unlock();
-        changed_.notify_all();
+        room_.notify_all();
         try {
             sink_(text);
         } catch (...) {

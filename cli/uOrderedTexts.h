@@ -18,10 +18,11 @@ class TOrderedTexts {
   public:
     // Fills a text, on whichever thread is free.
     using TMake = std::function<void(std::string&)>;
-    using TSink = std::function<void(std::string_view)>;
+    // Takes a text; it may keep its bytes.
+    using TSink = std::function<void(std::string&)>;
 
-    // The texts go to sink, one after another, in their order. With makers 0 everything is done
-    // on the calling thread, as it is asked for.
+    // The texts go to sink, one after another, in their order, on a thread of their own. With
+    // makers 0 everything is done on the calling thread, as it is asked for.
     TOrderedTexts(TSink sink, size_t makers);
     // Stops the threads; texts not yet written are dropped.
     ~TOrderedTexts();
@@ -52,9 +53,11 @@ class TOrderedTexts {
 
     TSink sink_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<TPiece> pieces_;  // from the next one to write on
-    size_t unmade_ = 0;          // of those, the first that no maker has taken
+    std::condition_variable toMake_;   // a piece waits for a maker
+    std::condition_variable toWrite_;  // the first piece is made
+    std::condition_variable room_;     // a piece was written
+    std::deque<TPiece> pieces_;        // from the next one to write on
+    size_t unmade_ = 0;                // of those, the first that no maker has taken
     bool finishing_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -1,11 +1,14 @@
 #include "uRuleSetJson.h"
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <concepts>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -13,9 +16,12 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -308,7 +314,8 @@ class TExporter {
 class TExportDocument {
   public:
     TExportDocument(const TJsonSink& sink, const TExportWork& work)
-        : run_(std::max<size_t>(work.Run, 1)), pieces_(sink, work.Makers) {}
+        : run_(std::max<size_t>(work.Run, 1)),
+          pieces_([&sink](std::string& text) { sink(text); }, work.Makers) {}
 
     size_t RunLength() const { return run_; }
 
@@ -856,9 +863,9 @@ class TArrayFinder {
 // the twelve lists, or the critical-fault table.
 struct TTargetKind {
     TRecordTaker (*Taker)(void* target, std::string_view key, size_t maxText);
-    // Reads the record's other fields when its object ends.
-    void (*Finish)(TRuleSet& rs, void* target, const TStored& object, const TPath& path,
-                   size_t maxText);
+    // Reads the record's other fields when its object ends. It touches the record alone, so
+    // that records of one list may be read on several threads at once.
+    void (*Finish)(void* target, const TStored& object, const TPath& path, size_t maxText);
 };
 
 template <class E>
@@ -874,12 +881,7 @@ void ReadFields(void* target, const TStored& object, const TPath& path, size_t m
     VisitElement(reader, *static_cast<E*>(target));
 }
 
-constexpr TTargetKind kFaultTableTarget = {
-    &TakerOf<TCritFaultTable>,
-    [](TRuleSet&, void* target, const TStored& object, const TPath& path, size_t maxText) {
-        ReadFields<TCritFaultTable>(target, object, path, maxText);
-    },
-};
+constexpr TTargetKind kFaultTableTarget = {&TakerOf<TCritFaultTable>, &ReadFields<TCritFaultTable>};
 
 // ---- the twelve lists, in the order of the file ------------------------------------------------
 
@@ -930,17 +932,18 @@ struct TListOps {
         }
         doc.EndList();
     }
-    // A new element, given its fields when its object ends.
-    static void* Begin(TRuleSet& rs) { return (rs.*List).AddNew(); }
-    static void Finish(TRuleSet& rs, void* element, const TStored& object, const TPath& path,
-                       size_t maxText) {
-        ReadFields<TElement>(element, object, path, maxText);
-        (rs.*List).Reindex();  // the code just read replaced the one AddNew gave
+    // A new element, given its fields when its object ends. The codes read replace those AddNew
+    // gives: the list's index of codes is made anew when it is next asked.
+    static void* Begin(TRuleSet& rs) {
+        auto& list = rs.*List;
+        list.Reindex();
+        return list.AddNew();
     }
     static void ReadHead(TRuleSet& rs, const TStored& object, const TPath& path) {
         TObjectReader reader(object, path, MaxStoredText);
         reader.Int32("LastCode", (rs.*List).LastCode);
         reader.Present("Elements");
+        (rs.*List).Reindex();
     }
     static const TShape* Shape() {
         TElement proto;
@@ -951,7 +954,7 @@ struct TListOps {
                     TShapeBuilder::Of(proto, [](auto& v, auto& e) { VisitElement(v, e); }));
         return &shape;
     }
-    static constexpr TTargetKind kTarget = {&TakerOf<TElement>, &Finish};
+    static constexpr TTargetKind kTarget = {&TakerOf<TElement>, &ReadFields<TElement>};
 };
 
 struct TListKind {
@@ -1175,6 +1178,12 @@ TSyntaxFault FindSyntaxFault(std::string_view text, simdjson::error_code code) {
 // The end of the good part of a text, met by a reader that reads only that part.
 struct TGoodPartEnds {};
 
+// A reading of the document on several threads met something it does not take: the document is
+// read again the plain way, which tells the first fault.
+struct TNotTakenAtOnce {};
+
+class TElementWork;
+
 // Reads the document as the parser goes through it, in the text's order, and builds the rule
 // set as it goes. Each object is checked key by key against its shape; an element is made when
 // its object begins, the records of its arrays (changes, attacks, rows, ...) as each one's object
@@ -1188,11 +1197,32 @@ class TDocumentReader {
 
     // Reads only the good part of a text before its fault: its end is no fault of its own.
     void SetGoodPartOnly() { goodPartOnly_ = true; }
+    // Gives the elements of the lists to work that reads them on other threads; anything not
+    // taken then raises TNotTakenAtOnce, as the plain reading tells the first fault.
+    void SetElementWork(TElementWork* work) {
+        work_ = work;
+        speculative_ = true;
+    }
+    // Reads elements for such work: anything not taken raises TNotTakenAtOnce.
+    void SetSpeculative() { speculative_ = true; }
+
+    // One element of a list given by the work, alone in a document of its own.
+    void ReadElement(od::document& doc, const TShape& shape, void* target,
+                     const TTargetKind& kind) {
+        od::value value = Take(doc.get_value());
+        if (TypeOf(value) != od::json_type::object) throw TNotTakenAtOnce{};
+        Element(value, shape, TPath(), target, kind);
+        const char* after = nullptr;
+        if (doc.current_location().get(after) == simdjson::SUCCESS) throw TNotTakenAtOnce{};
+    }
 
     void Read(od::document& doc) {
         od::json_type type;
         if (auto error = doc.type().get(type)) Syntax(error);
-        if (type != od::json_type::object) RefuseSyntax(text_, simdjson::INCORRECT_TYPE);
+        if (type != od::json_type::object) {
+            if (speculative_) throw TNotTakenAtOnce{};
+            RefuseSyntax(text_, simdjson::INCORRECT_TYPE);
+        }
         // Taken as a value, so that a document cut short is read as far as it goes: what is
         // wrong before the cut is told first.
         od::value root = Take(doc.get_value());
@@ -1217,6 +1247,7 @@ class TDocumentReader {
   private:
     [[noreturn]] void Syntax(simdjson::error_code code) const {
         if (goodPartOnly_) throw TGoodPartEnds{};
+        if (speculative_) throw TNotTakenAtOnce{};
         RefuseSyntax(text_, code);
     }
 
@@ -1415,12 +1446,21 @@ class TDocumentReader {
     void ListHead(od::value& value, const TShape& shape, const TPath& path, const TListKind& kind) {
         TStored head;
         Fields(value, shape, path, head, [&](const TField& field, od::value& v, const TPath& at) {
+            if (work_) BeginWorkList();
             Items(v, at, [&](od::value& item, const TPath& itemPath, size_t) {
-                Element(item, *field.Inner, itemPath, kind.Begin(rs_), *kind.Target);
+                if (work_) {
+                    od::object object = Take(item.get_object());
+                    const std::string_view raw = Take(object.raw_json());
+                    AddWork(raw, *field.Inner, kind.Begin(rs_), *kind.Target);
+                } else {
+                    Element(item, *field.Inner, itemPath, kind.Begin(rs_), *kind.Target);
+                }
             });
         });
         kind.ReadHead(rs_, head, path);
     }
+    void BeginWorkList();
+    void AddWork(std::string_view raw, const TShape& shape, void* target, const TTargetKind& kind);
 
     void Element(od::value& value, const TShape& shape, const TPath& path, void* target,
                  const TTargetKind& kind) {
@@ -1450,7 +1490,7 @@ class TDocumentReader {
                 Refuse(at, "expected exactly " + std::to_string(field.Rows) + " rows, found " +
                                std::to_string(count));
         });
-        kind.Finish(rs_, target, fields, path, maxText_);
+        kind.Finish(target, fields, path, maxText_);
         --depth_;
     }
 
@@ -1485,9 +1525,182 @@ class TDocumentReader {
     size_t maxText_;
     size_t depth_ = 0;
     bool goodPartOnly_ = false;
+    TElementWork* work_ = nullptr;
+    bool speculative_ = false;
     std::vector<std::unique_ptr<TStored>> levels_;
     std::vector<TStored> records_;
 };
+
+// Reads the elements of the lists on several threads while the document reader goes on. The
+// reader hands over each element's text, in runs, with the element it is to fill, which the list
+// has already made; a thread reads the text as a document of its own into that element. The first
+// thing not taken stops the work, and Finish raises TNotTakenAtOnce then. Once all of a run is
+// read, its text may be given back to the system (forget), in whole pages, the first of a list
+// to the last read; nothing else of a document points there.
+class TElementWork {
+  public:
+    using TForget = std::function<void(const char* from, const char* to)>;
+
+    TElementWork(const TImportWork& work, size_t maxText, TForget forget)
+        : runLength_(std::max<size_t>(work.Run, 1)), maxText_(maxText), forget_(std::move(forget)) {
+        const size_t readers = work.Readers;
+        try {
+            for (size_t i = 0; i < readers; ++i)
+                threads_.emplace_back(&TElementWork::Reader, this);
+        } catch (const std::system_error&) {
+            // Those started do the work.
+        }
+        if (threads_.empty()) throw TNotTakenAtOnce{};
+    }
+    ~TElementWork() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    TElementWork(const TElementWork&) = delete;
+    TElementWork& operator=(const TElementWork&) = delete;
+
+    // The elements of another list follow.
+    void BeginList() {
+        Submit();
+        listStart_ = nullptr;
+    }
+    void Add(std::string_view raw, const TShape& shape, void* target, const TTargetKind& kind) {
+        if (!run_.Items.empty() && (run_.Shape != &shape || run_.Kind != &kind)) Submit();
+        if (run_.Items.empty()) {
+            run_.Shape = &shape;
+            run_.Kind = &kind;
+            run_.From = raw.data();
+            if (!listStart_) listStart_ = raw.data();
+            run_.ListStart = listStart_;
+        }
+        run_.Items.push_back({raw, target});
+        run_.To = raw.data() + raw.size();
+        if (run_.Items.size() >= runLength_ || run_.To - run_.From >= kRunBytes) Submit();
+    }
+    // Waits until every element is read; raises TNotTakenAtOnce when one was not taken.
+    void Finish() {
+        Submit();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || runs_.size() == done_; });
+        if (failed_) throw TNotTakenAtOnce{};
+    }
+
+  private:
+    static constexpr ptrdiff_t kRunBytes = ptrdiff_t{128} << 10;
+
+    struct TItem {
+        std::string_view Raw;
+        void* Target;
+    };
+    struct TRun {
+        const TShape* Shape = nullptr;
+        const TTargetKind* Kind = nullptr;
+        const char* ListStart = nullptr;  // where the first element of its list starts
+        const char* From = nullptr;
+        const char* To = nullptr;
+        std::vector<TItem> Items;
+        bool Done = false;
+    };
+
+    void Submit() {
+        if (run_.Items.empty()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Few runs wait at once, so that the texts read can be forgotten soon.
+        changed_.wait(lock, [&] { return failed_ || runs_.size() - done_ < 8 * threads_.size(); });
+        if (failed_) throw TNotTakenAtOnce{};
+        runs_.push_back(std::move(run_));
+        run_ = TRun();
+        ForgetRead(lock);
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    // The texts of the runs read, from the oldest on to the first not yet read, in whole pages.
+    void ForgetRead(std::unique_lock<std::mutex>& lock) {
+        static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        while (forgotten_ < done_) {
+            TRun& run = runs_[forgotten_++];
+            run.Items = std::vector<TItem>();
+            const char* from = std::max(forgetFrom_, run.ListStart, std::less<const char*>());
+            const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+            const uintptr_t end = reinterpret_cast<uintptr_t>(run.To) / page * page;
+            if (!forget_ || end <= start) continue;
+            forgetFrom_ = reinterpret_cast<const char*>(end);
+            lock.unlock();
+            forget_(reinterpret_cast<const char*>(start), forgetFrom_);
+            lock.lock();
+        }
+    }
+
+    void Reader() {
+        od::parser parser;
+        TRuleSet unused;
+        TDocumentReader reader(unused, {}, maxText_);
+        reader.SetSpeculative();
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || failed_ || next_ < runs_.size(); });
+            if (stopping_ || failed_) return;
+            TRun& run = runs_[next_++];  // a deque's runs stay where they are as it grows
+            lock.unlock();
+            bool taken = true;
+            try {
+                for (const TItem& item : run.Items) {
+                    od::document doc;
+                    if (parser
+                            .iterate(item.Raw.data(), item.Raw.size(),
+                                     item.Raw.size() + JsonPadding)
+                            .get(doc)) {
+                        taken = false;
+                        break;
+                    }
+                    reader.ReadElement(doc, *run.Shape, item.Target, *run.Kind);
+                }
+            } catch (...) {
+                taken = false;
+            }
+            lock.lock();
+            if (!taken) {
+                failed_ = true;
+            } else {
+                run.Done = true;
+                while (done_ < runs_.size() && runs_[done_].Done)
+                    ++done_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    size_t runLength_;
+    size_t maxText_;
+    TForget forget_;
+    TRun run_;  // the run being gathered
+    const char* listStart_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TRun> runs_;  // every run handed over, in order
+    size_t next_ = 0;        // the first run no thread has taken
+    size_t done_ = 0;        // the runs before it are all read
+    size_t forgotten_ = 0;   // the runs before it are forgotten
+    const char* forgetFrom_ = nullptr;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+void TDocumentReader::BeginWorkList() {
+    work_->BeginList();
+}
+
+void TDocumentReader::AddWork(std::string_view raw, const TShape& shape, void* target,
+                              const TTargetKind& kind) {
+    work_->Add(raw, shape, target, kind);
+}
 
 }  // namespace
 
@@ -1559,6 +1772,17 @@ bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink) {
 
 namespace {
 
+// Gives whole pages of a text read back to the system; whether it took them.
+bool ForgetPages(const char* from, const char* to) {
+#ifdef MADV_DONTNEED
+    return ::madvise(const_cast<char*>(from), static_cast<size_t>(to - from), MADV_DONTNEED) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
 struct TFreeBuffer {
     ~TFreeBuffer() { std::string().swap(TextBuffer()); }
 };
@@ -1590,27 +1814,70 @@ struct TFreeBuffer {
 
 }  // namespace
 
-std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText) {
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText,
+                                              const TImportWork& work) {
     const std::string_view jsonText(buffer.data(), size);
     // A JSON text has no NUL byte anywhere (inside a string it is written \u0000).
     if (auto nul = jsonText.find('\0'); nul != std::string_view::npos)
         throw TJsonImportError("", "a NUL byte is not JSON (byte " + std::to_string(nul + 1) + ")");
     TFreeBuffer freeBuffer;
-    auto ruleSet = std::make_unique<TRuleSet>();
     od::parser parser;
     od::document doc;
     const simdjson::padded_string_view input(jsonText.data(), jsonText.size(),
                                              jsonText.size() + JsonPadding);
     if (auto error = parser.iterate(input).get(doc)) RefuseUnindexed(buffer, size, maxText, error);
+    if (work.Readers > 0) {
+        bool forgotten = false;
+        try {
+            auto ruleSet = std::make_unique<TRuleSet>();
+            TElementWork::TForget forget;
+            if (work.MayForget) {
+                forget = [&forgotten](const char* from, const char* to) {
+                    forgotten = ForgetPages(from, to) || forgotten;
+                };
+            }
+            TElementWork elements(work, maxText, forget);
+            TDocumentReader reader(*ruleSet, jsonText, maxText);
+            reader.SetElementWork(&elements);
+            reader.Read(doc);
+            elements.Finish();
+            return ruleSet;
+        } catch (const TNotTakenAtOnce&) {
+        } catch (const TJsonImportError&) {
+        }
+        if (forgotten) throw TJsonTextForgotten();
+        // Read again the plain way, which tells the first fault.
+        if (auto error = parser.iterate(input).get(doc)) RefuseSyntax(jsonText, error);
+    }
+    auto ruleSet = std::make_unique<TRuleSet>();
     TDocumentReader reader(*ruleSet, jsonText, maxText);
     reader.Read(doc);
     return ruleSet;
 }
 
-std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText) {
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText) {
+    return ImportPaddedRuleSet(buffer, size, maxText, TImportWork::For(size));
+}
+
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText,
+                                        const TImportWork& work) {
     std::string padded;
     padded.reserve(jsonText.size() + JsonPadding);
     padded.append(jsonText);
     padded.append(JsonPadding, ' ');
-    return ImportPaddedRuleSet(padded, jsonText.size(), maxText);
+    return ImportPaddedRuleSet(padded, jsonText.size(), maxText, work);
 }
+
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view jsonText, size_t maxText) {
+    return ImportRuleSet(jsonText, maxText, TImportWork::For(jsonText.size()));
+}
+
+TImportWork TImportWork::For(size_t bytes) {
+    TImportWork work;
+    // A small text is read sooner than threads are started.
+    if (bytes < (size_t{4} << 20)) work.Readers = 0;
+    return work;
+}
+
+TJsonTextForgotten::TJsonTextForgotten()
+    : std::runtime_error("the text was read on several threads and partly given back") {}

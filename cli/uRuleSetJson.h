@@ -65,6 +65,28 @@ bool ExportRuleFile(std::string_view bytes, const TJsonSink& sink, const TExport
 // 100 or below, and anything after the JSON value.
 std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json, size_t maxText = MaxStoredText);
 
+// How an import shares out its work: the threads that read the elements of the lists beside the
+// one that reads the document (none: all on the calling thread), a run of elements at a time.
+// Whether the import may give the parts of the text it has read back to the system as it goes, so
+// that a huge text and the set made of it are not both whole in memory: a text that then turns out
+// not to be taken as it is read on several threads cannot be read again the plain way, which tells
+// its first fault, and TJsonTextForgotten is raised for the caller to read it again and import it
+// without threads. The set, or the fault told, is the same however the work is shared out.
+struct TImportWork {
+    size_t Readers = ParallelThreads();
+    bool MayForget = false;
+    size_t Run = 256;  // the elements a thread takes at a time, at most
+
+    // The work for a text of this many bytes: a small one all on the calling thread.
+    static TImportWork For(size_t bytes);
+};
+class TJsonTextForgotten : public std::runtime_error {
+  public:
+    TJsonTextForgotten();
+};
+std::unique_ptr<TRuleSet> ImportRuleSet(std::string_view json, size_t maxText,
+                                        const TImportWork& work);
+
 // The room the reader needs after a text in memory: a text followed there by this many blanks
 // (which are no part of it) is read where it lies, without a copy.
 inline constexpr size_t JsonPadding = 64;
@@ -72,3 +94,5 @@ inline constexpr size_t JsonPadding = 64;
 // bytes of a text that is refused may be overwritten.
 std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size,
                                               size_t maxText = MaxStoredText);
+std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, size_t maxText,
+                                              const TImportWork& work);

@@ -22,11 +22,23 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::unique_ptr<TRuleSet> ruleSet;
+    std::string refusal;
     try {
         ruleSet = ImportRuleSet(text);
-    } catch (const TJsonImportError&) {
-        return 0;
+    } catch (const TJsonImportError& e) {
+        refusal = e.what();
     }
+    // Read on other threads, an element a run, the text gives the same set or the same refusal.
+    std::unique_ptr<TRuleSet> onThreads;
+    try {
+        onThreads = ImportRuleSet(text, MaxStoredText, {2, false, 1});
+        if (!ruleSet) Finding("read on threads, a refused text is taken");
+        if (onThreads->SaveToBytes() != ruleSet->SaveToBytes())
+            Finding("read on threads, a text gives another set");
+    } catch (const TJsonImportError& e) {
+        if (e.what() != refusal) Finding("read on threads, a text is refused otherwise");
+    }
+    if (!ruleSet) return 0;
 
     const std::string exported = ExportRuleSet(*ruleSet);
     std::unique_ptr<TRuleSet> again;
@@ -44,5 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Finding("an imported rule set saves to a file that does not load");
     // Import accepts only what the file gives back unchanged.
     if (ExportRuleSet(loaded) != exported) Finding("an imported rule set reads back changed");
+    // The file exported as it is read, on threads, is the same text.
+    std::string streamed;
+    if (!ExportRuleFile(bytes, [&](std::string_view piece) { streamed += piece; }, {2, 1}) ||
+        streamed != exported)
+        Finding("the export of the file as it is read differs");
     return 0;
 }

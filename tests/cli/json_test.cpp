@@ -35,6 +35,17 @@ std::vector<std::string> Head(std::vector<std::string> rest) {
     return rest;
 }
 
+std::string ImportError(const std::string& text, const TImportWork& work = TImportWork::For(0)) {
+    try {
+        ImportRuleSet(text, MaxStoredText, work);
+    } catch (const TJsonImportError& e) {
+        return e.what();
+    } catch (const TJsonTextForgotten&) {
+        return "forgotten";
+    }
+    return "accepted";
+}
+
 TEST(RuleSetJson, ExportWritesEveryFieldWithItsValue) {
     TRuleSet rs;
     FillRichRuleSet(rs);
@@ -242,6 +253,28 @@ TEST(RuleSetJson, ImportOfTheExportSavesTheSameBytes) {
     }
 }
 
+// Read on other threads, a large set is the same set; a text that turns out not to be taken
+// then, once parts of it have been given back, asks to be read again.
+TEST(RuleSetJson, ImportOnThreadsBuildsTheSameSet) {
+    auto rs = GenerateRuleSet(4000);
+    const std::string bytes = rs->SaveToBytes();
+    const std::string json = ExportRuleSet(*rs);
+    for (const TImportWork work : {TImportWork{1, false, 256}, TImportWork{4, true, 5}})
+        EXPECT_EQ(ImportRuleSet(json, MaxStoredText, work)->SaveToBytes(), bytes);
+    // Keys out of their order, between the lists too.
+    const std::string sorted = nlohmann::json::parse(json).dump();
+    EXPECT_EQ(ImportRuleSet(sorted, MaxStoredText, {4, true, 5})->SaveToBytes(), bytes);
+
+    ordered_json j = ordered_json::parse(json);
+    j["Spells"]["Elements"].back().erase("Material");
+    const std::string faulty = j.dump(2);
+    const std::string message = "Spells.Elements[" +
+                                std::to_string(j["Spells"]["Elements"].size() - 1) +
+                                "].Material: missing key";
+    EXPECT_EQ(ImportError(faulty, {4, false, 5}), message);
+    EXPECT_EQ(ImportError(faulty, {4, true, 5}), "forgotten");
+}
+
 TEST(RuleSetJson, ImportDoesNotRelyOnTheOrderOfKeys) {
     TRuleSet rs;
     FillRichRuleSet(rs);
@@ -268,11 +301,14 @@ TEST_P(RuleSetJsonRefusal, NamesThePathAndTheReason) {
     FillRichRuleSet(rs);
     ordered_json j = ordered_json::parse(ExportRuleSet(rs));
     GetParam().change(j);
-    try {
-        ImportRuleSet(j.dump());
-        FAIL() << "import accepted the document";
-    } catch (const TJsonImportError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    // The elements read on other threads, in runs of one, the fault is the same.
+    for (const TImportWork work : {TImportWork{0, false, 1}, TImportWork{3, false, 1}}) {
+        try {
+            ImportRuleSet(j.dump(), MaxStoredText, work);
+            ADD_FAILURE() << "import accepted the document (" << work.Readers << " readers)";
+        } catch (const TJsonImportError& e) {
+            EXPECT_EQ(std::string(e.what()), GetParam().message) << work.Readers << " readers";
+        }
     }
 }
 
@@ -379,15 +415,6 @@ const TRefusal kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, RuleSetJsonRefusal, testing::ValuesIn(kRefusals),
                          [](const auto& param) { return std::string(param.param.name); });
-
-std::string ImportError(const std::string& text) {
-    try {
-        ImportRuleSet(text);
-    } catch (const TJsonImportError& e) {
-        return e.what();
-    }
-    return "accepted";
-}
 
 TEST(RuleSetJson, RefusesADuplicateKey) {
     TRuleSet rs;

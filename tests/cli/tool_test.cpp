@@ -21,6 +21,7 @@
 #include "cli_fixture.h"
 #include "tool_fixture.h"
 #include "uBook.h"
+#include "uGenerate.h"
 #include "uKernel.h"
 #include "uRuleSetJson.h"
 
@@ -236,6 +237,34 @@ TEST_F(Tool, ARefusedImportWritesNothing) {
     EXPECT_EQ(r.Err, message);
     EXPECT_EQ(ReadFile(Path("old.rules")), "old");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.json", "old.rules"}));
+}
+
+// A large import is read on several threads, the text of a file given back as it is read: the
+// set is the same, and a fault met late, after much was given back, is told as the plain reading
+// tells it, whether the text came from a file or from the standard input.
+TEST_F(Tool, ALargeImportIsTheSameSetAndTellsItsFirstFault) {
+    auto rs = GenerateRuleSet(12000);
+    const std::string json = ExportRuleSet(*rs);
+    ASSERT_GT(json.size(), size_t{4} << 20);  // large enough to be read on several threads
+    WriteFile(Path("big.json"), json);
+    TResult r = Run({"import", Path("big.json").string(), "-o", Path("big.rules").string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(ReadFile(Path("big.rules")) == rs->SaveToBytes());
+
+    auto j = nlohmann::ordered_json::parse(json);
+    auto& spells = j["Spells"]["Elements"];
+    spells.back()["Circle"] = "3";
+    WriteFile(Path("bad.json"), j.dump(2));
+    const std::string message = "yart-rules: Spells.Elements[" + std::to_string(spells.size() - 1) +
+                                "].Circle: expected an integer\n";
+    r = Run({"import", Path("bad.json").string(), "-o", Path("bad.rules").string()});
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Err, message);
+    TRunOptions fromInput;
+    fromInput.StdinPath = Path("bad.json").string();
+    r = Run({"import", "-", "-o", Path("bad.rules").string()}, fromInput);
+    EXPECT_EQ(r.Err, message);
+    EXPECT_FALSE(fs::exists(Path("bad.rules")));
 }
 
 TEST_F(Tool, ValidateListsTheFaultsOfANewSet) {
