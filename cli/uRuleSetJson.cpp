@@ -1639,8 +1639,7 @@ class TElementWork {
 
     void Reader() {
         od::parser parser;
-        TRuleSet unused;
-        TDocumentReader reader(unused, {}, maxText_);
+        TDocumentReader reader(none_, {}, maxText_);
         reader.SetSpeculative();
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -1679,6 +1678,9 @@ class TElementWork {
     size_t runLength_;
     size_t maxText_;
     TForget forget_;
+    // The set the readers of elements are made with: they read into the elements they are given
+    // and never touch it (a set made on several threads at once would race for its stamp).
+    TRuleSet none_;
     TRun run_;  // the run being gathered
     const char* listStart_ = nullptr;
     std::mutex mutex_;
