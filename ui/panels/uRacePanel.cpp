@@ -24,6 +24,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
     perk_->setObjectName(perkName);
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     perk_->setMinimumContentsLength(12);
+    TChoiceBox::Of(perk_);
     label->setBuddy(perk_);
 
     auto* skillsBox = new QGroupBox(skillsTitle, this);
@@ -56,7 +57,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
 
 void TAllowancePanel::ShowPerk(int32_t perk) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, Set(), perkGroup_, perk);
+    ShowPerkChoice(perk_, Document(), perkGroup_, perk);
     SelectCode(perk_, perk);
 }
 
