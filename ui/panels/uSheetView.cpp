@@ -271,7 +271,6 @@ QWidget* TSheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
                    IsElementList(target)) {
             // An empty entry for none, then the kept choice of the whole list: opening the
             // editor walks no list.
-            PrepareCombo(box, TChoiceBox::Of(box));
             ShowChoices(box, TElementChoices::Of(sheet->Document()).Whole(target, QString()));
             // What is typed is read as a name or a code, never added to the choice.
             box->setInsertPolicy(QComboBox::NoInsert);
