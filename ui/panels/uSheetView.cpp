@@ -270,7 +270,8 @@ QWidget* TSheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         } else if (const RuleList target = sheet->ReferenceList(index.row(), index.column());
                    IsElementList(target)) {
             // An empty entry for none, then the kept choice of the whole list: opening the
-            // editor walks no list.
+            // editor walks no list, nor measures every entry (the cell gives its size).
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             ShowChoices(box, TElementChoices::Of(sheet->Document()).Whole(target, QString()));
             // What is typed is read as a name or a code, never added to the choice.
             box->setInsertPolicy(QComboBox::NoInsert);
