@@ -403,7 +403,8 @@ class ElementChoicesTest : public QObject {
     }
 
     // The drop-down of a reference cell in a sheet offers the kept choice of its list and opens
-    // on the element the cell names by its code, also among elements of one name.
+    // on the element the cell names by its code, also among elements of one name: closed again,
+    // it leaves the cell naming that element.
     void aSheetReferenceEditorOpensOnTheCode() {
         ReplaceRuleSet(SmallSet());
         TPerk* twin = RuleSet().Perks.AddNew();
@@ -424,6 +425,11 @@ class ElementChoicesTest : public QObject {
                  QStringList({Entry("", 0), Entry("Кольцо", 1), Entry("Ночное зрение", 2),
                               Entry("Амулет", 3), Entry("Клич", 4), Entry("Кольцо", 5)}));
         QCOMPARE(box->currentIndex(), 5);
+        // Left as it opened: the cell still names its own element, and nothing changed.
+        const int steps = RuleDocument().History().count();
+        delegate->setModelData(box, table->model(), cell);
+        QCOMPARE(item->Perk, twin->Code);
+        QCOMPARE(RuleDocument().History().count(), steps);
         QVERIFY(SelectCode(box, 3));
         delegate->setModelData(box, table->model(), cell);
         QCOMPARE(item->Perk, 3);
