@@ -1,11 +1,13 @@
 // Benchmarks of the editor window on large rule sets: opening a file to a usable tree, moving the
 // selection between nodes of every kind (each move stores the node left and shows the new one),
-// and adding and deleting at the end of a large list. Runs offscreen.
+// showing an element in its kind box, undoing a step, opening a reference cell's drop-down in
+// a sheet, and adding and deleting at the end of a large list. Runs offscreen.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <time.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "uBenchDialogs.h"
@@ -26,6 +29,7 @@
 #include "uFinder.h"
 #include "uFixtureSet.h"
 #include "uGenerate.h"
+#include "uKindPanel.h"
 #include "uMainForm.h"
 #include "uNavigation.h"
 #include "uPanelUtils.h"
@@ -33,6 +37,7 @@
 #include "uRecovery.h"
 #include "uRuleDocument.h"
 #include "uRuleTree.h"
+#include "uSheetView.h"
 #include "uValidation.h"
 #include "uWhereUsed.h"
 
@@ -217,6 +222,61 @@ void BM_SelectTour(benchmark::State& state) {
         form.SelectNode(tour[i]);
         i = (i + 1) % tour.size();
     }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Showing an element in its kind box, without the tree: the first and the last element of a list
+// in turn, the box filled from each as the window fills it (the drop-down lists of other
+// elements included). The cost should not grow with the size of the set.
+struct TShowCase {
+    const char* name;
+    RuleList list;
+    const char* box;
+};
+const TShowCase kShowCases[] = {{"weapon", rlWeapons, "ceAdvBox8"},
+                                {"spell", rlSpells, "ceAdvBox11"},
+                                {"perk", rlPerks, "ceAdvBox4"},
+                                {"item", rlItems, "ceAdvBox10"},
+                                {"race", rlRaces, "ceAdvBox6"}};
+
+void BM_ShowElement(benchmark::State& state, const TShowCase& c) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    auto* box = fx.Form().findChild<TKindPanel*>(QString::fromLatin1(c.box));
+    const TRuleDocument& doc = fx.Form().Document();
+    const int32_t count = VisitList(doc.Set(), c.list, [](const auto& l) { return l.Count(); });
+    const TAtom* first = doc.Element({c.list, 0});
+    const TAtom* last = doc.Element({c.list, count - 1});
+    if (!box || !first || !last) return state.SkipWithError("no box or no elements");
+    bool flip = false;
+    for (auto _ : state) {
+        box->ShowElement(flip ? *first : *last);
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Opening the drop-down editor of a reference cell in the sheet of the items (the perk an item
+// lends): the choice of every perk, the cell's perk selected in it.
+void BM_SheetReferenceEditor(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    fx.Open(state.range(0));
+    TRuleEditForm& form = fx.Form();
+    form.SelectNode(Root(form, 10));
+    auto* table = form.findChild<TSheetTable*>(QStringLiteral("ceSheet"));
+    const int column = table ? table->Sheet()->ColumnOfName(QStringLiteral("Perk")) : -1;
+    if (column < 0) return state.SkipWithError("no sheet of the items with their perks");
+    const QModelIndex cell = table->Sheet()->index(table->Sheet()->rowCount() / 2, column);
+    QAbstractItemDelegate* delegate = table->itemDelegate();
+    QStyleOptionViewItem option;
+    int entries = 0;
+    for (auto _ : state) {
+        QWidget* editor = delegate->createEditor(table->viewport(), option, cell);
+        delegate->setEditorData(editor, cell);
+        entries = static_cast<QComboBox*>(editor)->count();
+        delete editor;
+    }
+    state.counters["entries"] = entries;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -514,12 +574,13 @@ void BM_CommitEdit(benchmark::State& state) {
 }
 
 // Undoing and redoing that step: each puts the element's record back, tells the tree and shows
-// the element again. Counted per undo or redo.
-void BM_UndoRedoEdit(benchmark::State& state) {
+// the element again. Counted per undo or redo. An item by default, a weapon, a spell or a perk
+// by the kind given (their boxes have the most drop-down lists of other elements).
+void BM_UndoRedoEdit(benchmark::State& state, int32_t kind) {
     TFixture& fx = Fixture();
     fx.Open(state.range(0));
     TRuleEditForm& form = fx.Form();
-    form.SelectNode(Leaf(Root(form, 10), true));
+    form.SelectNode(Leaf(Root(form, kind), true));
     form.findChild<QLineEdit*>(QStringLiteral("ceName"))->setText(QStringLiteral("Фонарь"));
     form.TreeChanging();
     TRuleDocument& doc = form.Document();
@@ -654,7 +715,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_CommitEdit", BM_CommitEdit)
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_UndoRedoEdit", BM_UndoRedoEdit)
+    benchmark::RegisterBenchmark("BM_UndoRedoEdit", BM_UndoRedoEdit, 10)
+        ->Apply(Sizes)
+        ->Unit(benchmark::kMicrosecond);
+    for (const auto& [name, kind] : {std::pair{"weapon", 8}, {"spell", 11}, {"perk", 4}})
+        benchmark::RegisterBenchmark((std::string("BM_UndoRedoEdit/") + name).c_str(),
+                                     BM_UndoRedoEdit, kind)
+            ->Apply(Sizes)
+            ->Unit(benchmark::kMicrosecond);
+    for (const TShowCase& c : kShowCases)
+        benchmark::RegisterBenchmark((std::string("BM_ShowElement/") + c.name).c_str(),
+                                     BM_ShowElement, c)
+            ->Apply(Sizes)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_SheetReferenceEditor", BM_SheetReferenceEditor)
         ->Apply(Sizes)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_UndoRedoDelete", BM_UndoRedoDelete)

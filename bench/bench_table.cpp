@@ -98,7 +98,7 @@ void BM_TableWorkbook(benchmark::State& state) {
         benchmark::DoNotOptimize(WorkbookOfTable(*rs, ListTable(rlItems), false));
     }
 }
-BENCHMARK(BM_TableWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Import(benchmark::State& state) {
     const TFixture& f = Fixture();

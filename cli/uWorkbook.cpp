@@ -1,21 +1,19 @@
 #include "uWorkbook.h"
 
 #include <expat.h>
-#include <unistd.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "uFiles.h"
+#include "uXlsxPackage.h"
 
 namespace {
 
@@ -25,34 +23,14 @@ constexpr size_t kMaxCellText = 32767;  // characters a workbook's cell holds
 constexpr int64_t kMaxRows = 1048576;   // rows of a worksheet
 constexpr double kWidestColumn = 60;    // characters
 constexpr double kNarrowestColumn = 6;
+constexpr size_t kPiece = size_t{1} << 21;  // bytes of the sheet's XML deflated at a time
 
-// A temporary file for libxlsxwriter, which writes to a file name; removed when done.
-class TTempName {
-  public:
-    TTempName() {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        if (error) folder = "/tmp";
-        std::string pattern = (folder / "yart-rules-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) throw std::runtime_error("cannot make a temporary file for the workbook");
-        ::close(fd);
-        name_ = pattern;
-    }
-    ~TTempName() { ::unlink(name_.c_str()); }
-    TTempName(const TTempName&) = delete;
-    TTempName& operator=(const TTempName&) = delete;
-    const std::string& Name() const { return name_; }
-
-  private:
-    std::string name_;
-};
-
-void Check(lxw_error error, const char* what) {
-    if (error != LXW_NO_ERROR)
-        throw std::runtime_error(std::string("cannot write the workbook: ") + what + ": " +
-                                 lxw_strerror(error));
-}
+constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr std::string_view kMainNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelationsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Whether a text holds _xHHHH_ at a place, which a workbook's reader takes for an escaped
 // character.
@@ -63,118 +41,285 @@ bool EscapeAt(std::string_view text, size_t i) {
     return true;
 }
 
-// A text whose own _xHHHH_ stays as it is when read: its "_" is written as the escape _x005F_
-// (control characters the library escapes itself).
-void KeepEscapesLiteral(std::string& text) {
-    if (text.find("_x") == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (EscapeAt(text, i))
-            out += "_x005F_";
-        else
-            out += text[i];
+// The entity a markup character is written as, or null.
+const char* EntityOf(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        default:
+            return nullptr;
     }
-    text = std::move(out);
 }
 
-size_t Digits(int64_t value) {
+// The bytes a cell's text is written with as they are: all but the markup characters, the "_"
+// that may begin an escape, and the control characters XML cannot hold (all below a blank but tab
+// and line feed; a carriage return too, which a parser would read as a line feed).
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (size_t c = 0; c < plain.size(); ++c)
+        plain[c] = c >= 0x20 || c == '\t' || c == '\n';
+    for (char c : {'&', '<', '>', '_'})
+        plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+}();
+
+// Appends a UTF-8 text as a cell's <t> holds it: &, < and > as entities, a control character as
+// the escape _xHHHH_, and the "_" of a literal _xHHHH_ as _x005F_, so that it is read back as it
+// was. xml:space="preserve" keeps blanks at either end.
+void AppendTextElement(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    out += blank(text.front()) || blank(text.back()) ? "<t xml:space=\"preserve\">" : "<t>";
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        while (i < text.size() && kPlainBytes[static_cast<unsigned char>(text[i])])
+            ++i;
+        out.append(text.data() + start, i - start);
+        if (i == text.size()) break;
+        const char c = text[i];
+        if (const char* entity = EntityOf(c))
+            out += entity;
+        else if (c == '_')
+            out += EscapeAt(text, i) ? "_x005F_" : "_";
+        else
+            out.append("_x00").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]).append(1, '_');
+        ++i;
+    }
+    out += "</t>";
+}
+
+// A text as an attribute's value holds it.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (const char* entity = EntityOf(c))
+            out += entity;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A column's letters: A ... Z, AA ...
+std::string ColumnLetters(size_t column) {
+    std::string letters;
+    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+// Appends a number in decimal; returns its characters.
+size_t AppendNumber(std::string& out, int64_t value) {
     char buf[24];
-    return static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
+    const size_t size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
+    out.append(buf, size);
+    return size;
+}
+
+// A column's width as a workbook stores it: the characters, at 7 pixels a digit of the default
+// font, with 5 pixels of margin, in 1/256 of a character.
+std::string StoredWidth(size_t characters) {
+    const double width =
+        std::clamp(static_cast<double>(characters) + 1, kNarrowestColumn, kWidestColumn);
+    const double pixels = static_cast<double>(static_cast<int>(width * 7 + 0.5) + 5);
+    const double stored = static_cast<double>(static_cast<int>(pixels / 7 * 256)) / 256;
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, stored).ptr);
+}
+
+// The sheet's name as a formula's reference names it, quoted unless it is a plain word.
+std::string SheetReference(const std::string& name) {
+    const bool plain = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                       });
+    if (plain) return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted.append(c == '\'' ? 2 : 1, c);
+    return quoted + "'";
+}
+
+std::string ContentTypes() {
+    const std::string officeDocument = "application/vnd.openxmlformats-officedocument.";
+    return std::string(kXmlDeclaration) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+           officeDocument +
+           "spreadsheetml.sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+           officeDocument +
+           "spreadsheetml.worksheet+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
+           officeDocument + "spreadsheetml.styles+xml\"/></Types>";
+}
+
+std::string Relations(const std::vector<std::pair<std::string, std::string>>& targets) {
+    std::string xml = std::string(kXmlDeclaration) +
+                      "<Relationships "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (size_t i = 0; i < targets.size(); ++i)
+        xml += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + targets[i].first +
+               "\" Target=\"" + targets[i].second + "\"/>";
+    return xml + "</Relationships>";
+}
+
+std::string WorkbookPart(const std::string& sheet, const std::string& filter) {
+    return std::string(kXmlDeclaration) + "<workbook xmlns=\"" + std::string(kMainNamespace) +
+           "\" xmlns:r=\"" + std::string(kRelationsNamespace) +
+           "\"><bookViews><workbookView/></bookViews><sheets><sheet name=\"" + Escaped(sheet) +
+           "\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames><definedName "
+           "name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">" +
+           Escaped(SheetReference(sheet) + "!" + filter) +
+           "</definedName></definedNames></workbook>";
+}
+
+// The default font and its bold form, for the header.
+std::string Styles() {
+    return std::string(kXmlDeclaration) + "<styleSheet xmlns=\"" + std::string(kMainNamespace) +
+           "\"><fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+           "<family val=\"2\"/></font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/>"
+           "<family val=\"2\"/></font></fonts><fills count=\"2\"><fill><patternFill "
+           "patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+           "</fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+           "</border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+           "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\" "
+           "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"1\" "
+           "fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs><cellStyles "
+           "count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+           "</styleSheet>";
+}
+
+// The worksheet's XML before its rows: its used range, the frozen header, the columns' widths.
+std::string SheetHead(const std::string& range, const std::vector<size_t>& widths) {
+    std::string xml = std::string(kXmlDeclaration) + "<worksheet xmlns=\"" +
+                      std::string(kMainNamespace) + "\" xmlns:r=\"" +
+                      std::string(kRelationsNamespace) + "\"><dimension ref=\"" + range +
+                      "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane "
+                      "ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                      "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView>"
+                      "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        xml += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + StoredWidth(widths[i]) +
+               "\" customWidth=\"1\"/>";
+    }
+    return xml + "</cols><sheetData>";
+}
+
+// After the rows: the filter over the used range.
+std::string SheetTail(const std::string& range) {
+    return "</sheetData><autoFilter ref=\"" + range +
+           "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+}
+
+[[noreturn]] void Refuse(const TTableInfo& table, const TOutColumn& column, const TAtom& element,
+                         const std::string& why) {
+    throw std::runtime_error(table.Name + ": " + column.Header + " of element " +
+                             std::to_string(element.Code) + " " + why);
 }
 
 }  // namespace
 
 std::string WorkbookOfTable(const TRuleSet& rs, const TTableInfo& table, bool names) {
     const std::vector<TOutColumn> columns = TableColumns(table, names);
-    // The widths first: a column's widest cell, in characters (a Windows-1251 byte is one).
-    std::vector<size_t> widths(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        widths[i] = columns[i].Header.size() + 2;  // the filter's button
     int64_t lines = 0;
-    ForEachTableLine(rs, table, [&](const TAtom& element, size_t row) {
-        ++lines;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const TOutCell cell = CellOf(rs, columns[i], element, row);
-            const size_t width = cell.Kind == TOutCell::TKind::Text   ? cell.Text.size()
-                                 : cell.Kind == TOutCell::TKind::Bool ? 5
-                                                                      : Digits(cell.Int);
-            widths[i] = std::max(widths[i], width);
-            if (cell.Kind == TOutCell::TKind::Text && cell.Text.size() > kMaxCellText)
-                throw std::runtime_error(table.Name + ": " + columns[i].Header + " of element " +
-                                         std::to_string(element.Code) + " has " +
-                                         std::to_string(cell.Text.size()) +
-                                         " characters, more than a workbook's cell holds (32767)");
-        }
-    });
+    ForEachTableLine(rs, table, [&](const TAtom&, size_t) { ++lines; });
     if (lines + 1 > kMaxRows)
         throw std::runtime_error(table.Name + ": " + std::to_string(lines) +
                                  " lines, more than a worksheet holds (1048575)");
-
-    TTempName temp;
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go to the file as they are written
-    lxw_workbook* book = workbook_new_opt(temp.Name().c_str(), &options);
-    if (!book) throw std::runtime_error("cannot write the workbook");
-    struct TClose {
-        lxw_workbook* Book;
-        ~TClose() {
-            if (Book) workbook_close(Book);
-        }
-    } closer{book};
-    lxw_worksheet* sheet = workbook_add_worksheet(book, table.Name.c_str());
-    if (!sheet) throw std::runtime_error("cannot write the workbook: no worksheet");
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    const auto lastColumn = static_cast<lxw_col_t>(columns.size() - 1);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const double width =
-            std::clamp(static_cast<double>(widths[i]) + 1, kNarrowestColumn, kWidestColumn);
-        Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
-                                   width, nullptr),
-              "column width");
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    Check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(lines), lastColumn), "filter");
+    std::vector<std::string> letters(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
-        Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(i), columns[i].Header.c_str(),
-                                     bold),
-              "header");
-    lxw_row_t rowIndex = 0;
-    std::string text;
+        letters[i] = ColumnLetters(i);
+    const std::string range = "A1:" + letters.back() + std::to_string(lines + 1);
+
+    // The rows, deflated as they are made; a column's width is its widest cell in characters (a
+    // Windows-1251 byte is one), its header with the filter's button.
+    std::vector<size_t> widths(columns.size());
+    TDeflatedPart sheet;
+    std::string xml;
+    xml.reserve(kPiece + (size_t{1} << 16));
+    xml += "<row r=\"1\">";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        widths[i] = columns[i].Header.size() + 2;
+        xml.append("<c r=\"").append(letters[i]).append("1\" s=\"1\" t=\"inlineStr\"><is>");
+        AppendTextElement(xml, columns[i].Header);
+        xml += "</is></c>";
+    }
+    xml += "</row>";
+    std::string utf8;
+    int64_t rowNumber = 1;
+    char rowText[24];
     ForEachTableLine(rs, table, [&](const TAtom& element, size_t row) {
-        ++rowIndex;
+        const std::string_view r(rowText,
+                                 std::to_chars(rowText, rowText + sizeof rowText, ++rowNumber).ptr);
+        xml.append("<row r=\"").append(r).append("\">");
         for (size_t i = 0; i < columns.size(); ++i) {
             const TOutCell cell = CellOf(rs, columns[i], element, row);
-            const auto col = static_cast<lxw_col_t>(i);
             switch (cell.Kind) {
                 case TOutCell::TKind::Int:
-                    Check(worksheet_write_number(sheet, rowIndex, col,
-                                                 static_cast<double>(cell.Int), nullptr),
-                          "number");
+                    xml.append("<c r=\"").append(letters[i]).append(r).append("\"><v>");
+                    widths[i] = std::max(widths[i], AppendNumber(xml, cell.Int));
+                    xml += "</v></c>";
                     break;
                 case TOutCell::TKind::Bool:
-                    Check(worksheet_write_boolean(sheet, rowIndex, col, cell.Int != 0, nullptr),
-                          "Boolean");
+                    widths[i] = std::max<size_t>(widths[i], 5);
+                    xml.append("<c r=\"").append(letters[i]).append(r).append("\" t=\"b\"><v>");
+                    xml += cell.Int != 0 ? '1' : '0';
+                    xml += "</v></c>";
                     break;
                 case TOutCell::TKind::Text:
+                    widths[i] = std::max(widths[i], cell.Text.size());
+                    if (cell.Text.size() > kMaxCellText)
+                        Refuse(table, columns[i], element,
+                               "has " + std::to_string(cell.Text.size()) +
+                                   " characters, more than a workbook's cell holds (32767)");
                     if (cell.Text.empty()) break;  // an empty cell reads as an empty text
-                    text.clear();
-                    AppendCp1251AsUtf8(text, cell.Text);
-                    if (text.find('\0') != std::string::npos)
-                        throw std::runtime_error(table.Name + ": " + columns[i].Header +
-                                                 " of element " + std::to_string(element.Code) +
-                                                 " holds U+0000, which a workbook cannot hold");
-                    KeepEscapesLiteral(text);
-                    Check(worksheet_write_string(sheet, rowIndex, col, text.c_str(), nullptr),
-                          "text");
+                    if (cell.Text.find('\0') != std::string_view::npos)
+                        Refuse(table, columns[i], element,
+                               "holds U+0000, which a workbook cannot hold");
+                    utf8.clear();
+                    AppendCp1251AsUtf8(utf8, cell.Text);
+                    xml.append("<c r=\"")
+                        .append(letters[i])
+                        .append(r)
+                        .append("\" t=\"inlineStr\"><is>");
+                    AppendTextElement(xml, utf8);
+                    xml += "</is></c>";
                     break;
             }
         }
+        xml += "</row>";
+        if (xml.size() >= kPiece) {
+            sheet.Append(xml);
+            xml.reserve(kPiece + (size_t{1} << 16));
+        }
     });
-    closer.Book = nullptr;
-    Check(workbook_close(book), "file");
-    return ReadWholeFile(temp.Name());
+    sheet.Append(xml);
+    sheet.Finish(SheetHead(range, widths), SheetTail(range));
+
+    const std::string relation = std::string(kRelationsNamespace) + "/";
+    TPackage package;
+    package.Add("[Content_Types].xml", ContentTypes());
+    package.Add("_rels/.rels", Relations({{relation + "officeDocument", "xl/workbook.xml"}}));
+    std::string filter = "$A$1:$" + letters.back() + "$" + std::to_string(lines + 1);
+    package.Add("xl/workbook.xml", WorkbookPart(table.Name, filter));
+    package.Add("xl/_rels/workbook.xml.rels",
+                Relations({{relation + "worksheet", "worksheets/sheet1.xml"},
+                           {relation + "styles", "styles.xml"}}));
+    package.Add("xl/styles.xml", Styles());
+    package.Add("xl/worksheets/sheet1.xml", sheet);
+    return package.Bytes();
 }
 
 // ---- reading -----------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// A table of a rule set as an Office Open XML workbook, and a workbook read back: written with
-// libxlsxwriter, read with libzip and expat.
+// A table of a rule set as an Office Open XML workbook, and a workbook read back: the zip archive
+// written and read with libzip, its XML made here and read with expat.
 #pragma once
 
 #include <string>

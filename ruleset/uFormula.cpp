@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "uRuleSetType.h"
 
@@ -208,27 +209,61 @@ bool IsKnownName(const TRuleSet& ruleSet, std::string_view name) {
     return false;
 }
 
-TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : levelName_(ruleSet.LevelName) {
-    auto eachIdent = [&ruleSet](auto&& use) {
-        for (const TAttribute& a : ruleSet.Attributes)
-            if (!a.Ident.empty()) use(a.Ident);
-        for (const TSkill& s : ruleSet.Skills)
-            if (!s.Ident.empty()) use(s.Ident);
+TFormulaNames::TFormulaNames(const TRuleSet& ruleSet) : TFormulaNames(ruleSet, TInParts{}) {
+    int64_t all = std::numeric_limits<int64_t>::max();
+    Build(all);
+}
+
+TFormulaNames::TFormulaNames(const TRuleSet& ruleSet, TInParts)
+    : rs_(ruleSet), levelName_(ruleSet.LevelName) {}
+
+bool TFormulaNames::Build(int64_t& budget) {
+    // Visits the identifiers of one list from index_ on; false when the budget ran out first.
+    auto over = [&](const auto& list, auto&& use) {
+        for (; index_ < list.Count(); ++index_) {
+            if (budget-- <= 0) return false;
+            const TText& ident = list.GetByIndex(index_)->Ident;
+            if (!ident.empty()) use(ident);
+        }
+        index_ = 0;
+        return true;
     };
-    // Most elements have no identifier, so the table is sized by those that have one: a table
-    // sized by the elements would be several times larger and miss the cache more often.
-    size_t idents = 0;
-    eachIdent([&idents](const TText&) { ++idents; });
-    size_t size = 16;
-    while (size < 2 * idents)
-        size *= 2;
-    // A large table is read at random: with large pages its lookups do not also miss the
-    // processor's table of pages.
-    slots_.reserve(size);
-    AdviseLargeBuffer(slots_.data(), size * sizeof(TSlot));
-    slots_.resize(size);
-    mask_ = size - 1;
-    eachIdent([this](const TText& ident) { Insert(ident); });
+    auto count = [this](const TText&) { ++idents_; };
+    auto insert = [this](const TText& ident) { Insert(ident); };
+    for (;;) {
+        switch (stage_) {
+            case 0:
+                if (!over(rs_.Attributes, count)) return false;
+                break;
+            case 1:
+                if (!over(rs_.Skills, count)) return false;
+                break;
+            case 2: {
+                // Most elements have no identifier, so the table is sized by those that have
+                // one: a table sized by the elements would be several times larger and miss the
+                // cache more often.
+                size_t size = 16;
+                while (size < 2 * idents_)
+                    size *= 2;
+                // A large table is read at random: with large pages its lookups do not also miss
+                // the processor's table of pages.
+                slots_.reserve(size);
+                AdviseLargeBuffer(slots_.data(), size * sizeof(TSlot));
+                slots_.resize(size);
+                mask_ = size - 1;
+                break;
+            }
+            case 3:
+                if (!over(rs_.Attributes, insert)) return false;
+                break;
+            case 4:
+                if (!over(rs_.Skills, insert)) return false;
+                break;
+            default:
+                return true;
+        }
+        ++stage_;
+    }
 }
 
 bool TFormulaNames::TSlot::Holds(std::string_view name, uint64_t hash) const {

@@ -36,7 +36,15 @@ bool CheckFormula(std::string_view formula, std::string& unknownNames, const TRu
 // so it is valid only while those texts stay as they were when it was built.
 class TFormulaNames {
   public:
+    // Built whole.
     explicit TFormulaNames(const TRuleSet& ruleSet);
+    // Not built yet: Build makes it a part at a time, for a count that runs in slices.
+    struct TInParts {};
+    TFormulaNames(const TRuleSet& ruleSet, TInParts);
+    // Goes on building over up to `budget` more elements (what is visited is taken off it); true
+    // once the index is whole.
+    bool Build(int64_t& budget);
+    // Only once built.
     bool IsKnown(std::string_view name) const;
 
   private:
@@ -58,9 +66,15 @@ class TFormulaNames {
     // The slot holding the name, or the empty slot where it would go.
     size_t SlotOf(std::string_view name, uint64_t hash) const;
 
+    const TRuleSet& rs_;
     std::string_view levelName_;
     std::vector<TSlot> slots_;  // a power of two of them, at most half used
     size_t mask_ = 0;
+    // Of Build: the identifiers counted, then the table made, then filled; in each pass the
+    // attributes, then the skills.
+    int stage_ = 0;
+    int32_t index_ = 0;
+    size_t idents_ = 0;
 };
 
 // The same classification and check with the names taken from an index (for whole-set runs).

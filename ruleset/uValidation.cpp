@@ -1,11 +1,11 @@
 #include "uValidation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -121,9 +121,82 @@ TRefFix JudgeReference(const TRuleSet& ruleSet, const Ref& ref, int64_t& count) 
 
 // The references the reference check would clear or remove, found without changing the set, so
 // the element checks can see the set as the check would leave it.
+// The addresses are kept in one open-addressed table, sized once for all it will hold: it never
+// stops for a rehash while it fills and is freed at once, where a set of nodes frees each of its
+// hundreds of thousands one by one and so holds the window for many milliseconds.
+class TAddressSet {
+  public:
+    // Makes room for n addresses; before any Insert, and only once.
+    void Reserve(size_t n) {
+        size_t size = 16;
+        while (size < 2 * n)
+            size *= 2;
+        slots_.assign(size, nullptr);
+        mask_ = size - 1;
+    }
+    // At most the reserved number of distinct addresses.
+    void Insert(const int32_t* address) {
+        for (size_t i = Hash(address) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == address) return;
+            if (!slots_[i]) {
+                slots_[i] = address;
+                ++count_;
+                return;
+            }
+        }
+    }
+    bool Contains(const int32_t* address) const {
+        if (count_ == 0) return false;
+        for (size_t i = Hash(address) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == address) return true;
+            if (!slots_[i]) return false;
+        }
+    }
+    bool Empty() const { return count_ == 0; }
+
+  private:
+    static size_t Hash(const int32_t* address) {
+        const uint64_t h =
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    std::vector<const int32_t*> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 struct TDeadReferences {
-    std::unordered_set<const int32_t*> Cleared;
-    std::unordered_set<const int32_t*> Removed;  // the codes of rows the check would remove
+    TAddressSet Cleared;
+    TAddressSet Removed;  // the codes of rows the check would remove
+
+    // The dead references as they are found; they go into the sets a part at a time once all are
+    // known (IndexFound), so that the sets are sized once.
+    std::vector<const int32_t*> FoundCleared;
+    std::vector<const int32_t*> FoundRemoved;
+    size_t Indexed = 0;  // of FoundCleared, then of FoundRemoved, put into the sets
+
+    void Found(TRefFix fix, const int32_t* code) {
+        if (fix == TRefFix::RemoveRow) FoundRemoved.push_back(code);
+        if (fix == TRefFix::Clear) FoundCleared.push_back(code);
+    }
+    // Puts up to `budget` more of the references found into the sets; true once all are.
+    bool IndexFound(int64_t& budget) {
+        if (Indexed == 0) {
+            Cleared.Reserve(FoundCleared.size());
+            Removed.Reserve(FoundRemoved.size());
+        }
+        for (; Indexed < FoundCleared.size() + FoundRemoved.size(); ++Indexed) {
+            if (budget-- <= 0) return false;
+            if (Indexed < FoundCleared.size())
+                Cleared.Insert(FoundCleared[Indexed]);
+            else
+                Removed.Insert(FoundRemoved[Indexed - FoundCleared.size()]);
+        }
+        FoundCleared = {};
+        FoundRemoved = {};
+        return true;
+    }
 };
 
 // The list an element belongs to, for the problem marks.
@@ -171,7 +244,12 @@ class TValidator {
   public:
     TValidator(const TRuleSet& ruleSet, TMessageList* list, const TDeadReferences* dead = nullptr,
                TProblemCount* marks = nullptr)
-        : rs_(ruleSet), list_(list), dead_(dead), marks_(marks), t_(Texts()), names_(ruleSet) {}
+        : rs_(ruleSet),
+          list_(list),
+          dead_(dead),
+          marks_(marks),
+          t_(Texts()),
+          names_(ruleSet, TFormulaNames::TInParts{}) {}
 
     int64_t Faults() const { return faults_; }
 
@@ -183,6 +261,9 @@ class TValidator {
     // Checks up to `budget` more elements (the general data counting as one), in the order of
     // Run; true once every check is made.
     bool Step(int64_t& budget) {
+        // The index of the names formulas may use first: on a huge set it is itself a slice's
+        // work many times over.
+        if (!names_.Build(budget)) return false;
         for (;;) {
             switch (stage_) {
                 case 0:
@@ -275,11 +356,9 @@ class TValidator {
 
     // A reference as the check would leave it: 0 when it would be cleared.
     int32_t Live(const int32_t& code) const {
-        return dead_ && !dead_->Cleared.empty() && dead_->Cleared.contains(&code) ? 0 : code;
+        return dead_ && dead_->Cleared.Contains(&code) ? 0 : code;
     }
-    bool Removed(const int32_t& code) const {
-        return dead_ && !dead_->Removed.empty() && dead_->Removed.contains(&code);
-    }
+    bool Removed(const int32_t& code) const { return dead_ && dead_->Removed.Contains(&code); }
 
     void General(std::string_view message, int32_t check) {
         ++faults_;
@@ -528,22 +607,15 @@ TProblemCount CountProblems(const TRuleSet& ruleSet, bool listElements) {
     TDeadReferences dead;
     ForEachReferenceInSet(ruleSet, [&](RuleList list, int32_t index, const TConstRef& ref) {
         const int64_t before = result.DeadReferences;
-        switch (JudgeReference(ruleSet, ref, result.DeadReferences)) {
-            case TRefFix::RemoveRow:
-                dead.Removed.insert(ref.Code);
-                break;
-            case TRefFix::Clear:
-                dead.Cleared.insert(ref.Code);
-                break;
-            case TRefFix::Keep:
-                break;
-        }
+        dead.Found(JudgeReference(ruleSet, ref, result.DeadReferences), ref.Code);
         if (!listElements || result.DeadReferences == before) return;
         if (list == rlGeneral)
             result.General = true;
         else
             result.Elements.emplace_back(list, ElementAt(ruleSet, list, index)->Code);
     });
+    int64_t all = std::numeric_limits<int64_t>::max();
+    dead.IndexFound(all);
     TValidator validator(ruleSet, nullptr, &dead, listElements ? &result : nullptr);
     validator.Run();
     result.Faults = validator.Faults();
@@ -572,16 +644,7 @@ struct TProblemCountSteps::TState {
     void Judge(RuleList list, int32_t index, R& where) {
         auto judge = [&](const TConstRef& ref) {
             const int64_t before = Result.DeadReferences;
-            switch (JudgeReference(Rs, ref, Result.DeadReferences)) {
-                case TRefFix::RemoveRow:
-                    Dead.Removed.insert(ref.Code);
-                    break;
-                case TRefFix::Clear:
-                    Dead.Cleared.insert(ref.Code);
-                    break;
-                case TRefFix::Keep:
-                    break;
-            }
+            Dead.Found(JudgeReference(Rs, ref, Result.DeadReferences), ref.Code);
             if (!ListElements || Result.DeadReferences == before) return;
             if (list == rlGeneral)
                 Result.General = true;
@@ -604,16 +667,17 @@ bool TProblemCountSteps::Step(int64_t elements) {
     TState& s = *state_;
     int64_t budget = std::max<int64_t>(elements, 1);
     while (!s.Checks) {
+        if (s.List >= RuleListCount) {
+            if (!s.Dead.IndexFound(budget)) return false;
+            s.Checks = std::make_unique<TValidator>(s.Rs, nullptr, &s.Dead,
+                                                    s.ListElements ? &s.Result : nullptr);
+            break;
+        }
         if (budget-- <= 0) return false;
         if (s.List == rlGeneral) {
             s.Judge(rlGeneral, -1, s.Rs);
             s.List = 0;
             continue;
-        }
-        if (s.List >= RuleListCount) {
-            s.Checks = std::make_unique<TValidator>(s.Rs, nullptr, &s.Dead,
-                                                    s.ListElements ? &s.Result : nullptr);
-            break;
         }
         const auto list = static_cast<RuleList>(s.List);
         const bool more = WithList(s.Rs, list, [&](const auto& l) {

@@ -11,7 +11,7 @@ packages=(
   libgraphviz-dev graphviz
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsimdjson-dev
-  libxlsxwriter-dev libzip-dev libexpat1-dev
+  libzip-dev zlib1g-dev libexpat1-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
   qt6-translations-l10n

@@ -3,9 +3,12 @@
 // prints what diff prints; every error writes nothing; workbooks that a spreadsheet saved (cells
 // of every type, shared strings) are read with the checks of the CSV path.
 #include <gtest/gtest.h>
-#include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -150,20 +153,68 @@ struct TBookCell {
     double Value = 0;
 };
 
-void WriteBook(const std::string& path, const std::vector<TBookCell>& cells) {
-    lxw_workbook* book = workbook_new(path.c_str());  // shared strings, as spreadsheets write
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
-    for (const TBookCell& c : cells) {
-        const auto row = static_cast<lxw_row_t>(c.Row);
-        const auto col = static_cast<lxw_col_t>(c.Column);
-        if (c.Kind == TBookCell::Text)
-            worksheet_write_string(sheet, row, col, c.String.c_str(), nullptr);
-        if (c.Kind == TBookCell::Number) worksheet_write_number(sheet, row, col, c.Value, nullptr);
+std::string XmlText(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
+void WriteBook(const std::string& path, std::vector<TBookCell> cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const TBookCell& a, const TBookCell& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+    });
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string strings;
+    int stringCount = 0;
+    std::string sheet = "<worksheet xmlns=\"" + main + "\"><sheetData>";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TBookCell& c = cells[i];
+        const std::string row = std::to_string(c.Row + 1);
+        if (i == 0 || cells[i - 1].Row != c.Row) sheet += "<row r=\"" + row + "\">";
+        const std::string ref = std::string(1, static_cast<char>('A' + c.Column)) + row;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", c.Value);
+        if (c.Kind == TBookCell::Text) {
+            sheet +=
+                "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(stringCount++) + "</v></c>";
+            strings += "<si><t>" + XmlText(c.String) + "</t></si>";
+        }
+        if (c.Kind == TBookCell::Number) sheet += "<c r=\"" + ref + "\"><v>" + number + "</v></c>";
         if (c.Kind == TBookCell::Bool)
-            worksheet_write_boolean(sheet, row, col, c.Value != 0, nullptr);
-        if (c.Kind == TBookCell::Blank) worksheet_write_blank(sheet, row, col, nullptr);
+            sheet += "<c r=\"" + ref + "\" t=\"b\"><v>" + (c.Value != 0 ? "1" : "0") + "</v></c>";
+        if (c.Kind == TBookCell::Blank) sheet += "<c r=\"" + ref + "\"/>";
+        if (i + 1 == cells.size() || cells[i + 1].Row != c.Row) sheet += "</row>";
     }
-    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const std::deque<std::pair<std::string, std::string>> parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" "
+                                "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" +
+             rel +
+             "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId2\" Type=\"" +
+             rel +
+             "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+             "</Relationships>"},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\">" + strings + "</sst>"},
+        {"xl/worksheets/sheet1.xml", sheet + "</sheetData></worksheet>"},
+    };
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr) << error;
+    for (const auto& [name, text] : parts) {
+        zip_source_t* source = zip_source_buffer(zip, text.data(), text.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, 0), 0) << zip_strerror(zip);
+    }
+    ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
 }
 
 TEST_F(TableTool, WorkbookCellsOfEveryType) {
@@ -243,6 +294,78 @@ TEST_F(TableTool, WorkbookKeepsEveryText) {
         EXPECT_EQ(r.Code, 0) << r.Err;
         EXPECT_EQ(r.Out, "") << format;
         EXPECT_TRUE(ReadFile(Path("o.rules")) == ReadFile(Path("texts.rules"))) << format;
+    }
+}
+
+// A sheet of several megabytes, deflated in pieces, is read as one: given back it changes
+// nothing, and neither does the workbook a spreadsheet saves of it.
+TEST_F(TableTool, LargeWorkbookReadsBackWhole) {
+    TRuleSet rs;
+    std::string text;  // Cyrillic, markup, an escape's look-alike, a control character
+    for (int i = 0; i < 40; ++i)
+        text += "\xC0\xE1\xE2 &<> _x0041_ \x01 ";
+    for (int i = 0; i < 5000; ++i) {
+        TItem* item = rs.Items.AddNew();
+        item->Name = "Item " + std::to_string(i);
+        item->Description = text + std::to_string(i);
+        item->Price = i;
+    }
+    rs.SaveToFile(File("large.rules"));
+    ASSERT_EQ(Run({"table", File("large.rules"), "Items", "-o", File("large.xlsx")}).Code, 0);
+    int error = 0;
+    zip_t* zip = zip_open(File("large.xlsx").c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr) << error;
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
+    EXPECT_GT(st.size, uint64_t{8} << 20);
+    zip_discard(zip);
+
+    std::vector<std::string> books = {File("large.xlsx")};
+    if (std::system("command -v soffice > /dev/null 2>&1") == 0) {
+        fs::create_directory(Path("saved"));
+        const std::string convert = "cd '" + Path("saved").string() + "' && HOME='" +
+                                    Path("").string() + "' soffice --headless --convert-to xlsx '" +
+                                    File("large.xlsx") + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(convert.c_str()), 0);
+        books.push_back(Path("saved/large.xlsx").string());
+    }
+    for (const std::string& book : books) {
+        TResult r = Run({"update", File("large.rules"), "Items", book, "-o", File("o.rules")});
+        EXPECT_EQ(r.Code, 0) << book << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << book;
+        EXPECT_TRUE(ReadFile(Path("o.rules")) == ReadFile(Path("large.rules"))) << book;
+    }
+}
+
+// A text a workbook's cell cannot hold is refused, and nothing is written.
+TEST_F(TableTool, WorkbookRefusesWhatACellCannotHold) {
+    struct TCase {
+        std::string Text;
+        std::string Error;
+    };
+    const std::vector<TCase> cases = {
+        {std::string(32767, 'a'), ""},
+        {std::string(32768, 'a'),
+         "yart-rules: Items: Description of element 1 has 32768 characters, more than a "
+         "workbook's cell holds (32767)"},
+        {std::string("a\0b", 3),
+         "yart-rules: Items: Description of element 1 holds U+0000, which a workbook cannot hold"},
+    };
+    for (const TCase& c : cases) {
+        TRuleSet rs;
+        TItem* item = rs.Items.AddNew();
+        item->Code = 1;
+        item->Description = c.Text;
+        rs.SaveToFile(File("cell.rules"));
+        WriteFile(Path("cell.xlsx"), "keep");
+        TResult r = Run({"table", File("cell.rules"), "Items", "-o", File("cell.xlsx")});
+        if (c.Error.empty()) {
+            EXPECT_EQ(r.Code, 0) << r.Err;
+            EXPECT_TRUE(ReadFile(Path("cell.xlsx")).starts_with("PK"));
+        } else {
+            clitest::ExpectOneErrorLine(r, c.Error);
+            EXPECT_TRUE(ReadFile(Path("cell.xlsx")) == "keep") << c.Error;
+        }
     }
 }
 

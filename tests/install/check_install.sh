@@ -49,8 +49,8 @@ tree)
   done
   metainfo=("$share"/metainfo/*.metainfo.xml)
   [ ${#metainfo[@]} -eq 1 ] && [ -s "${metainfo[0]}" ] || fail "no AppStream metainfo"
-  grep -qx 'Exec=yart-editor %f' "$share/applications/yart-editor.desktop" ||
-    fail "the desktop entry does not pass the file"
+  grep -qx 'Exec=yart-editor %F' "$share/applications/yart-editor.desktop" ||
+    fail "the desktop entry does not pass the files"
   if grep -l '@[A-Z_]*@' "${metainfo[0]}" || zgrep -l '@[A-Z_]*@' "$share"/man/man1/*.1.gz; then
     fail "a setting was left unfilled"
   fi

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <map>
 #include <memory>
 
@@ -110,6 +111,58 @@ class DocumentTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A list's revision moves with every step on it - made, undone, redone or dropped - and with
+    // another set, never with a step on another list; two documents never share one.
+    void listRevisionsFollowTheirList() {
+        TRuleDocument doc;
+        doc.Replace(Sample(40));
+        const TElementRef spell{rlSpells, 0};
+        const TElementRef attribute{rlAttributes, 0};
+        QVERIFY(doc.Element(spell) && doc.Element(attribute));
+        auto revisions = [&doc] {
+            return std::array{doc.ListRevision(rlAttributes), doc.ListRevision(rlSpells),
+                              doc.ListRevision(rlGeneral)};
+        };
+        // Which of the three moved since `before`.
+        auto moved = [&](const std::array<quint64, 3>& before) {
+            const auto now = revisions();
+            return std::array{now[0] != before[0], now[1] != before[1], now[2] != before[2]};
+        };
+        using Moved = std::array<bool, 3>;
+
+        auto before = revisions();
+        QVERIFY(doc.Edit(spell, "spell", [](TAtom& e) { e.Name = "x"; }));
+        QCOMPARE(moved(before), (Moved{false, true, false}));
+        before = revisions();
+        doc.Undo();
+        QCOMPARE(moved(before), (Moved{false, true, false}));
+        before = revisions();
+        doc.Redo();
+        QCOMPARE(moved(before), (Moved{false, true, false}));
+
+        before = revisions();
+        {
+            TRuleChange dropped(doc, "dropped");
+            dropped.Edit(attribute).Name = "y";
+        }
+        QCOMPARE(moved(before), (Moved{true, false, false}));
+
+        before = revisions();
+        {
+            TRuleChange change(doc, "general");
+            change.General().Author = "a";
+            QVERIFY(change.Commit());
+        }
+        QCOMPARE(moved(before), (Moved{true, true, true}));  // the whole set was handed out
+
+        before = revisions();
+        doc.Replace(Sample(40));
+        QCOMPARE(moved(before), (Moved{true, true, true}));
+
+        const TRuleDocument other;
+        QVERIFY(other.ListRevision(rlAttributes) != doc.ListRevision(rlAttributes));
+    }
+
     // Steps of every kind at random; after each, the set as it is at that place of the history.
     // Undoing everything gives the start byte for byte, and each undo the state before its step;
     // redoing everything gives the end.

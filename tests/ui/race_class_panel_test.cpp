@@ -14,6 +14,7 @@
 #include "uFixtureSet.h"
 #include "uPanelUtils.h"
 #include "uRacePanel.h"
+#include "uRuleDocument.h"
 
 namespace {
 
@@ -196,6 +197,51 @@ class TRaceClassPanelTest : public QObject {
         QCOMPARE(Column(RaceGrid(), 0), GroupNames);
         QCOMPARE(Column(RaceGrid(), 1), (QStringList{"", "", "", "2", ""}));
         QCOMPARE(RaceGrid()->currentIndex().row(), 3);
+    }
+
+    // Element after element, each shows its own numbers and no other; a change of the skill
+    // groups through the document shows in the rows, and groups that share a code each show it.
+    void gridShowsElementAfterElement() {
+        struct TCase {
+            SkillAllowance skills;
+            QStringList cells;
+            int current;
+        };
+        const TCase cases[] = {
+            {{4, 2}, {"", "", "", "2", ""}, 3},
+            {{1, 7}, {"7", "", "", "", ""}, 0},
+            {{9, 1}, {"", "", "", "", ""}, -1},  // no such group
+            {{5, 0}, {"", "", "", "", "0"}, 4},
+        };
+        for (const TCase& c : cases) {
+            Race().Skills = c.skills;
+            Show(race_.get(), Race());
+            QCOMPARE(Column(RaceGrid(), 1), c.cells);
+            QCOMPARE(RaceGrid()->currentIndex().row(), c.current);
+        }
+
+        TRuleDocument& doc = RuleDocument();
+        QVERIFY(doc.Edit({rlSkillGroups, 1}, "rename", [](TAtom& e) { e.Name = W("Бой"); }));
+        Race().Skills = {2, 4};
+        Show(race_.get(), Race());
+        QCOMPARE(Column(RaceGrid(), 0).at(1), QStringLiteral("Бой"));
+        QCOMPARE(Column(RaceGrid(), 1), (QStringList{"", "4", "", "", ""}));
+
+        {
+            TRuleChange change(doc, "twin");
+            change.Append(rlSkillGroups).Name = W("Двойник");
+            change.SetCode({rlSkillGroups, 5}, 2);
+            QVERIFY(change.Commit());
+        }
+        Show(race_.get(), Race());
+        QCOMPARE(Column(RaceGrid(), 1), (QStringList{"", "4", "", "", "", "4"}));
+        QCOMPARE(RaceGrid()->currentIndex().row(), 5);
+        Class().Skills = {{2, 3}, {1, 1}};
+        Show(class_.get(), Class());
+        QCOMPARE(Column(ClassGrid(), 1), (QStringList{"1", "3", "", "", "", "3"}));
+        Class().Skills = {{4, 2}};
+        Show(class_.get(), Class());
+        QCOMPARE(Column(ClassGrid(), 1), (QStringList{"", "", "", "2", "", ""}));
     }
 
     void raceKeepsOnlyTheFirstPositiveRow() {

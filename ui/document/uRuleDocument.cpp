@@ -128,6 +128,9 @@ class TRuleCommand : public QUndoCommand {
     // undo, and tells the views element by element.
     void Apply(bool forward) {
         ++doc_.revision_;
+        for (const TStepOp& op : Ops)
+            doc_.TouchList(op.Ref.List);
+        if (!GeneralAfter.empty()) doc_.TouchList(rlGeneral);
         TRuleSet& set = doc_.Data();
         // The step is about the first element it leaves in place, in the order it is applied (a
         // skill group put back before its skills).
@@ -193,6 +196,7 @@ TRuleDocument::TRuleDocument(QObject* parent)
     : QObject(parent), set_(std::make_unique<TRuleSet>()) {
     qRegisterMetaType<TElementRef>();
     set_->Modified = false;  // an untouched start-up set is not offered for saving
+    TouchAll();
     history_.setUndoLimit(kStepLimit);
     connect(&history_, &QUndoStack::indexChanged, this, &TRuleDocument::UpdateModified);
     connect(&history_, &QUndoStack::cleanChanged, this, &TRuleDocument::UpdateModified);
@@ -204,11 +208,46 @@ TRuleDocument::~TRuleDocument() {
     history_.clear();
 }
 
+namespace {
+
+// The place of a list's revision: the general data, the critical-fault table, then the lists.
+int RevisionSlot(RuleList list) {
+    if (list == rlGeneral) return 0;
+    if (list == rlCritFault) return 1;
+    if (list >= 0 && list < RuleListCount) return 2 + list;
+    return -1;
+}
+
+// The revisions of every document's lists come from one count, so that no two states of any
+// lists ever share a revision, not even in two windows or a set made where another one was.
+quint64 NextListRevision() {
+    static quint64 last = 0;
+    return ++last;
+}
+
+}  // namespace
+
+quint64 TRuleDocument::ListRevision(RuleList list) const {
+    const int slot = RevisionSlot(list);
+    return slot < 0 ? 0 : listRevisions_[static_cast<size_t>(slot)];
+}
+
+void TRuleDocument::TouchList(RuleList list) {
+    const int slot = RevisionSlot(list);
+    if (slot >= 0) listRevisions_[static_cast<size_t>(slot)] = NextListRevision();
+}
+
+void TRuleDocument::TouchAll() {
+    for (quint64& revision : listRevisions_)
+        revision = NextListRevision();
+}
+
 void TRuleDocument::Replace(std::unique_ptr<TRuleSet> set) {
     if (!set) return;
     pending_ = false;
     bornModified_ = set->Modified;
     ++revision_;
+    TouchAll();
     set_ = std::move(set);
     {
         QScopedValueRollback<bool> quiet(rebuilding_, true);
@@ -479,6 +518,7 @@ bool TRuleDocument::Validate(TMessageList* messages, QObject* origin) {
     const std::string general = GeneralRecord(*set_);
 
     ++revision_;  // the check clears references before its step is made
+    TouchAll();
     const bool clean = ::Validate(*set_, messages);
 
     TRuleChange step(*this, QStringLiteral("очистка ссылок на несуществующие элементы"), origin);
@@ -534,6 +574,7 @@ TRuleChange::~TRuleChange() {
 
 TRuleChange::TOp& TRuleChange::Record(int kind, TElementRef ref, TAtom* element) {
     if (element) touched_.insert(element);
+    doc_.TouchList(ref.List);
     ops_.push_back({TOpKind(kind), ref, element, {}, {}});
     return ops_.back();
 }
@@ -560,6 +601,8 @@ void TRuleChange::Changed(TElementRef ref, std::string before) {
 }
 
 TRuleSet& TRuleChange::General() {
+    // The whole set is handed out: any list may change through it.
+    doc_.TouchAll();
     if (!general_) {
         generalBefore_ = GeneralRecord(doc_.Data());
         general_ = true;
@@ -656,6 +699,9 @@ bool TRuleChange::Commit() {
 void TRuleChange::Revert() {
     // Backwards, each change at the place it had when it was made.
     TRuleSet& set = doc_.Data();
+    for (const TOp& op : ops_)
+        doc_.TouchList(op.Ref.List);
+    if (general_) doc_.TouchAll();
     for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
         const TElementRef ref = op->Ref;
         switch (op->Kind) {

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QUndoStack>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +86,11 @@ class TRuleDocument : public QObject {
     // began with. While a step is being made (Changing), the set is half changed.
     quint64 Revision() const { return revision_; }
     bool Changing() const { return openSteps_ > 0; }
+    // Moves on with every change that may have touched one list (rlGeneral: the general data,
+    // rlCritFault: the critical-fault table) - made, undone, redone or dropped - and with another
+    // set: an index over a list's texts stays true while the list's revision stays. Revisions are
+    // unique across documents.
+    quint64 ListRevision(RuleList list) const;
 
     // The element at a place; none when there is no such place.
     const TAtom* Element(TElementRef ref) const;
@@ -167,6 +173,10 @@ class TRuleDocument : public QObject {
     bool rebuilding_ = false;  // the history is being cleared or made again
     size_t historyBytes_ = 0;  // what the steps on the history hold, kept by the steps
     quint64 revision_ = 0;
+    // Of ListRevision: the general data, the critical-fault table, then the lists.
+    std::array<quint64, RuleListCount + 2> listRevisions_{};
+    void TouchList(RuleList list);
+    void TouchAll();
     int openSteps_ = 0;
 };
 

@@ -37,13 +37,12 @@ TAttrPanel::TAttrPanel(TRuleDocument& document, QWidget* parent)
     ceAttrAbsMin = NewEdit(this, "ceAttrAbsMin");
     ceAttrStartOnly = new QCheckBox(FieldCaption<TAttribute>("StartOnly"), this);
     ceAttrStartOnly->setObjectName(QStringLiteral("ceAttrStartOnly"));
-    systemModel = new TElementChoiceModel(this);
     ceAttrMin = new QComboBox(this);
     ceAttrMin->setObjectName(QStringLiteral("ceAttrMin"));
-    PrepareCombo(ceAttrMin, systemModel);
+    PrepareCombo(ceAttrMin, TChoiceBox::Of(ceAttrMin));
     ceAttrMax = new QComboBox(this);
     ceAttrMax->setObjectName(QStringLiteral("ceAttrMax"));
-    PrepareCombo(ceAttrMax, systemModel);
+    PrepareCombo(ceAttrMax, TChoiceBox::Of(ceAttrMax));
     lbAttrMin = NewLabel(this, FieldCaption<TAttribute>("Min"), ceAttrMin);
     lbAttrMin->setObjectName(QStringLiteral("lbAttrMin"));
     lbAttrMax = NewLabel(this, FieldCaption<TAttribute>("Max"), ceAttrMax);
@@ -94,8 +93,10 @@ void TAttrPanel::ShowElement(const TAtom& element) {
     ceAttrStartOnly->setChecked(attr.StartOnly);
     bool primary = attr.Group == agPrimary;
     if (primary) {
-        systemModel->Fill(Document(), &TRuleSet::Attributes,
-                          [](const TAttribute& a) { return a.Group == agSystem; });
+        // The system attributes, one kept choice for both lists.
+        TKeptChoices* system = TElementChoices::Of(Document()).AttributesOfGroup(agSystem);
+        ShowChoices(ceAttrMin, system);
+        ShowChoices(ceAttrMax, system);
         SelectCode(ceAttrMin, attr.Min);
         SelectCode(ceAttrMax, attr.Max);
     }

@@ -8,7 +8,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class TElementChoiceModel;
 
 class TAttrPanel : public TKindPanel {
     Q_OBJECT
@@ -26,7 +25,6 @@ class TAttrPanel : public TKindPanel {
     QCheckBox* ceAttrStartOnly;
     QLabel* lbAttrMin;
     QLabel* lbAttrMax;
-    QComboBox* ceAttrMin;
+    QComboBox* ceAttrMin;  // both offer the system attributes
     QComboBox* ceAttrMax;
-    TElementChoiceModel* systemModel;  // the system attributes, shared by both lists
 };

@@ -187,27 +187,12 @@ void FillCombo(QComboBox* combo, const TStringList& list, const QString& zeroEnt
     ApplyEntries(combo, refill);
 }
 
-void AddOtherGroupEntry(TEntryRefill& refill, int32_t code, std::string_view name) {
-    refill.AddText(code, ToQt(name) + QStringLiteral(" (другая группа)"));
+QString OtherGroupName(std::string_view name) {
+    return ToQt(name) + QStringLiteral(" (другая группа)");
 }
 
-void FillPerkChoice(QComboBox* combo, const TRuleSet& set, uint8_t perkGroup, int32_t held) {
-    const TPerkList& perks = set.Perks;
-    TEntryRefill refill(ComboEntries(combo));
-    SetElementList(combo, &perks);
-    refill.AddText(0, QStringLiteral("(отсутствует)"));
-    bool heldListed = held == 0;
-    const TPerk* other = nullptr;
-    for (const TPerk& perk : perks) {
-        if (perk.Group == perkGroup) {
-            refill.Add(perk.Code, perk.Name);
-            heldListed = heldListed || perk.Code == held;
-        } else if (perk.Code == held && !other) {
-            other = &perk;
-        }
-    }
-    if (!heldListed && other) AddOtherGroupEntry(refill, held, other->Name);
-    ApplyEntries(combo, refill);
+void AddOtherGroupEntry(TEntryRefill& refill, int32_t code, std::string_view name) {
+    refill.AddText(code, OtherGroupName(name));
 }
 
 bool SelectCode(QComboBox* combo, int32_t code) {
@@ -220,50 +205,6 @@ bool SelectCode(QComboBox* combo, int32_t code) {
 int32_t SelectedCode(const QComboBox* combo, int32_t fallback) {
     if (combo->currentIndex() < 0) return fallback;
     return combo->currentData().toInt();
-}
-
-TElementChoiceModel::TElementChoiceModel(QObject* parent, const QString& zeroEntry)
-    : QAbstractListModel(parent), zeroEntry_(zeroEntry) {}
-
-int TElementChoiceModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    return static_cast<int>(entries_.size()) + (zeroEntry_.isNull() ? 0 : 1);
-}
-
-int32_t TElementChoiceModel::CodeAt(int row) const {
-    const int first = zeroEntry_.isNull() ? 0 : 1;
-    return row < first ? 0 : entries_[static_cast<size_t>(row - first)].Code;
-}
-
-QVariant TElementChoiceModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const int first = zeroEntry_.isNull() ? 0 : 1;
-    if (role == Qt::UserRole) return CodeAt(index.row());
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    if (index.row() < first) return zeroEntry_;
-    const TEntry& entry = entries_[static_cast<size_t>(index.row() - first)];
-    const TText* name = name_ ? name_(entry.Code, entry.Element) : nullptr;
-    return name ? ToQt(*name) : QString();
-}
-
-QModelIndexList TElementChoiceModel::match(const QModelIndex& start, int role,
-                                           const QVariant& value, int hits,
-                                           Qt::MatchFlags flags) const {
-    const Qt::MatchFlags how = flags & Qt::MatchTypeMask;
-    if (role != Qt::UserRole || how != Qt::MatchExactly || value.typeId() != QMetaType::Int ||
-        start.parent().isValid())
-        return QAbstractListModel::match(start, role, value, hits, flags);
-    const int32_t code = value.toInt();
-    const int rows = rowCount();
-    const int from = std::max(0, start.row());
-    QModelIndexList found;
-    auto scan = [&](int begin, int end) {
-        for (int row = begin; row < end && (hits < 0 || found.size() < hits); ++row)
-            if (CodeAt(row) == code) found.append(index(row));
-    };
-    scan(from, rows);
-    if (flags & Qt::MatchWrap) scan(0, from);
-    return found;
 }
 
 void PrepareCombo(QComboBox* combo, QAbstractItemModel* model) {

@@ -18,13 +18,15 @@ void TClassPanel::ShowElement(const TAtom& element) {
     const auto& cls = static_cast<const TClass&>(element);
     QScopedValueRollback<bool> guard(filling_, true);
     ShowPerk(cls.Perk);
-    QVector<QString> numbers;
-    numbers.reserve(Set().SkillGroups.Count());
-    for (const TSkillGroup& group : Set().SkillGroups) {
-        const int32_t available = cls.AvailableIn(group.Code);
-        numbers.append(available != 0 ? QString::number(available) : QString());
+    // Each group the class lists shows what the class allows in it (its first row for the
+    // group), unless that is 0.
+    std::vector<std::pair<int32_t, QString>> shown;
+    for (const auto& allowance : cls.Skills) {
+        const int32_t available = cls.AvailableIn(allowance.SkillGroup);
+        if (available != 0 && available == allowance.Available)
+            shown.emplace_back(allowance.SkillGroup, QString::number(available));
     }
-    FillGrid(std::move(numbers));
+    FillGrid(shown);
     grid_->SetCurrentRow(0);
 }
 

@@ -94,6 +94,7 @@ TCritTabPanel::TCritTabPanel(TRuleDocument& document, QWidget* parent)
     ceCritAttr = new QComboBox(pCritHit);
     ceCritAttr->setObjectName(QStringLiteral("ceCritAttr"));
     ceCritAttr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TChoiceBox::Of(ceCritAttr);
     lbCritAttr->setBuddy(ceCritAttr);
     KeepSpaceWhenHidden(lbCritAttr);
     KeepSpaceWhenHidden(ceCritAttr);
@@ -174,9 +175,7 @@ void TCritTabPanel::ShowElement(const TAtom& element) {
     tableCode_ = element.Code;
     fault_ = faultTable != nullptr;
 
-    if (hit)
-        FillComboFrom(ceCritAttr, Set().Attributes,
-                      [](const TAttribute& attr) { return attr.Group == agPrimary; });
+    if (hit) ShowChoices(ceCritAttr, TElementChoices::Of(Document()).AttributesOfGroup(agPrimary));
     for (int row = 0; row < CritRowCount; ++row)
         RefreshRow(row);
     // A hit table opens at row 1; the fault table keeps the row that was current.

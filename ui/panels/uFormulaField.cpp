@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTextCharFormat>
 #include <QToolTip>
+#include <array>
 #include <memory>
 
 #include "uPanelUtils.h"
@@ -24,15 +25,19 @@ namespace {
 constexpr size_t kOffered = 200;
 constexpr int kNameRole = Qt::UserRole + 1;
 
-// The names of the current set, indexed once for every change of the set: judging a keystroke
-// then looks each name up in constant time however large the set is.
+// The names of the current set, indexed anew only when a change may have touched the lists they
+// come from (the attributes, the skills, the general data with the level's name): judging a
+// keystroke then looks each name up in constant time however large the set is, and a step on a
+// spell or an item costs no new index.
 const TFormulaNames& CurrentNames(const TRuleDocument& doc) {
     static std::unique_ptr<TFormulaNames> names;
-    static quint64 revision = 0;
+    static std::array<quint64, 3> revisions{};
     static const TRuleSet* set = nullptr;
-    if (!names || revision != doc.Revision() || set != &doc.Set()) {
+    const std::array<quint64, 3> now{doc.ListRevision(rlAttributes), doc.ListRevision(rlSkills),
+                                     doc.ListRevision(rlGeneral)};
+    if (!names || revisions != now || set != &doc.Set()) {
         names = std::make_unique<TFormulaNames>(doc.Set());
-        revision = doc.Revision();
+        revisions = now;
         set = &doc.Set();
     }
     return *names;

@@ -106,21 +106,19 @@ TGeneralAdvPanel::TGeneralAdvPanel(TRuleDocument& document, QWidget* parent)
     ceMainLevel->setObjectName(QStringLiteral("ceMainLevel"));
     GuardEdit(ceMainLevel);
     connect(ceMainLevel, &QLineEdit::textChanged, this, &TKindPanel::Modified);
-    skillModel = new TElementChoiceModel(this);
-    weaponModel = new TElementChoiceModel(this);
-    auto newCombo = [&](const char* name, TElementChoiceModel* model) {
+    auto newCombo = [&](const char* name) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
-        PrepareCombo(combo, model);
+        PrepareCombo(combo, TChoiceBox::Of(combo));
         connect(combo, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
         return combo;
     };
-    ceArmorSkill = newCombo("ceArmorSkill", skillModel);
-    ceCritSkill = newCombo("ceCritSkill", skillModel);
-    ceDodgeSkill = newCombo("ceDodgeSkill", skillModel);
-    ceNaturalHand = newCombo("ceNaturalHand", weaponModel);
-    ceNaturalFoot = newCombo("ceNaturalFoot", weaponModel);
-    ceNaturalHead = newCombo("ceNaturalHead", weaponModel);
+    ceArmorSkill = newCombo("ceArmorSkill");
+    ceCritSkill = newCombo("ceCritSkill");
+    ceDodgeSkill = newCombo("ceDodgeSkill");
+    ceNaturalHand = newCombo("ceNaturalHand");
+    ceNaturalFoot = newCombo("ceNaturalFoot");
+    ceNaturalHead = newCombo("ceNaturalHead");
 
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
@@ -151,8 +149,12 @@ TGeneralAdvPanel::TGeneralAdvPanel(TRuleDocument& document, QWidget* parent)
 
 void TGeneralAdvPanel::ShowRuleSet(const TRuleSet& ruleSet) {
     ceMainLevel->setText(ToQt(ruleSet.LevelName));
-    skillModel->FillAll(Document(), &TRuleSet::Skills);
-    weaponModel->FillAll(Document(), &TRuleSet::Weapons);
+    // Every skill for the three skill lists, every weapon for the three weapon lists.
+    TElementChoices& choices = TElementChoices::Of(Document());
+    for (QComboBox* combo : {ceArmorSkill, ceCritSkill, ceDodgeSkill})
+        ShowChoices(combo, choices.Whole(rlSkills));
+    for (QComboBox* combo : {ceNaturalHand, ceNaturalFoot, ceNaturalHead})
+        ShowChoices(combo, choices.Whole(rlWeapons));
     SelectCode(ceArmorSkill, ruleSet.ArmorSkill);
     SelectCode(ceCritSkill, ruleSet.CritSkill);
     SelectCode(ceDodgeSkill, ruleSet.DodgeSkill);

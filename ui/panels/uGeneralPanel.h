@@ -11,7 +11,6 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class TElementChoiceModel;
 class TRuleSet;
 
 class TGeneralBox : public QGroupBox {
@@ -58,6 +57,4 @@ class TGeneralAdvPanel : public TKindPanel {
     QComboBox* ceNaturalHand;
     QComboBox* ceNaturalFoot;
     QComboBox* ceNaturalHead;
-    TElementChoiceModel* skillModel;   // every skill, shared by the three skill lists
-    TElementChoiceModel* weaponModel;  // every weapon, shared by the three weapon lists
 };

@@ -33,6 +33,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocum
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     perk_->setMinimumContentsLength(12);
     perk_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TChoiceBox::Of(perk_);
     price_ = NumberEdit(this, prefix + QStringLiteral("Price"));
     weight_ = NumberEdit(this, prefix + QStringLiteral("Weight"));
 
@@ -57,7 +58,7 @@ TGearPanel::TGearPanel(const QString& boxName, const QString& prefix, TRuleDocum
 
 void TGearPanel::ShowGear(int32_t perk, int32_t price, int32_t weight) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, Set(), pgItem, perk);
+    ShowPerkChoice(perk_, Document(), pgItem, perk);
     SelectCode(perk_, perk);
     price_->setText(QString::number(price));
     weight_->setText(QString::number(weight));

@@ -59,7 +59,7 @@ TPerkPanel::TPerkPanel(TRuleDocument& document, QWidget* parent)
     objectChoice_->setObjectName(QStringLiteral("ceChangeObjSelect"));
     objectChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     objectChoice_->setMinimumContentsLength(6);
-    objectModels_ = new TChoiceModels(objectChoice_);
+    TChoiceBox::Of(objectChoice_);
     deltaLabel_ = new QLabel(FieldCaption<TPerk>("Changes.Delta"), changeBox_);
     deltaLabel_->setObjectName(QStringLiteral("lbChangeDelta"));
     delta_ = new QLineEdit(changeBox_);
@@ -228,38 +228,26 @@ void TPerkPanel::ShowKindControls(uint8_t kind) {
 
 void TPerkPanel::FillChangeObjects(uint8_t kind) {
     QScopedValueRollback<bool> guard(filling_, true);
-    const TRuleSet& set = Set();
     // An item feature may grant any property, every other perk only a character's.
     const TPerk* perk = EditedPerk();
     const bool anyProperty = perk && perk->Group == pgItem;
-    const int source = kind == ckPropertyChange && anyProperty ? 100 : kind;
-    TEntryRefill refill(objectModels_->Entries(source));
-    auto add = [&refill](const auto& list, auto take) {
-        for (const auto& element : list)
-            if (take(element)) refill.Add(element.Code, element.Name);
-    };
-    const auto all = [](const auto&) { return true; };
-    const void* list = nullptr;  // the list the choice names, for Ctrl+click to follow
+    TElementChoices& choices = TElementChoices::Of(Document());
+    TKeptChoices* objects = nullptr;  // none for a change of the level
     switch (kind) {
         case ckAttributeChange:
-            add(set.Attributes, all);
-            list = &set.Attributes;
+            objects = choices.Whole(rlAttributes);
             break;
         case ckSkillChange:
-            add(set.Skills, all);
-            list = &set.Skills;
+            objects = choices.Whole(rlSkills);
             break;
         case ckPropertyChange:
-            add(set.Traits, [anyProperty](const TTrait& trait) {
-                return anyProperty || trait.Group == tgCharacter;
-            });
-            list = &set.Traits;
+            objects = anyProperty ? choices.Whole(rlTraits) : choices.CharacterTraits();
             break;
         default:
             break;
     }
-    objectModels_->Apply(source, refill);
-    SetElementList(objectChoice_, list);
+    ShowChoices(objectChoice_, objects);
+    objectChoice_->setCurrentIndex(-1);
 }
 
 void TPerkPanel::WriteChange(int row, const PerkChange& change, int field) {

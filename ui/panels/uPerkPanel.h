@@ -13,7 +13,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class TChoiceModels;
 
 class TPerkPanel : public TKindPanel {
     Q_OBJECT
@@ -51,9 +50,8 @@ class TPerkPanel : public TKindPanel {
     QListWidget* changeList_;
     QGroupBox* changeBox_;
     QRadioButton* kindButtons_[4];
+    // The object of a change: the kept choice of the list the change's kind names.
     QComboBox* objectChoice_;
-    // The object choices of each kind of change, kept while the perk panel lives.
-    TChoiceModels* objectModels_;
     QLabel* deltaLabel_;
     QLineEdit* delta_;
     QLabel* countLabel_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 #include "uFieldCaptions.h"
 #include "uPanelUtils.h"
@@ -24,6 +25,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
     perk_->setObjectName(perkName);
     perk_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     perk_->setMinimumContentsLength(12);
+    TChoiceBox::Of(perk_);
     label->setBuddy(perk_);
 
     auto* skillsBox = new QGroupBox(skillsTitle, this);
@@ -56,7 +58,7 @@ TAllowancePanel::TAllowancePanel(const QString& boxName, const QString& perkLabe
 
 void TAllowancePanel::ShowPerk(int32_t perk) {
     QScopedValueRollback<bool> guard(filling_, true);
-    FillPerkChoice(perk_, Set(), perkGroup_, perk);
+    ShowPerkChoice(perk_, Document(), perkGroup_, perk);
     SelectCode(perk_, perk);
 }
 
@@ -64,15 +66,39 @@ void TAllowancePanel::StorePerk(int32_t& perk) const {
     perk = SelectedCode(perk_, perk);
 }
 
-void TAllowancePanel::FillGrid(QVector<QString> numbers) {
+int TAllowancePanel::FillGrid(const std::vector<std::pair<int32_t, QString>>& shown) {
     QScopedValueRollback<bool> guard(filling_, true);
     gridEdited_ = false;
     const TSkillGroupList& groups = Set().SkillGroups;
+    const quint64 revision = Document().ListRevision(rlSkillGroups);
+    if (revision == groupsRevision_ && groupsUnique_ && grid_->RowCount() == groups.Count()) {
+        std::vector<std::pair<int, QString>> cells;
+        cells.reserve(shown.size());
+        for (const auto& [code, text] : shown)
+            cells.emplace_back(groups.IndexOfCode(code), text);
+        if (grid_->ShowValuesOnly(cells)) return cells.empty() ? -1 : cells.front().first;
+    }
+    QVector<QString> numbers(groups.Count());
     TEntryRefill rows(grid_->Rows());
-    for (const TSkillGroup& group : groups)
+    std::unordered_set<int32_t> codes;
+    int first = -1;
+    int row = 0;
+    for (const TSkillGroup& group : groups) {
         rows.Add(group.Code, group.Name);
+        codes.insert(group.Code);
+        for (const auto& [code, text] : shown)
+            if (code == group.Code) {
+                numbers[row] = text;
+                if (&text == &shown.front().second) first = row;
+                break;
+            }
+        ++row;
+    }
     grid_->SetRows(rows, std::move(numbers));
     grid_->setVisible(grid_->RowCount() > 0);
+    groupsRevision_ = revision;
+    groupsUnique_ = codes.size() == static_cast<size_t>(groups.Count());
+    return first;
 }
 
 TRacePanel::TRacePanel(TRuleDocument& document, QWidget* parent)
@@ -85,15 +111,8 @@ void TRacePanel::ShowElement(const TAtom& element) {
     QScopedValueRollback<bool> guard(filling_, true);
     ShowPerk(race.Perk);
     // The one group the race permits shows its number and is the current row.
-    QVector<QString> numbers;
-    numbers.reserve(Set().SkillGroups.Count());
-    int current = -1;
-    for (const TSkillGroup& group : Set().SkillGroups) {
-        const bool permitted = group.Code == race.Skills.SkillGroup;
-        if (permitted) current = int(numbers.size());
-        numbers.append(permitted ? QString::number(race.Skills.Available) : QString());
-    }
-    FillGrid(std::move(numbers));
+    const int current =
+        FillGrid({{race.Skills.SkillGroup, QString::number(race.Skills.Available)}});
     grid_->SetCurrentRow(current);
 }
 

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <cstdint>
 
 #include "uKindPanel.h"
 
@@ -25,9 +29,12 @@ class TAllowancePanel : public TKindPanel {
     // clear a choice, so an empty one means a stored code the list does not offer).
     void StorePerk(int32_t& perk) const;
 
-    // One row per skill group in list order with the given numbers (one a group); the grid is
-    // hidden when there are none.
-    void FillGrid(QVector<QString> numbers);
+    // One row per skill group in list order, each row of a group the pairs name showing the
+    // pair's text and every other row empty; the grid is hidden when there are no groups.
+    // Returns the last row of the first pair's group, -1 for none. While the skill groups stay as
+    // they were, only the cells that change are touched, so a show costs the same however many
+    // groups there are.
+    int FillGrid(const std::vector<std::pair<int32_t, QString>>& shown);
 
     QComboBox* perk_;
     TStringGrid* grid_;
@@ -35,6 +42,12 @@ class TAllowancePanel : public TKindPanel {
     // A cell of the grid was edited since the element was shown; until then the stored
     // allowances are kept as they are, whatever the grid can show of them.
     bool gridEdited_ = false;
+
+  private:
+    // The revision of the skill groups the rows were made from, and whether their codes are all
+    // different (each then names one row, found by the list's code index).
+    quint64 groupsRevision_ = 0;
+    bool groupsUnique_ = false;
 };
 
 class TRacePanel : public TAllowancePanel {

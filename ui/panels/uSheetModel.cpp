@@ -353,13 +353,17 @@ QString TSheetModel::PlainText(int row, int column) const {
     return ToQt(value.Text);
 }
 
-std::vector<std::pair<QString, int32_t>> TSheetModel::ReferenceChoices(int row, int column) const {
-    std::vector<std::pair<QString, int32_t>> choices{{QString(), 0}};
+RuleList TSheetModel::ReferenceList(int row, int column) const {
     const TColumn* c = ColumnAt(column);
     const TAtom* element = ElementAt(row);
-    if (!c || !c->RefOf || !element) return choices;
-    const RuleList target = ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
-    if (target == rlNone) return choices;
+    if (!c || !c->RefOf || !element) return rlNone;
+    return ListIdOfRuleList(c->RefTarget(*element, ArrayRowAt(row)));
+}
+
+std::vector<std::pair<QString, int32_t>> TSheetModel::ReferenceChoices(int row, int column) const {
+    std::vector<std::pair<QString, int32_t>> choices{{QString(), 0}};
+    const RuleList target = ReferenceList(row, column);
+    if (!IsElementList(target)) return choices;
     VisitList(Set(), target, [&](const auto& l) {
         choices.reserve(static_cast<size_t>(l.Count()) + 1);
         for (int32_t i = 0; i < l.Count(); ++i)

@@ -66,6 +66,8 @@ class TSheetModel : public QAbstractTableModel {
     // Whether a column's cells can be edited at all.
     bool ColumnEditable(int column) const;
 
+    // The list whose elements a reference cell of a row names; rlNone for another cell.
+    RuleList ReferenceList(int row, int column) const;
     // The elements a reference cell of a row may name, by name and code, none first.
     std::vector<std::pair<QString, int32_t>> ReferenceChoices(int row, int column) const;
 

@@ -267,9 +267,16 @@ QWidget* TSheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         if (f.Choices) {
             for (const std::string& word : f.Choices())
                 box->addItem(ToQt(word).trimmed());
+        } else if (const RuleList target = sheet->ReferenceList(index.row(), index.column());
+                   IsElementList(target)) {
+            // An empty entry for none, then the kept choice of the whole list: opening the
+            // editor walks no list, nor measures every entry (the cell gives its size).
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            ShowChoices(box, TElementChoices::Of(sheet->Document()).Whole(target, QString()));
+            // What is typed is read as a name or a code, never added to the choice.
+            box->setInsertPolicy(QComboBox::NoInsert);
         } else {
-            for (const auto& [name, code] : sheet->ReferenceChoices(index.row(), index.column()))
-                box->addItem(name, code);
+            box->addItem(QString(), 0);
         }
         box->setEditable(c->RefOf != nullptr);
         return box;
@@ -293,6 +300,13 @@ QWidget* TSheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 void TSheetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // A reference is found by the code it holds (names need not be unique); a code the list
+        // has no element of shows as the cell does.
+        if (ChoiceList(box) != rlNone) {
+            bool number = false;
+            const int code = table_->Sheet()->PlainText(index.row(), index.column()).toInt(&number);
+            if (number && SelectCode(box, code)) return;
+        }
         const int i = box->findText(text);
         if (i >= 0)
             box->setCurrentIndex(i);
@@ -310,8 +324,10 @@ void TSheetDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
     QString text;
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         text = box->currentText();
-        // A chosen element is named by its code: names need not be unique.
-        const int i = box->findText(text);
+        // A chosen element is named by its code: names need not be unique. The entry chosen is
+        // the current one unless another text was typed.
+        int i = box->currentIndex();
+        if (i < 0 || box->itemText(i) != text) i = box->findText(text);
         if (i >= 0 && box->itemData(i).isValid()) text = QString::number(box->itemData(i).toInt());
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
         text = memo->toPlainText();

@@ -31,10 +31,9 @@ TSkillPanel::TSkillPanel(TRuleDocument& document, QWidget* parent)
     ceSkillPenalty = newEdit("ceSkillPenalty");
     ceSkillIdent = newEdit("ceSkillIdent");
     ceSkillFormula = newEdit("ceSkillFormula");
-    resistModel = new TElementChoiceModel(this, QStringLiteral("(отсутствует)"));
     ceSkillResist = new QComboBox(this);
     ceSkillResist->setObjectName(QStringLiteral("ceSkillResist"));
-    PrepareCombo(ceSkillResist, resistModel);
+    PrepareCombo(ceSkillResist, TChoiceBox::Of(ceSkillResist));
     connect(ceSkillResist, &QComboBox::currentIndexChanged, this, &TKindPanel::Modified);
 
     addRow(FieldCaption<TSkill>("Penalty"), ceSkillPenalty);
@@ -52,8 +51,9 @@ void TSkillPanel::ShowElement(const TAtom& element) {
     ceSkillPenalty->setText(QString::number(skill.Penalty));
     ceSkillIdent->setText(ToQt(skill.Ident));
     ceSkillFormula->setText(ToQt(skill.Formula));
-    resistModel->Fill(Document(), &TRuleSet::Attributes,
-                      [](const TAttribute& a) { return a.Group == agSecondary; });
+    ShowChoices(ceSkillResist,
+                TElementChoices::Of(Document())
+                    .AttributesOfGroup(agSecondary, QStringLiteral("(отсутствует)")));
     SelectCode(ceSkillResist, skill.Resist);
 }
 

@@ -6,7 +6,6 @@
 
 class QComboBox;
 class QLineEdit;
-class TElementChoiceModel;
 
 class TSkillPanel : public TKindPanel {
     Q_OBJECT
@@ -20,6 +19,5 @@ class TSkillPanel : public TKindPanel {
     QLineEdit* ceSkillPenalty;
     QLineEdit* ceSkillIdent;
     QLineEdit* ceSkillFormula;
-    QComboBox* ceSkillResist;
-    TElementChoiceModel* resistModel;  // "(отсутствует)" and the secondary attributes
+    QComboBox* ceSkillResist;  // "(отсутствует)" and the secondary attributes
 };

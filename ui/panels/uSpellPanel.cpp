@@ -92,6 +92,7 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
     // Requirements: the skill group, the circle and one grid row per skill of the group.
     ceSpellReqBox = Box(this, FieldTitle<TSpell>("Demands"), "ceSpellReqBox");
     ceSpellSkillGroup = Combo(ceSpellReqBox, "ceSpellSkillGroup");
+    TChoiceBox::Of(ceSpellSkillGroup);
     ceSpellCircle = NumberEdit(ceSpellReqBox, "ceSpellCircle");
     ceSpellDemands =
         new TStringGrid(QStringLiteral("ceSpellDemands"), QString(), QString(), ceSpellReqBox);
@@ -180,6 +181,7 @@ TSpellPanel::TSpellPanel(TRuleDocument& document, QWidget* parent)
         ceSpellComp[i]->setObjectName(QStringLiteral("ceSpellComp%1").arg(i + 1));
     }
     ceSpellMaterial = Combo(ceSpellCompBox, "ceSpellMaterial");
+    TChoiceBox::Of(ceSpellMaterial);
     KeepSpaceWhenHidden(ceSpellMaterial);
     auto* comp = new QGridLayout(ceSpellCompBox);
     comp->setContentsMargins(6, 1, 6, 2);
@@ -262,10 +264,20 @@ void TSpellPanel::ceSpellSkillGroupChange() {
     TEntryRefill rows(ceSpellDemands->Rows());
     QVector<QString> values;
     const TSkillList& skills = Set().Skills;
-    for (const TSkill& skill : skills) {
-        if (group != 0 && skill.SkillGroup != group) continue;
+    auto add = [&](const TSkill& skill) {
         rows.Add(skill.Code, skill.Name);
         values.append(QString::number(spell ? spell->DemandValue(skill.Code) : 0));
+    };
+    if (group >= 1 && group <= Set().SkillGroups.LastCode) {
+        // The group's skills stand together in the kept choice of skills by group.
+        const TKeptChoices* byGroup = TElementChoices::Of(Document()).SkillsByGroup();
+        const auto [first, end] = byGroup->RowsOfKey(group);
+        for (int row = first; row < end; ++row)
+            if (const TAtom* skill = byGroup->ElementOfRow(row))
+                add(static_cast<const TSkill&>(*skill));
+    } else {
+        for (const TSkill& skill : skills)
+            if (group == 0 || skill.SkillGroup == group) add(skill);
     }
     // A demand on a skill of another group than the spell's (a file may hold one) is shown after
     // them, marked, so it is seen and kept when the demands are stored. Another group chosen
@@ -290,22 +302,18 @@ void TSpellPanel::ShowElement(const TAtom& element) {
     spell_ = spell;
     spellCode_ = spell->Code;
     demandsEdited_ = false;
-    const TRuleSet& rules = Set();
 
     // Every skill group, then "(свободный выбор)" carrying 0 as the last entry.
-    TEntryRefill groups(ComboEntries(ceSpellSkillGroup));
-    for (const TSkillGroup& group : rules.SkillGroups)
-        groups.Add(group.Code, group.Name);
-    groups.AddText(0, QStringLiteral("(свободный выбор)"));
-    ApplyEntries(ceSpellSkillGroup, groups);
-    SetElementList(ceSpellSkillGroup, &rules.SkillGroups);
+    TElementChoices& choices = TElementChoices::Of(Document());
+    ShowChoices(ceSpellSkillGroup,
+                choices.Whole(rlSkillGroups, std::nullopt, QStringLiteral("(свободный выбор)")));
     SelectCode(ceSpellSkillGroup, spell->SkillGroup);
     ceSpellSkillGroupChange();
 
     FillFixed(ceSpellSpeed2, SpellSpeedUnitNames());
     FillFixed(ceSpellSupport, SpellSupportNames());
     FillFixed(ceSpellArea, SpellAreaNames());
-    FillComboFrom(ceSpellMaterial, rules.Items);
+    ShowChoices(ceSpellMaterial, choices.Whole(rlItems));
     SelectCode(ceSpellSpeed2, spell->SpeedUnit);
     SelectCode(ceSpellSupport, spell->Support);
     SelectCode(ceSpellArea, spell->Region.Area);

@@ -20,6 +20,8 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "uFieldEdits.h"
 
@@ -51,12 +53,22 @@ class TGridModel : public QAbstractTableModel {
         if (!rows.Same()) Names = rows.Take();
         Values = std::move(values);
         Values.resize(Names.Count());
+        filled_.clear();
+        for (int row = 0; row < Values.size(); ++row)
+            if (!Values[row].isEmpty()) filled_.push_back(row);
         endResetModel();
     }
     void Show(int row, const QString& text) {
         Values[row] = text;
+        if (!text.isEmpty()) filled_.push_back(row);
         const QModelIndex cell = index(row, 1);
         emit dataChanged(cell, cell);
+    }
+    // Empties every cell of column 1 that holds a text, at the cost of those cells only.
+    void ClearValues() {
+        for (const int row : filled_)
+            if (!Values[row].isEmpty()) Show(row, QString());
+        filled_.clear();
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -100,6 +112,7 @@ class TGridModel : public QAbstractTableModel {
         // does not show (a demand of a skill of another group) stay as they are.
         if (value.toString() == Values[cell.row()]) return true;
         Values[cell.row()] = value.toString();
+        if (!Values[cell.row()].isEmpty()) filled_.push_back(cell.row());
         emit dataChanged(cell, cell);
         if (Edited) Edited(cell.row());
         return true;
@@ -107,6 +120,7 @@ class TGridModel : public QAbstractTableModel {
 
   private:
     QString headers_[2];
+    std::vector<int> filled_;  // the rows whose value may hold a text (some twice)
 };
 
 TStringGrid::TStringGrid(const QString& objectName, const QString& nameHeader,
@@ -138,6 +152,15 @@ TStringGrid::TStringGrid(const QString& objectName, const QString& nameHeader,
 
 void TStringGrid::SetRows(TEntryRefill& rows, QVector<QString> values) {
     model_->Reset(rows, std::move(values));
+}
+
+bool TStringGrid::ShowValuesOnly(const std::vector<std::pair<int, QString>>& values) {
+    if (state() == QAbstractItemView::EditingState) return false;
+    model_->ClearValues();
+    for (const auto& [row, text] : values)
+        if (row >= 0 && row < RowCount()) model_->Show(row, text);
+    setCurrentIndex(QModelIndex());
+    return true;
 }
 
 int TStringGrid::RowCount() const {

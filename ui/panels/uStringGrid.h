@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QVector>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "uChoiceModels.h"
 
@@ -36,6 +38,10 @@ class TStringGrid : public QTableView {
     // Fills the rows: names and codes from the refill, the texts of column 1 from values (one a
     // row). Reports no edit. The current cell is left unset.
     void SetRows(TEntryRefill& rows, QVector<QString> values);
+    // Keeps the rows and shows other texts in column 1: the given (row, text) pairs, every other
+    // cell empty, at the cost of the cells that change, not of the rows. Reports no edit; the
+    // current cell is left unset. False, changing nothing, while a cell is being edited.
+    bool ShowValuesOnly(const std::vector<std::pair<int, QString>>& values);
     int RowCount() const;
     // The names and codes of the rows, to refill against.
     const TEntries* Rows() const;

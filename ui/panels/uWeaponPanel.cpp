@@ -11,7 +11,7 @@
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <limits>
 
 #include "uElidedTips.h"
 #include "uFieldCaptions.h"
@@ -85,6 +85,8 @@ TWeaponPanel::TWeaponPanel(TRuleDocument& document, QWidget* parent)
     ceAttackDmgBonus = NumberEdit(ceAttackBox, "ceAttackDmgBonus");
     for (QComboBox* combo : {ceAttackKind, ceAttackSkill, ceAttackCritTable})
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TChoiceBox::Of(ceAttackSkill);
+    TChoiceBox::Of(ceAttackCritTable);
     QStringList kinds;
     for (const std::string& kind : AttackKindNames())
         kinds << ToQt(kind);
@@ -237,30 +239,17 @@ const TWeapon* TWeaponPanel::Weapon() const {
 }
 
 void TWeaponPanel::FillChoices() {
-    const TRuleSet& rules = Set();
-
     TStringList kinds;
     for (size_t k = 0; k < AttackKindNames().size(); ++k)
         kinds.Add(AttackKindNames()[k], int32_t(k));
     FillCombo(ceAttackKind, kinds);
 
     // The skills ordered by skill group (1 up to the groups' LastCode), each group in list order,
-    // as FillByGroupOrder lists them; taken straight from the list so an unchanged choice costs
-    // nothing.
-    std::vector<const TSkill*> skills;
-    const int32_t highest = rules.SkillGroups.LastCode;
-    for (const TSkill& skill : rules.Skills)
-        if (skill.SkillGroup >= 1 && skill.SkillGroup <= highest) skills.push_back(&skill);
-    std::stable_sort(skills.begin(), skills.end(), [](const TSkill* a, const TSkill* b) {
-        return a->SkillGroup < b->SkillGroup;
-    });
-    TEntryRefill skillEntries(ComboEntries(ceAttackSkill));
-    for (const TSkill* skill : skills)
-        skillEntries.Add(skill->Code, skill->Name);
-    ApplyEntries(ceAttackSkill, skillEntries);
-    SetElementList(ceAttackSkill, &rules.Skills);  // so Ctrl+click follows the skill
-
-    FillComboFrom(ceAttackCritTable, rules.CritTables, QStringLiteral("(отсутствует)"));
+    // as FillByGroupOrder lists them; the critical tables after "(отсутствует)". Both are kept
+    // choices: a show walks neither list.
+    TElementChoices& choices = TElementChoices::Of(Document());
+    ShowChoices(ceAttackSkill, choices.SkillsByGroup());
+    ShowChoices(ceAttackCritTable, choices.Whole(rlCritTables, QStringLiteral("(отсутствует)")));
 }
 
 void TWeaponPanel::ShowElement(const TAtom& element) {

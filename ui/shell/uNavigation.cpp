@@ -150,8 +150,8 @@ TElementRef ChosenElement(const TRuleDocument& document, const QComboBox* combo)
         ForEachList(document.Set(), [&](RuleList id, const auto& elements) {
             if (static_cast<const void*>(&elements) == address) list = id;
         });
-    } else if (const auto* model = qobject_cast<const TElementChoiceModel*>(combo->model())) {
-        list = model->List();
+    } else {
+        list = ChoiceList(combo);
     }
     if (list == rlNone || combo->currentIndex() < 0) return {};
     const int32_t code = combo->currentData().toInt();
