@@ -231,7 +231,7 @@ int WriteAll(int fd, std::string_view bytes, bool stream) {
 }
 
 // A file at least this large is read by several threads at once.
-constexpr size_t kParallelRead = size_t{32} << 20;
+constexpr size_t kParallelRead = size_t{8} << 20;
 
 // Reads the first `size` bytes of a large file into a string made that size and one byte more, a
 // part on each of several threads: fresh memory costs a fault and a page of zeros for every page
