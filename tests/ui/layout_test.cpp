@@ -184,6 +184,18 @@ class LayoutTest : public QObject {
         QCOMPARE(splitter->sizes(), (QList<int>{start[0], start[1] + 100}));
     }
 
+    // Straight after the start, before the user has touched the splitter, a wider window widens
+    // the panels too: the tree keeps the width it was shown with.
+    void widerWindowAfterStartWidensThePanels() {
+        TEditor e;
+        QCoreApplication::processEvents();
+        auto* splitter = e.Get<QSplitter>("pSplitter");
+        const QList<int> start = splitter->sizes();
+        e.form->resize(e.form->size() + QSize(150, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(splitter->sizes(), (QList<int>{start[0], start[1] + 150}));
+    }
+
     // Texts cut short by their place show whole in a tip; a text that fits shows none.
     void elidedTextsShowWhole() {
         TEditor e;

@@ -449,6 +449,13 @@ void TRuleEditForm::showEvent(QShowEvent* event) {
     // The window's screen and font are final now: the panels are measured with them.
     FitPanels();
     QMainWindow::showEvent(event);
+    // The tree was given the whole width to take what the panels leave; once laid out, the width
+    // it has is the one it keeps, so that a wider window widens the panels and not the tree.
+    if (!splitterSettled_) {
+        splitterSettled_ = true;
+        QTimer::singleShot(0, splitter_,
+                           [splitter = splitter_] { splitter->setSizes(splitter->sizes()); });
+    }
 }
 
 void TRuleEditForm::GrowToFitPanels() {

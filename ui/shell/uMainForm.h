@@ -240,6 +240,7 @@ class TRuleEditForm : public QMainWindow {
     TFileCommands* files_ = nullptr;
     QTreeView* tree_ = nullptr;
     QSplitter* splitter_ = nullptr;  // between the tree and the panels
+    bool splitterSettled_ = false;   // the tree's width taken as it first shows
     QWidget* panelArea_ = nullptr;   // everything right of the tree
     TElementEditor* editor_ = nullptr;
     TRuleTreeModel* model_ = nullptr;
