@@ -337,7 +337,7 @@ int32_t TRuleTreeModel::ParentIdOf(RuleList list, const TAtom& element) const {
     return rows[static_cast<size_t>(folder - 1)];
 }
 
-int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
+int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element, int64_t near) const {
     const int32_t c = parent < 0 ? -1 : nodes_[static_cast<size_t>(parent)].Children;
     if (c < 0) return -1;
     // Elements are looked for in the order they stand (or the reverse) far more often than not:
@@ -355,10 +355,18 @@ int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
         return true;
     };
     constexpr int64_t kNear = 64;
-    for (int64_t d = 0; d <= std::min(n, kNear); ++d) {
-        if (found(start + d)) return rows[static_cast<size_t>(start + d)];
-        if (d > 0 && found(start - d)) return rows[static_cast<size_t>(start - d)];
-    }
+    auto around = [&](int64_t from) -> int32_t {
+        for (int64_t d = 0; d <= std::min(n, kNear); ++d) {
+            if (found(from + d)) return rows[static_cast<size_t>(from + d)];
+            if (d > 0 && found(from - d)) return rows[static_cast<size_t>(from - d)];
+        }
+        return -1;
+    };
+    // Where the caller expects it first (an element of a list without folders stands at its
+    // index), then where the last one was.
+    if (near >= 0 && near != start)
+        if (const int32_t id = around(std::min(near, n - 1)); id >= 0) return id;
+    if (const int32_t id = around(start); id >= 0) return id;
     if (n <= 2 * kNear) return -1;
     // Far away (the elements of a sorted sheet): the folder's nodes by element, made once and
     // kept until the folder's nodes change.
@@ -381,11 +389,16 @@ int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element) const {
     return -1;
 }
 
+int64_t TRuleTreeModel::RowNear(TElementRef ref) {
+    // The critical-fault table stands before the critical-hit tables.
+    return ref.List == rlCritTables ? int64_t{ref.Index} + 1 : ref.Index;
+}
+
 QModelIndex TRuleTreeModel::NodeOf(TElementRef ref) const {
     if (ref.List == rlGeneral) return IndexOf(RootId(rkGeneral));
     const TAtom* element = doc_.Element(ref);
     if (!element) return {};
-    int32_t id = ChildOf(ParentIdOf(ref.List, *element), element);
+    int32_t id = ChildOf(ParentIdOf(ref.List, *element), element, RowNear(ref));
     if (id < 0) {
         // Not where its group says: a node left where the element's group was before. Nodes of
         // removed elements forget theirs, so only a live node can match.
@@ -435,8 +448,13 @@ bool TRuleTreeModel::Inserted(TElementRef ref) {
         }
         // A step that puts in several elements may have had the tree built anew on the way (a
         // skill group put in with its skills): what that build placed is not placed twice.
-        if (ChildOf(parent, element) >= 0) {
+        if (ChildOf(parent, element, RowNear(ref)) >= 0) {
             row = -1;
+            return;
+        }
+        // A list without folders: every element before it has its node under the root.
+        if (ref.List != rlSkills && folder < 0) {
+            row += ref.Index;
             return;
         }
         for (int32_t i = 0; i < ref.Index; ++i) {

@@ -119,8 +119,11 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The node an element of a list belongs under (a root, a folder or a skill group); -1 when it
     // has no place in the tree.
     int32_t ParentIdOf(RuleList list, const TAtom& element) const;
-    // The child of a node that stands for the element; -1 when none does.
-    int32_t ChildOf(int32_t parent, const TAtom* element) const;
+    // The child of a node that stands for the element; -1 when none does. It is looked for near
+    // the row `near` first, when one is given.
+    int32_t ChildOf(int32_t parent, const TAtom* element, int64_t near = -1) const;
+    // The row an element's node has when its list has no folders: where to look for it first.
+    static int64_t RowNear(TElementRef ref);
     // Whether skills of a code are listed under a skill group other than that one.
     bool SkillsUnderOtherGroup(int32_t code, const TAtom* group) const;
 
