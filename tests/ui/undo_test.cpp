@@ -183,6 +183,61 @@ class UndoTest : public QObject {
         QVERIFY(!RuleSet().Modified);
     }
 
+    // In lists far longer than the tree looks about a node's row, elements taken out and put
+    // back here and there, one step each, leave the tree's nodes in the list's order every time:
+    // races straight under their root, and skills of a group whose rows stand far from their
+    // places in the list (another group's skills come first).
+    void stepsInALongListKeepTheTreeInOrder() {
+        auto set = std::make_unique<TRuleSet>();
+        for (int i = 0; i < 300; ++i)
+            set->Races.AddNew()->Name = "r" + std::to_string(i);
+        for (const char* group : {"A", "B"})
+            set->SkillGroups.AddNew()->Name = group;
+        for (int i = 0; i < 500; ++i) {
+            TSkill* skill = set->Skills.AddNew();
+            skill->Name = "s" + std::to_string(i);
+            skill->SkillGroup = i < 200 ? 1 : 2;
+        }
+        ResetRuleSet(std::move(set));
+        TEditor e;
+        TRuleDocument& doc = e.form->Document();
+
+        struct TCase {
+            RuleList list;
+            QModelIndex node;
+            int first;  // the list index of the node's first child
+        };
+        const TCase cases[] = {{rlRaces, e.Root(6), 0}, {rlSkills, Child(e.Root(5), 1), 200}};
+        for (const TCase& c : cases) {
+            auto inOrder = [&] {
+                const int count = VisitList(RuleSet(), c.list, [](auto& l) { return l.Count(); });
+                if (ChildCount(c.node) != count - c.first) return false;
+                for (int row = 0; row < ChildCount(c.node); ++row) {
+                    const TAtom* element = doc.Element({c.list, c.first + row});
+                    if (TRuleEditForm::NodeValue(Child(c.node, row)) != element->Code) return false;
+                }
+                return true;
+            };
+            QVERIFY(inOrder());
+            const int rows[] = {150, 20, 280, 151, 0, 150};
+            for (const int row : rows) {
+                doc.Remove({TElementRef{c.list, c.first + row}}, "remove");
+                QVERIFY2(inOrder(), qPrintable(QString::number(row)));
+            }
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                doc.Undo();
+                QVERIFY(inOrder());
+            }
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                doc.Redo();
+                QVERIFY(inOrder());
+            }
+            doc.Undo();
+            doc.Undo();
+            QVERIFY(inOrder());
+        }
+    }
+
     // Each edit of a sub-editor is a step: typing an attack's name is one, adding the attack
     // another; a critical row's tick is one.
     void subEditorStepsAreUndone() {

@@ -31,16 +31,21 @@ void TRuleTreeModel::SetIcons(const QIcon& folder, const QIcon& element) {
 int32_t TRuleTreeModel::AddNode(int32_t parent, const TAtom* element, int32_t value, bool container,
                                 const QString& caption) {
     const auto id = static_cast<int32_t>(nodes_.size());
-    byElementContainer_ = -1;
+    const int32_t c = parent < 0 ? 0 : nodes_[static_cast<size_t>(parent)].Children;
+    if (c == byElementContainer_) {
+        // A few nodes are looked through beside the sorted ones; many are sorted in anew.
+        constexpr size_t kAddedBeside = 64;
+        if (byElementAdded_.size() < kAddedBeside)
+            byElementAdded_.push_back(id);
+        else
+            byElementContainer_ = -1;
+    }
     int32_t children = -1;
     if (container) {
         children = static_cast<int32_t>(containers_.size());
         containers_.push_back({{}, caption});
     }
-    std::vector<int32_t>& rows =
-        containers_[static_cast<size_t>(parent < 0 ? 0
-                                                   : nodes_[static_cast<size_t>(parent)].Children)]
-            .Rows;
+    std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
     nodes_.push_back({element, value, parent, static_cast<int32_t>(rows.size()), children});
     rows.push_back(id);
     return id;
@@ -48,6 +53,7 @@ int32_t TRuleTreeModel::AddNode(int32_t parent, const TAtom* element, int32_t va
 
 void TRuleTreeModel::Build(const TRuleSet& ruleSet) {
     beginResetModel();
+    byElementContainer_ = -1;
     nodes_.clear();
     containers_.clear();
     containers_.emplace_back();
@@ -368,24 +374,31 @@ int32_t TRuleTreeModel::ChildOf(int32_t parent, const TAtom* element, int64_t ne
         if (const int32_t id = around(std::min(near, n - 1)); id >= 0) return id;
     if (const int32_t id = around(start); id >= 0) return id;
     if (n <= 2 * kNear) return -1;
-    // Far away (the elements of a sorted sheet): the folder's nodes by element, made once and
-    // kept until the folder's nodes change.
+    // Far away (the elements of a sorted sheet, an element put back in the middle, one not
+    // there yet): the folder's nodes by element, sorted once; the nodes added to the folder since
+    // are kept beside them, and nodes gone are told by their forgotten element, so a folder whose
+    // nodes come and go one by one is not sorted again each time.
     if (byElementContainer_ != c) {
         byElement_.clear();
         byElement_.reserve(rows.size());
         for (int32_t id : rows)
             byElement_.push_back({nodes_[static_cast<size_t>(id)].Element, id});
         std::sort(byElement_.begin(), byElement_.end());
+        byElementAdded_.clear();
         byElementContainer_ = c;
     }
-    const auto it = std::lower_bound(byElement_.begin(), byElement_.end(),
-                                     std::pair<const TAtom*, int32_t>{element, INT32_MIN});
-    if (it == byElement_.end() || it->first != element) return -1;
-    const int32_t id = it->second;
-    if (nodes_[static_cast<size_t>(id)].Element != element) return -1;
-    hintContainer_ = c;
-    hintRow_ = nodes_[static_cast<size_t>(id)].Row;
-    return id;
+    auto take = [&](int32_t id) {
+        if (nodes_[static_cast<size_t>(id)].Element != element) return false;
+        hintContainer_ = c;
+        hintRow_ = nodes_[static_cast<size_t>(id)].Row;
+        return true;
+    };
+    for (const int32_t id : byElementAdded_)
+        if (take(id)) return id;
+    for (auto it = std::lower_bound(byElement_.begin(), byElement_.end(),
+                                    std::pair<const TAtom*, int32_t>{element, INT32_MIN});
+         it != byElement_.end() && it->first == element; ++it)
+        if (take(it->second)) return it->second;
     return -1;
 }
 
@@ -509,8 +522,7 @@ void TRuleTreeModel::Forget(int32_t id) {
         textNode_ = -1;
         nodeText_.clear();
     }
-    node.Element = nullptr;
-    byElementContainer_ = -1;
+    node.Element = nullptr;  // so a far look-up passes over it
     if (node.Children >= 0) {
         std::vector<int32_t> rows;
         rows.swap(containers_[static_cast<size_t>(node.Children)].Rows);
@@ -526,7 +538,6 @@ void TRuleTreeModel::Remove(const QModelIndex& node) {
     const int32_t c = parentId < 0 ? 0 : nodes_[static_cast<size_t>(parentId)].Children;
     const int32_t row = nodes_[static_cast<size_t>(id)].Row;
     beginRemoveRows(IndexOf(parentId), row, row);
-    byElementContainer_ = -1;
     std::vector<int32_t>& rows = containers_[static_cast<size_t>(c)].Rows;
     rows.erase(rows.begin() + row);
     for (size_t i = static_cast<size_t>(row); i < rows.size(); ++i)

@@ -142,6 +142,8 @@ class TRuleTreeModel : public QAbstractItemModel {
     // The nodes of one container by their elements, for finding far from the last one.
     mutable int32_t byElementContainer_ = -1;
     mutable std::vector<std::pair<const TAtom*, int32_t>> byElement_;
+    // The nodes added to that container since it was sorted.
+    mutable std::vector<int32_t> byElementAdded_;
     int32_t textNode_ = -1;
     QString nodeText_;
 };
