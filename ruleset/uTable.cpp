@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "uCsv.h"
+#include "uOrderedTexts.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -197,7 +199,12 @@ TOutCell CellOf(const TRuleSet& rs, const TOutColumn& column, const TAtom& eleme
 void ForEachTableLine(const TRuleSet& rs, const TTableInfo& table,
                       const std::function<void(const TAtom&, size_t)>& f) {
     const int32_t count = WithList(rs, table.List, [](const auto& list) { return list.Count(); });
-    for (int32_t i = 0; i < count; ++i) {
+    ForEachTableLine(rs, table, 0, count, f);
+}
+
+void ForEachTableLine(const TRuleSet& rs, const TTableInfo& table, int32_t from, int32_t to,
+                      const std::function<void(const TAtom&, size_t)>& f) {
+    for (int32_t i = from; i < to; ++i) {
         const TAtom& element = *ElementAt(rs, table.List, i);
         if (!table.Array) {
             f(element, 0);
@@ -225,19 +232,16 @@ bool NeedsFormulaGuard(std::string_view text) {
     }
 }
 
-void WriteCsvTable(const TRuleSet& rs, const TTableInfo& table, char separator, bool bom,
-                   bool names, std::string& out, const std::function<void(std::string&)>& flush) {
-    constexpr size_t kPiece = size_t{1} << 20;
-    const std::vector<TOutColumn> columns = TableColumns(table, names);
-    if (bom) out.append(kUtf8Bom);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) out += separator;
-        AppendCsvField(out, columns[i].Header, separator);
-    }
-    out.append(kCsvLineEnd);
+namespace {
+
+// The lines of the elements from `from` to `to` (every row of each for an array table), each
+// ending with CR LF.
+void AppendCsvLines(const TRuleSet& rs, const TTableInfo& table,
+                    const std::vector<TOutColumn>& columns, char separator, int32_t from,
+                    int32_t to, std::string& out) {
     std::string text;
     char digits[24];
-    ForEachTableLine(rs, table, [&](const TAtom& element, size_t row) {
+    auto line = [&](const TAtom& element, size_t row) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) out += separator;
             const TOutCell cell = CellOf(rs, columns[i], element, row);
@@ -259,8 +263,52 @@ void WriteCsvTable(const TRuleSet& rs, const TTableInfo& table, char separator, 
             }
         }
         out.append(kCsvLineEnd);
-        if (out.size() >= kPiece) flush(out);
-    });
+    };
+    ForEachTableLine(rs, table, from, to, line);
+}
+
+}  // namespace
+
+void WriteCsvTable(const TRuleSet& rs, const TTableInfo& table, char separator, bool bom,
+                   bool names, std::string& out, const std::function<void(std::string&)>& flush) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    constexpr int32_t kRun = 4096;  // elements a piece, on several threads
+    const std::vector<TOutColumn> columns = TableColumns(table, names);
+    if (bom) out.append(kUtf8Bom);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) out += separator;
+        AppendCsvField(out, columns[i].Header, separator);
+    }
+    out.append(kCsvLineEnd);
+    const int32_t count = WithList(rs, table.List, [](const auto& list) { return list.Count(); });
+    const size_t makers = count >= 8 * kRun ? ParallelThreads() : 0;
+    if (makers <= 1) {
+        for (int32_t from = 0; from < count; from += kRun) {
+            AppendCsvLines(rs, table, columns, separator, from, std::min(count, from + kRun), out);
+            if (out.size() >= kPiece) flush(out);
+        }
+        flush(out);
+        return;
+    }
+    // A long table is made in runs of elements on several threads and handed on in order. The
+    // lists' code indexes are built when first asked for: built here, before the threads read
+    // them (the names of --names, the references a cell follows).
+    ForEachRuleList(rs, [](RuleList, const auto& list) { (void)list.IndexOfCode(0); });
+    // The pieces are handed on through `out`, as the lines made here are (by the thread that
+    // writes them out, while this one waits).
+    TOrderedTexts pieces(
+        [&](std::string& piece) {
+            out.append(piece);
+            if (out.size() >= kPiece) flush(out);
+        },
+        makers);
+    for (int32_t from = 0; from < count; from += kRun) {
+        const int32_t to = std::min(count, from + kRun);
+        pieces.Add([&, from, to](std::string& piece) {
+            AppendCsvLines(rs, table, columns, separator, from, to, piece);
+        });
+    }
+    pieces.Finish();
     flush(out);
 }
 

@@ -54,6 +54,9 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
 // Calls f(element, row) for every line of a table, in order (row 0 for a list's table).
 void ForEachTableLine(const TRuleSet& rs, const TTableInfo& table,
                       const std::function<void(const TAtom&, size_t)>& f);
+// The same for the lines of the elements from `from` to `to` (past the last).
+void ForEachTableLine(const TRuleSet& rs, const TTableInfo& table, int32_t from, int32_t to,
+                      const std::function<void(const TAtom&, size_t)>& f);
 
 // Whether a text cell gets a "'" in front, so that no spreadsheet runs it as a formula: it
 // begins with '=', '+', '-', '@', "'", a tab or CR.

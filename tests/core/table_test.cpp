@@ -425,6 +425,42 @@ TEST(Table, TheSameTableTwiceChangesNothingTheSecondTime) {
     EXPECT_EQ(again->SaveToBytes(), bytes);
 }
 
+// A long table is made on several threads: its lines come in the list's order, the names of its
+// references are those of a short table, and given back it changes nothing.
+TEST(Table, LongTableIsWholeAndInOrder) {
+    TRuleSet rs;
+    TPerk* perk = rs.Perks.AddNew();
+    perk->Name = W("Зоркость, \"меткая\"");
+    constexpr int32_t kItems = 40'000;  // several pieces of lines
+    for (int32_t i = 0; i < kItems; ++i) {
+        TItem* item = rs.Items.AddNew();
+        item->Name = i % 7 == 0 ? W("=Ящик, \"малый\"") : "i" + std::to_string(i);
+        item->Perk = i % 3 == 0 ? perk->Code : 0;
+        item->Price = i;
+    }
+    const std::string csv = CsvOf(rs, ListTable(rlItems), ',', false, true);
+    const std::vector<std::string_view> lines = [&] {
+        std::vector<std::string_view> result;
+        for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+            result.push_back(std::string_view(csv).substr(at, end - at));
+        return result;
+    }();
+    ASSERT_EQ(lines.size(), size_t{kItems} + 1);
+    TRuleSet few;
+    few.Perks.AddNew()->Name = perk->Name;
+    for (int32_t i = 0; i < 3; ++i)
+        *few.Items.AddNew() = *rs.Items.GetByIndex(i);
+    const std::string short_ = CsvOf(few, ListTable(rlItems), ',', false, true);
+    EXPECT_TRUE(csv.starts_with(short_)) << short_;
+    for (int32_t i = 0; i < kItems; i += 997)
+        EXPECT_TRUE(lines[static_cast<size_t>(i) + 1].starts_with(
+            "false," + std::to_string(rs.Items.GetByIndex(i)->Code) + ","))
+            << lines[static_cast<size_t>(i) + 1];
+    const std::string bytes = rs.SaveToBytes();
+    ApplyCsvTable(rs, ListTable(rlItems), csv, 0);
+    EXPECT_EQ(rs.SaveToBytes(), bytes);
+}
+
 // Bad input stays bounded: a million columns, a cell of 20 MB, a line of nothing but separators.
 TEST(Table, LargeBadInputIsAClearError) {
     std::string header = "Code";
