@@ -284,7 +284,7 @@ class ElementChoicesTest : public QObject {
             TRuleDocument fresh;
             fresh.Replace(Copy(doc->Set()));
             for (TKeptChoices* model : models) {
-                const TKeptChoices* anew = TElementChoices::Of(fresh).Choice(model->Spec());
+                const TKeptChoices* anew = TElementChoices::Of(fresh).Choice(model->Shape());
                 QCOMPARE(Entries(*model), Entries(*anew));
                 for (int row = 0; row < model->rowCount(); ++row) {
                     const int32_t code = model->CodeOfRow(row);

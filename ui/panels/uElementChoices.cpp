@@ -38,8 +38,8 @@ constexpr int kRekeyLimit = 64;
 
 // ---- a kept choice -----------------------------------------------------------------------------
 
-TKeptChoices::TKeptChoices(const TRuleDocument& document, TChoiceSpec spec, QObject* parent)
-    : QAbstractListModel(parent), doc_(document), spec_(std::move(spec)) {}
+TKeptChoices::TKeptChoices(const TRuleDocument& document, TChoiceShape shape, QObject* parent)
+    : QAbstractListModel(parent), doc_(document), shape_(std::move(shape)) {}
 
 int TKeptChoices::Entries() const {
     if (!built_) return 0;
@@ -47,15 +47,15 @@ int TKeptChoices::Entries() const {
 }
 
 int32_t TKeptChoices::ListCount() const {
-    return VisitList(Set(), spec_.List, [](const auto& list) { return list.Count(); });
+    return VisitList(Set(), shape_.List, [](const auto& list) { return list.Count(); });
 }
 
 const TAtom* TKeptChoices::Element(int32_t index) const {
-    return ElementAt(Set(), spec_.List, index);
+    return ElementAt(Set(), shape_.List, index);
 }
 
 int32_t TKeptChoices::KeyOf(const TAtom& element) const {
-    return spec_.Key ? spec_.Key(Set(), element, spec_.Param) : 0;
+    return shape_.Key ? shape_.Key(Set(), element, shape_.Param) : 0;
 }
 
 int32_t TKeptChoices::IndexOfEntry(int entry) const {
@@ -73,7 +73,7 @@ int TKeptChoices::EntryOfIndex(int32_t index) const {
 
 int TKeptChoices::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !built_) return 0;
-    return Lead() + Entries() + (spec_.Tail ? 1 : 0);
+    return Lead() + Entries() + (shape_.Tail ? 1 : 0);
 }
 
 const TAtom* TKeptChoices::ElementOfRow(int row) const {
@@ -92,8 +92,8 @@ QVariant TKeptChoices::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (role == Qt::UserRole) return CodeOfRow(row);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    if (spec_.Lead && row == 0) return *spec_.Lead;
-    if (spec_.Tail && row == rowCount() - 1) return *spec_.Tail;
+    if (shape_.Lead && row == 0) return *shape_.Lead;
+    if (shape_.Tail && row == rowCount() - 1) return *shape_.Tail;
     const TAtom* element = ElementOfRow(row);
     return element ? ToQt(element->Name) : QString();
 }
@@ -102,15 +102,15 @@ bool TKeptChoices::Duplicates() const {
     // The list's code index is made anew after every change of a code and every insert inside
     // the list: only then can a code have come twice (an append is checked as it comes).
     const int64_t rebuilds =
-        VisitList(Set(), spec_.List, [](const auto& list) { return list.IndexRebuilds(); });
+        VisitList(Set(), shape_.List, [](const auto& list) { return list.IndexRebuilds(); });
     if (dupsKnown_ && rebuilds == rebuildsSeen_) return dups_;
-    dups_ = VisitList(Set(), spec_.List, [](const auto& list) {
+    dups_ = VisitList(Set(), shape_.List, [](const auto& list) {
         for (int32_t i = 0; i < list.Count(); ++i)
             if (list.IndexOfCode(list.GetByIndex(i)->Code) != i) return true;
         return false;
     });
     rebuildsSeen_ =
-        VisitList(Set(), spec_.List, [](const auto& list) { return list.IndexRebuilds(); });
+        VisitList(Set(), shape_.List, [](const auto& list) { return list.IndexRebuilds(); });
     dupsKnown_ = true;
     return dups_;
 }
@@ -125,13 +125,13 @@ int TKeptChoices::ScanEntries(int32_t code) const {
 
 int TKeptChoices::RowOfCode(int32_t code) const {
     if (!built_) return -1;
-    if (code == 0 && spec_.Lead) return 0;
-    int entry = EntryOfIndex(IndexOfCode(Set(), spec_.List, code));
+    if (code == 0 && shape_.Lead) return 0;
+    int entry = EntryOfIndex(IndexOfCode(Set(), shape_.List, code));
     // The list's first element of the code is the first entry of a choice of the whole list;
     // a filtered or sorted choice may list another element of that code first.
     if (Keyed() && Duplicates()) entry = ScanEntries(code);
     if (entry >= 0) return Lead() + entry;
-    if (code == 0 && spec_.Tail) return rowCount() - 1;
+    if (code == 0 && shape_.Tail) return rowCount() - 1;
     return -1;
 }
 
@@ -147,7 +147,7 @@ std::pair<int, int> TKeptChoices::RowsOfKey(int32_t key) const {
 
 const TAtom* TKeptChoices::LeftOutElement(int32_t code) const {
     if (!built_ || !Keyed()) return nullptr;
-    const int32_t index = IndexOfCode(Set(), spec_.List, code);
+    const int32_t index = IndexOfCode(Set(), shape_.List, code);
     if (index < 0) return nullptr;
     if (!Duplicates())
         return index < count_ && keys_[static_cast<size_t>(index)] == kLeftOut ? Element(index)
@@ -163,7 +163,7 @@ const TAtom* TKeptChoices::LeftOutElement(int32_t code) const {
 void TKeptChoices::Prepare() {
     if (!built_ || (removing_ < 0 && (stale_ || ListCount() != count_)))
         Build();
-    else if (removing_ < 0 && spec_.State && spec_.State(Set()) != state_)
+    else if (removing_ < 0 && shape_.State && shape_.State(Set()) != state_)
         Refilter();
 }
 
@@ -179,11 +179,11 @@ void TKeptChoices::Fill() {
     removing_ = -1;
     dupsKnown_ = false;
     count_ = ListCount();
-    state_ = spec_.State ? spec_.State(Set()) : 0;
+    state_ = shape_.State ? shape_.State(Set()) : 0;
     rows_.clear();
     keys_.clear();
     if (!Keyed()) return;
-    VisitList(Set(), spec_.List, [&](const auto& list) {
+    VisitList(Set(), shape_.List, [&](const auto& list) {
         keys_.reserve(static_cast<size_t>(list.Count()));
         for (int32_t i = 0; i < list.Count(); ++i) {
             const int32_t key = KeyOf(*list.GetByIndex(i));
@@ -249,7 +249,7 @@ void TKeptChoices::Rekey(int32_t index, int32_t before, int32_t after) {
 }
 
 void TKeptChoices::Refilter() {
-    state_ = spec_.State(Set());
+    state_ = shape_.State(Set());
     std::vector<std::pair<int32_t, int32_t>> changed;  // index and new key
     for (int32_t i = 0; i < count_; ++i) {
         const TAtom* element = Element(i);
@@ -287,7 +287,7 @@ void TKeptChoices::Inserted(int32_t index) {
     ++count_;
     // An element appended with a code the list has already (a file's LastCode below its codes).
     if (dupsKnown_ && element && index == ListCount() - 1 &&
-        IndexOfCode(Set(), spec_.List, element->Code) != index)
+        IndexOfCode(Set(), shape_.List, element->Code) != index)
         dups_ = true;
     Rekey(index, kLeftOut, key);
 }
@@ -348,7 +348,7 @@ void TKeptChoices::Settle() {
     if (!built_) return;
     if (stale_ || removing_ >= 0 || ListCount() != count_)
         Build();
-    else if (spec_.State && spec_.State(Set()) != state_)
+    else if (shape_.State && shape_.State(Set()) != state_)
         Refilter();
 }
 
@@ -386,13 +386,13 @@ TElementChoices& TElementChoices::Of(const TRuleDocument& document) {
     return choices ? *choices : *new TElementChoices(owner);
 }
 
-TKeptChoices* TElementChoices::Choice(const TChoiceSpec& spec) {
-    if (!IsElementList(spec.List)) return nullptr;
+TKeptChoices* TElementChoices::Choice(const TChoiceShape& shape) {
+    if (!IsElementList(shape.List)) return nullptr;
     TKeptChoices* found = nullptr;
     for (TKeptChoices* model : models_)
-        if (model->Spec() == spec) found = model;
+        if (model->Shape() == shape) found = model;
     if (!found) {
-        found = new TKeptChoices(doc_, spec, this);
+        found = new TKeptChoices(doc_, shape, this);
         models_.push_back(found);
     }
     found->Prepare();

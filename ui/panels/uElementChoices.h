@@ -28,25 +28,27 @@ using TChoiceKey = int32_t (*)(const TRuleSet& set, const TAtom& element, int32_
 // anew.
 using TChoiceState = int64_t (*)(const TRuleSet& set);
 
-struct TChoiceSpec {
+// The shape of a kept choice: its list, which of its elements it offers in which order, and its
+// entries of the editor's own before and after them.
+struct TChoiceShape {
     RuleList List = rlNone;
     TChoiceKey Key = nullptr;  // none: every element, in list order
     int32_t Param = 0;
     TChoiceState State = nullptr;
     std::optional<QString> Lead;  // an entry carrying 0 before the elements
     std::optional<QString> Tail;  // and one after them
-    bool operator==(const TChoiceSpec&) const = default;
+    bool operator==(const TChoiceShape&) const = default;
 };
 
-// The entries of one kept choice: the lead entry, the elements the spec takes, the tail entry.
+// The entries of one kept choice: the lead entry, the elements the shape takes, the tail entry.
 // DisplayRole is the element's name, read when it is drawn; Qt::UserRole its code (0 for the
 // lead and the tail).
 class TKeptChoices : public QAbstractListModel {
     Q_OBJECT
   public:
     const TRuleDocument& Document() const { return doc_; }
-    const TChoiceSpec& Spec() const { return spec_; }
-    RuleList List() const { return spec_.List; }
+    const TChoiceShape& Shape() const { return shape_; }
+    RuleList List() const { return shape_.List; }
 
     // Makes the entries when they are not made yet, or anew when the set changed past the
     // document (as a test's fixture does).
@@ -79,11 +81,11 @@ class TKeptChoices : public QAbstractListModel {
         friend bool operator==(TRow, TRow) = default;
     };
 
-    TKeptChoices(const TRuleDocument& document, TChoiceSpec spec, QObject* parent);
+    TKeptChoices(const TRuleDocument& document, TChoiceShape shape, QObject* parent);
 
     const TRuleSet& Set() const { return doc_.Set(); }
-    bool Keyed() const { return spec_.Key != nullptr; }
-    int Lead() const { return spec_.Lead ? 1 : 0; }
+    bool Keyed() const { return shape_.Key != nullptr; }
+    int Lead() const { return shape_.Lead ? 1 : 0; }
     int Entries() const;
     int32_t ListCount() const;
     const TAtom* Element(int32_t index) const;
@@ -111,7 +113,7 @@ class TKeptChoices : public QAbstractListModel {
     void Settle();
 
     const TRuleDocument& doc_;
-    TChoiceSpec spec_;
+    TChoiceShape shape_;
     bool built_ = false;
     bool stale_ = false;
     int32_t count_ = 0;      // the elements of the list the entries know of
@@ -130,8 +132,8 @@ class TElementChoices : public QObject {
   public:
     static TElementChoices& Of(const TRuleDocument& document);
 
-    // The kept choice of a spec, prepared for a show.
-    TKeptChoices* Choice(const TChoiceSpec& spec);
+    // The kept choice of a shape, prepared for a show.
+    TKeptChoices* Choice(const TChoiceShape& shape);
     // Every element of a list in list order.
     TKeptChoices* Whole(RuleList list, std::optional<QString> lead = std::nullopt,
                         std::optional<QString> tail = std::nullopt);
