@@ -126,11 +126,17 @@ class TRuleCommand : public QUndoCommand {
   private:
     // Puts the records of one side of the step back, forwards for a redo and backwards for an
     // undo, and tells the views element by element.
-    void Apply(bool forward) {
-        ++doc_.revision_;
+    // Moves the revisions of the lists the step is about: before it is applied and again after,
+    // as the views hear of each element on the way and may index the lists meanwhile.
+    void Touch() {
         for (const TStepOp& op : Ops)
             doc_.TouchList(op.Ref.List);
         if (!GeneralAfter.empty()) doc_.TouchList(rlGeneral);
+    }
+
+    void Apply(bool forward) {
+        ++doc_.revision_;
+        Touch();
         TRuleSet& set = doc_.Data();
         // The step is about the first element it leaves in place, in the order it is applied (a
         // skill group put back before its skills).
@@ -178,6 +184,7 @@ class TRuleCommand : public QUndoCommand {
         for (const TLastCode& last : LastCodes)
             VisitList(set, last.List,
                       [&](auto& list) { list.LastCode = forward ? last.After : last.Before; });
+        Touch();
         TElementRef ref;
         if (focus)
             ref = doc_.RefOf(focusList, focus, focus->Code);
@@ -641,6 +648,7 @@ void TRuleChange::Remove(TElementRef ref) {
     Record(opRemove, ref, nullptr).Before = TRuleDocument::Snapshot(*element);
     emit doc_.ElementAboutToBeRemoved(ref);
     VisitList(doc_.Data(), ref.List, [&](auto& list) { list.DeleteAt(ref.Index); });
+    doc_.TouchList(ref.List);  // the views may have indexed the list while it was still there
     emit doc_.ElementRemoved(ref);
 }
 
@@ -656,6 +664,10 @@ void TRuleChange::SetCode(TElementRef ref, int32_t code) {
 
 bool TRuleChange::Commit() {
     done_ = true;
+    // The changes are all made now: what was indexed while they were being made is old.
+    for (const TOp& op : ops_)
+        doc_.TouchList(op.Ref.List);
+    if (general_) doc_.TouchAll();
     TRuleSet& set = doc_.Data();
     auto command = std::make_unique<TRuleCommand>(doc_, text_);
     command->MergeKey = mergeKey_;
