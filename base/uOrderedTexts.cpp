@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "uUtils.h"
+
 TOrderedTexts::TOrderedTexts(TSink sink, size_t makers) : sink_(std::move(sink)) {
     if (makers == 0) return;
     // Enough to keep every maker busy while the writer is behind, and no more.
@@ -148,7 +150,7 @@ void TOrderedTexts::Writer() {
             Fail();
             return;
         }
-        text = std::string();
+        FreeText(text);
         lock.lock();
     }
 }

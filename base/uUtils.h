@@ -84,6 +84,12 @@ int32_t VersionNumber(std::string_view text);
 // whole groups of three, is an Int32.
 inline constexpr size_t MaxStoredText = 2147483646;
 
+// Gives a string's memory back to the system. (Assigning an empty string to it would keep its
+// room: the standard library moves a short string's few bytes into the room already there.)
+inline void FreeText(std::string& text) {
+    std::string().swap(text);
+}
+
 // A Boolean field of the rule-set file: one byte, 0 for false and anything else for true. It keeps
 // the byte it was read with, so a file is saved back as it was read. Given the truth value it
 // already has, it keeps its byte too (storing an unchanged check box changes nothing); a new truth

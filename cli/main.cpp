@@ -345,7 +345,7 @@ int Export(const std::string& fileName, const std::optional<std::string>& outNam
     } catch (const std::exception& e) {
         return unreadable(e);
     }
-    bytes = std::string();
+    FreeText(bytes);
     if (outName) {
         // Streamed in pieces: the JSON text of a huge set is several times its file and never
         // needs to be in memory as a whole.
@@ -376,12 +376,10 @@ int Book(const std::string& fileName, const std::string& outName) {
 constexpr size_t kSavePiece = size_t{4} << 20;
 
 int Import(const std::string& jsonName, const std::string& outName) {
-    // Read once, into a buffer with the room the reader needs after the text (the standard
-    // input, read as it comes, may be moved once to make that room).
+    // Read once, into a buffer with the room the reader needs after the text.
     const bool fromFile = !IsStandardInput(jsonName);
     auto read = [&] {
-        std::string text =
-            fromFile ? ReadWholeFile(jsonName, JsonPadding) : ReadInputFile(jsonName);
+        std::string text = ReadInputFile(jsonName, JsonPadding);
         text.append(JsonPadding, ' ');
         return text;
     };
@@ -395,11 +393,11 @@ int Import(const std::string& jsonName, const std::string& outName) {
         work.MayForget = fromFile;
         rs = ImportPaddedRuleSet(text, text.size() - JsonPadding, MaxStoredText, work);
     } catch (const TJsonTextForgotten&) {
-        text = std::string();
+        FreeText(text);
         text = read();
         rs = ImportPaddedRuleSet(text, text.size() - JsonPadding, MaxStoredText, {0, false, 0});
     }
-    text = std::string();  // not needed any more
+    FreeText(text);  // not needed any more
     // Saved a piece at a time as the pieces are made, and written out by a thread of its own
     // while the next ones are made: the file's bytes are never all in memory, and a piece's
     // memory, once written, is used again for a later one.

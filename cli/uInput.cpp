@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 #include "uFiles.h"
 #include "uUtils.h"
@@ -13,23 +14,43 @@ namespace {
 
 bool gStandardInputRead = false;
 
-std::string ReadStandardInput() {
+// Read in blocks as it comes, then joined, each block given back once it is copied: a long input
+// costs about its own size once, where a string grown by doubling would hold up to three times
+// it while it moves.
+std::string ReadStandardInput(size_t room) {
     if (gStandardInputRead)
         throw std::runtime_error("\"-\" names the standard input, which can be read only once");
     gStandardInputRead = true;
-    std::string bytes;
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(std::max<size_t>(2 * bytes.size(), 1 << 16));
-        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + filled, bytes.size() - filled);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw TFileError("Не удалось прочитать", "стандартный ввод", FileErrorReason(errno));
+    constexpr size_t kBlock = size_t{4} << 20;
+    std::vector<std::string> blocks;
+    size_t total = 0;
+    for (bool atEnd = false; !atEnd;) {
+        std::string& block = blocks.emplace_back();
+        block.resize(kBlock);
+        size_t filled = 0;
+        while (filled < kBlock) {
+            const ssize_t n = ::read(STDIN_FILENO, block.data() + filled, kBlock - filled);
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw TFileError("Не удалось прочитать", "стандартный ввод",
+                                 FileErrorReason(errno));
+            }
+            filled += static_cast<size_t>(n);
         }
-        filled += static_cast<size_t>(n);
+        block.resize(filled);
+        total += filled;
     }
-    bytes.resize(filled);
+    if (blocks.size() == 1 && room == 0) return std::move(blocks.front());
+    std::string bytes;
+    bytes.reserve(total + room);
+    for (std::string& block : blocks) {
+        bytes.append(block);
+        FreeText(block);
+    }
     return bytes;
 }
 
@@ -39,6 +60,6 @@ bool IsStandardInput(const std::string& fileName) {
     return fileName == "-";
 }
 
-std::string ReadInputFile(const std::string& fileName) {
-    return IsStandardInput(fileName) ? ReadStandardInput() : ReadWholeFile(fileName);
+std::string ReadInputFile(const std::string& fileName, size_t room) {
+    return IsStandardInput(fileName) ? ReadStandardInput(room) : ReadWholeFile(fileName, room);
 }
