@@ -1016,15 +1016,18 @@ namespace od = simdjson::ondemand;
 class TSyntaxFinder : public nlohmann::json_sax<json> {
   public:
     // Where the text starts, and where the parser's reading is told (by TReadPlace).
-    TSyntaxFinder(const char* text, const char** read) : text_(text), read_(read) {}
+    TSyntaxFinder(std::string_view text, const char** read)
+        : text_(text.data()), end_(text.data() + text.size()), read_(read) {}
     // Where the last value, key or bracket read without fault ends.
     size_t GoodEnd() const { return goodEnd_; }
 
     bool null() override { return Value(TValueType::Other); }
     bool boolean(bool) override { return Value(TValueType::Bool); }
-    bool number_integer(number_integer_t) override { return Value(TValueType::Integer); }
-    bool number_unsigned(number_unsigned_t) override { return Value(TValueType::Integer); }
-    bool number_float(number_float_t, const string_t&) override { return Value(TValueType::Other); }
+    bool number_integer(number_integer_t) override { return NumberValue(TValueType::Integer); }
+    bool number_unsigned(number_unsigned_t) override { return NumberValue(TValueType::Integer); }
+    bool number_float(number_float_t, const string_t&) override {
+        return NumberValue(TValueType::Other);
+    }
     bool string(string_t&) override { return Value(TValueType::Text); }
     bool binary(binary_t&) override { return Value(TValueType::Other); }
     bool start_object(std::size_t) override { return Open(TValueType::Object); }
@@ -1079,6 +1082,32 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
         Place(type);
         return Good();
     }
+    // The parser knows a number has ended only once it has read the byte after it, which may be
+    // the fault: the number's end is found in the text instead (it is a whole JSON number, after
+    // the blanks and the comma or colon that follow the last good part).
+    bool NumberValue(TValueType type) {
+        Place(type);
+        const char* p = text_ + goodEnd_;
+        while (p != end_ && *p != '-' && (*p < '0' || *p > '9'))
+            ++p;
+        auto digits = [&] {
+            while (p != end_ && *p >= '0' && *p <= '9')
+                ++p;
+        };
+        if (p != end_ && *p == '-') ++p;
+        digits();
+        if (p != end_ && *p == '.') {
+            ++p;
+            digits();
+        }
+        if (p != end_ && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end_ && (*p == '+' || *p == '-')) ++p;
+            digits();
+        }
+        goodEnd_ = static_cast<size_t>(p - text_);
+        return true;
+    }
     // The value, key or bracket just read is taken: the text up to its end is good.
     bool Good() {
         if (*read_) goodEnd_ = static_cast<size_t>(*read_ - text_) + 1;
@@ -1118,6 +1147,7 @@ class TSyntaxFinder : public nlohmann::json_sax<json> {
     }
 
     const char* text_;
+    const char* end_;
     const char** read_;
     size_t goodEnd_ = 0;
     std::vector<TFrame> frames_;
@@ -1159,7 +1189,7 @@ struct TSyntaxFault {
 
 TSyntaxFault FindSyntaxFault(std::string_view text, simdjson::error_code code) {
     const char* read = nullptr;
-    TSyntaxFinder finder(text.data(), &read);
+    TSyntaxFinder finder(text, &read);
     try {
         json::sax_parse(TReadPlace{text.data(), &read},
                         TReadPlace{text.data() + text.size(), &read}, &finder);
@@ -1175,28 +1205,127 @@ TSyntaxFault FindSyntaxFault(std::string_view text, simdjson::error_code code) {
     throw FindSyntaxFault(text, code).Error;
 }
 
-// The end of the good part of a text, met by a reader that reads only that part.
-struct TGoodPartEnds {};
+// ---- finding where values end without reading them --------------------------------------------
+
+// A value of the document as the reader meets it: where it starts, and once it is read, where it
+// ends.
+struct TCut {
+    const char* At;
+    const char* End = nullptr;
+};
+
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+const char* SkipBlanks(const char* p, const char* end) {
+    while (p != end && IsBlank(*p))
+        ++p;
+    return p;
+}
+
+// The end of a text whose opening quote stands just before p: just after its closing quote;
+// nullptr when the text never closes.
+const char* TextEnd(const char* p, const char* end) {
+    const char* from = p;
+    for (;;) {
+        const auto* quote =
+            static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+        if (!quote) return nullptr;
+        const char* q = quote;
+        while (q != p && q[-1] == '\\')
+            --q;
+        if ((quote - q) % 2 == 0) return quote + 1;  // not itself escaped
+        from = quote + 1;
+    }
+}
+
+// What a byte is to the passing over of an object or array.
+enum : uint8_t { kPlainByte, kQuote, kOpening, kClosing, kDelimiter };
+
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+    std::array<uint8_t, 256> classes{};
+    classes['"'] = kQuote;
+    classes['{'] = classes['['] = kOpening;
+    classes['}'] = classes[']'] = kClosing;
+    return classes;
+}();
+
+// The end of a number, true, false or null: the first byte that cannot belong to it.
+const char* AtomEnd(const char* p, const char* end) {
+    while (p != end && !IsBlank(*p) && kByteClass[static_cast<uint8_t>(*p)] == kPlainByte &&
+           *p != ',' && *p != ':')
+        ++p;
+    return p;
+}
+
+enum class TReach { Whole, Beyond, Unclosed };
+
+// Where the object or array whose bracket stands at p ends, just after its closing bracket, if
+// that is within limit bytes (Whole); Beyond if it goes on further; Unclosed (end set to the end
+// of the text) if the text ends first. Brackets of the wrong kind are left to the parser, which
+// refuses them in what it is given.
+TReach ContainerEnd(const char* p, const char* textEnd, size_t limit, const char*& end) {
+    const char* stop = static_cast<size_t>(textEnd - p) > limit ? p + limit : textEnd;
+    size_t depth = 0;
+    while (p < stop) {
+        switch (kByteClass[static_cast<uint8_t>(*p)]) {
+            case kQuote: {
+                const char* after = TextEnd(p + 1, textEnd);
+                if (!after) {
+                    end = textEnd;
+                    return TReach::Unclosed;
+                }
+                p = after;
+                continue;
+            }
+            case kOpening:
+                ++depth;
+                break;
+            case kClosing:
+                if (--depth == 0) {
+                    end = p + 1;
+                    return TReach::Whole;
+                }
+                break;
+            default:
+                break;
+        }
+        ++p;
+    }
+    if (stop == textEnd) {
+        end = textEnd;
+        return TReach::Unclosed;
+    }
+    return TReach::Beyond;
+}
 
 // A reading of the document on several threads met something it does not take: the document is
 // read again the plain way, which tells the first fault.
 struct TNotTakenAtOnce {};
 
+// The end of the good part of a value, met by a reader that reads only that part.
+struct TGoodPartEnds {};
+
 class TElementWork;
 
-// Reads the document as the parser goes through it, in the text's order, and builds the rule
-// set as it goes. Each object is checked key by key against its shape; an element is made when
-// its object begins, the records of its arrays (changes, attacks, rows, ...) as each one's object
-// ends, and its other fields are read when it ends. Nothing of the text is copied but for what
-// the rule set keeps: a text stays where it stands until its object is read, and one longer than a
-// file holds is refused as it is met.
+// Reads the document in the text's order and builds the rule set as it goes. The document and its
+// lists are passed a key and an item at a time; each element is found in the text and read as a
+// document of its own, so that the parser never indexes more than one element at once (a text
+// made almost wholly of brackets and commas costs no more than its own size). Each object is
+// checked key by key against its shape; an element is made when its object begins, the records of
+// its arrays (changes, attacks, rows, ...) as each one's object ends, and its other fields are
+// read when it ends. Nothing of the text is copied but for what the rule set keeps: a text stays
+// where it stands until its object is read, and one longer than a file holds is refused as it is
+// met. The first fault is told: a value that breaks the rules of JSON makes the whole text be read
+// again by a parser that names the place of its first fault (TSyntaxFinder).
 class TDocumentReader {
   public:
-    TDocumentReader(TRuleSet& rs, std::string_view text, size_t maxText)
-        : rs_(rs), text_(text), maxText_(maxText) {}
+    // text: the document, followed by JsonPadding bytes that are no part of it; its bytes may be
+    // overwritten when it is refused. None for a reader of elements alone.
+    TDocumentReader(TRuleSet& rs, char* text, size_t size, size_t maxText)
+        : rs_(rs), writable_(text), text_(text, size), end_(text + size), maxText_(maxText) {}
 
-    // Reads only the good part of a text before its fault: its end is no fault of its own.
-    void SetGoodPartOnly() { goodPartOnly_ = true; }
     // Gives the elements of the lists to work that reads them on other threads; anything not
     // taken then raises TNotTakenAtOnce, as the plain reading tells the first fault.
     void SetElementWork(TElementWork* work) {
@@ -1205,6 +1334,8 @@ class TDocumentReader {
     }
     // Reads elements for such work: anything not taken raises TNotTakenAtOnce.
     void SetSpeculative() { speculative_ = true; }
+    // The longest object read as a document of its own (see TImportWork).
+    void SetWholeValue(size_t bytes) { wholeValue_ = bytes; }
 
     // One element of a list given by the work, alone in a document of its own.
     void ReadElement(od::document& doc, const TShape& shape, void* target,
@@ -1216,32 +1347,27 @@ class TDocumentReader {
         if (doc.current_location().get(after) == simdjson::SUCCESS) throw TNotTakenAtOnce{};
     }
 
-    void Read(od::document& doc) {
-        od::json_type type;
-        if (auto error = doc.type().get(type)) Syntax(error);
-        if (type != od::json_type::object) {
+    void Read() {
+        const char* start = SkipBlanks(text_.data(), end_);
+        if (start == end_ || *start != '{') {
             if (speculative_) throw TNotTakenAtOnce{};
-            RefuseSyntax(text_, simdjson::INCORRECT_TYPE);
+            RefuseSyntax(text_, start == end_ ? simdjson::EMPTY : simdjson::INCORRECT_TYPE);
         }
-        // Taken as a value, so that a document cut short is read as far as it goes: what is
-        // wrong before the cut is told first.
-        od::value root = Take(doc.get_value());
+        TCut root{start};
         const TPath path;
         TStored header;
         Fields(root, DocumentShape(), path, header,
-               [&](const TField& field, od::value& value, const TPath& at) {
+               [&](const TField& field, TCut& value, const TPath& at) {
                    if (int list = FindListKind(field.Key); list >= 0) {
                        ListHead(value, *field.Inner, at, kListKinds[static_cast<size_t>(list)]);
                    } else {  // the critical-fault table
-                       Element(value, *field.Inner, at, &rs_.CritFaultTable, kFaultTableTarget);
+                       Visit(value, [&](auto& v) {
+                           Element(v, *field.Inner, at, &rs_.CritFaultTable, kFaultTableTarget);
+                       });
                    }
                });
         ReadHeader(header, path);
-        // Anything after the object is a fault: the parser has a place there only when there is
-        // something.
-        const char* after = nullptr;
-        if (doc.current_location().get(after) == simdjson::SUCCESS)
-            Syntax(simdjson::TRAILING_CONTENT);
+        if (SkipBlanks(root.End, end_) != end_) Syntax(simdjson::TRAILING_CONTENT);
     }
 
   private:
@@ -1258,7 +1384,10 @@ class TDocumentReader {
         return value;
     }
 
-    od::json_type TypeOf(od::value& value) const {
+    // ---- values the parser has indexed (V: a value, or a document of one number or atom)
+
+    template <class V>
+    od::json_type TypeOf(V& value) const {
         od::json_type type;
         if (auto error = value.type().get(type)) Syntax(error);
         return type;
@@ -1266,7 +1395,8 @@ class TDocumentReader {
 
     // A value of another type than its key asks for: a scalar is refused once it is known to be
     // JSON, an object or an array at once.
-    [[noreturn]] void Mismatch(od::value& value, od::json_type type, const TPath& path,
+    template <class V>
+    [[noreturn]] void Mismatch(V& value, od::json_type type, const TPath& path,
                                TValueType expected) {
         TSlot scratch;
         switch (type) {
@@ -1290,10 +1420,10 @@ class TDocumentReader {
     }
 
     // A text as it stands in the document, its escapes checked.
-    void RawText(od::value& value, TSlot& slot) {
+    template <class V>
+    void RawText(V& value, TSlot& slot) {
         std::string_view token = value.raw_json_token();
-        while (!token.empty() && (token.back() == ' ' || token.back() == '\n' ||
-                                  token.back() == '\r' || token.back() == '\t'))
+        while (!token.empty() && IsBlank(token.back()))
             token.remove_suffix(1);
         Take(value.get_raw_json_string());
         if (token.size() < 2) Syntax(simdjson::STRING_ERROR);
@@ -1303,7 +1433,8 @@ class TDocumentReader {
     }
 
     // An integer; false for a number that is none (once it is known to be JSON).
-    bool Number(od::value& value, TSlot& slot) {
+    template <class V>
+    bool Number(V& value, TSlot& slot) {
         if (value.get_int64().get(slot.Int) == simdjson::SUCCESS) {
             slot.Unsigned = false;
             return true;
@@ -1354,7 +1485,8 @@ class TDocumentReader {
         if (length > maxText_) Refuse(path, TooLong(length, maxText_));
     }
 
-    void Plain(od::value& value, const TField& field, const TPath& path, TSlot& slot) {
+    template <class V>
+    void Plain(V& value, const TField& field, const TPath& path, TSlot& slot) {
         const od::json_type type = TypeOf(value);
         switch (field.Type) {
             case TValueType::Bool:
@@ -1375,9 +1507,178 @@ class TDocumentReader {
         }
     }
 
-    // The keys of an object: each one its shape has, once. Plain values are kept in stored, the
-    // value of an object or array key is given to inner(field, value, path) once its type is
-    // known to be right.
+    // ---- values passed a key and an item at a time
+
+    od::json_type TypeOf(TCut& cut) const {
+        if (cut.At == end_) Syntax(simdjson::INCOMPLETE_ARRAY_OR_OBJECT);
+        switch (*cut.At) {
+            case '{':
+                return od::json_type::object;
+            case '[':
+                return od::json_type::array;
+            case '"':
+                return od::json_type::string;
+            case 't':
+            case 'f':
+                return od::json_type::boolean;
+            case 'n':
+                return od::json_type::null;
+            default:
+                if (*cut.At == '-' || (*cut.At >= '0' && *cut.At <= '9'))
+                    return od::json_type::number;
+                Syntax(simdjson::TAPE_ERROR);
+        }
+    }
+
+    // A text as it stands between its quotes, checked as the parser checks the texts it indexes:
+    // closed, UTF-8, no control character, its escapes right.
+    std::string_view CutText(TCut& cut) const {
+        const char* after = TextEnd(cut.At + 1, end_);
+        if (!after) Syntax(simdjson::UNCLOSED_STRING);
+        cut.End = after;
+        const std::string_view raw(cut.At + 1, static_cast<size_t>(after - cut.At) - 2);
+        if (!simdjson::validate_utf8(raw.data(), raw.size())) Syntax(simdjson::UTF8_ERROR);
+        bool escaped = false;
+        for (const char c : raw) {
+            if (static_cast<unsigned char>(c) < 0x20) Syntax(simdjson::UNESCAPED_CHARS);
+            escaped = escaped || c == '\\';
+        }
+        if (escaped && !ValidEscapes(raw)) Syntax(simdjson::STRING_ERROR);
+        return raw;
+    }
+
+    // A number, true, false or null, read by the parser as a document of its own.
+    template <class G>
+    void Atom(TCut& cut, G&& read) {
+        cut.End = AtomEnd(cut.At, end_);
+        const auto length = static_cast<size_t>(cut.End - cut.At);
+        // Alone in its document, a word with more after it would pass for true, false or null.
+        const std::string_view token(cut.At, length);
+        const bool isNumber = *cut.At == '-' || (*cut.At >= '0' && *cut.At <= '9');
+        if (!isNumber && token != "true" && token != "false" && token != "null")
+            Syntax(simdjson::T_ATOM_ERROR);
+        od::document doc;
+        if (auto error = parser_.iterate(cut.At, length, length + JsonPadding).get(doc))
+            Syntax(error);
+        read(doc);
+    }
+
+    [[noreturn]] void Mismatch(TCut& cut, od::json_type type, const TPath& path,
+                               TValueType expected) {
+        if (type == od::json_type::string) {
+            CutText(cut);
+        } else if (type != od::json_type::object && type != od::json_type::array) {
+            Atom(cut, [&](od::document& doc) { Mismatch(doc, type, path, expected); });
+        }
+        Refuse(path, std::string(Expected(expected)));
+    }
+
+    void Plain(TCut& cut, const TField& field, const TPath& path, TSlot& slot) {
+        const od::json_type type = TypeOf(cut);
+        if (type != od::json_type::string) {
+            Atom(cut, [&](od::document& doc) { Plain(doc, field, path, slot); });
+            return;
+        }
+        if (field.Type != TValueType::Text) Mismatch(cut, type, path, field.Type);
+        slot.Raw = CutText(cut);
+        CheckLength(slot, path);
+    }
+
+    // A value its reader left unread (none of the document's are): passed over.
+    void PassOver(TCut& cut) const {
+        if (cut.End) return;
+        const char* end = nullptr;
+        if (ContainerEnd(cut.At, end_, SIZE_MAX, end) != TReach::Whole)
+            Syntax(simdjson::INCOMPLETE_ARRAY_OR_OBJECT);
+        cut.End = end;
+    }
+
+    // An object or array value: read whole as a document of its own when it is short enough
+    // (read(value) with a value of that document), else a key and an item at a time (read(cut)).
+    template <class F>
+    void Visit(TCut& cut, F&& read) {
+        const char* end = nullptr;
+        if (ContainerEnd(cut.At, end_, wholeValue_, end) == TReach::Beyond) {
+            read(cut);
+            PassOver(cut);
+            return;
+        }
+        cut.End = end;  // a value the text ends in is read as far as it goes
+        const auto length = static_cast<size_t>(end - cut.At);
+        od::document doc;
+        if (auto error = parser_.iterate(cut.At, length, length + JsonPadding).get(doc))
+            Unindexed(cut.At, end, error, read);
+        od::value value = Take(doc.get_value());
+        read(value);
+        const char* after = nullptr;
+        if (doc.current_location().get(after) == simdjson::SUCCESS)
+            Syntax(simdjson::TRAILING_CONTENT);
+    }
+    template <class F>
+    void Open(od::value& value, F&& read) {
+        read(value);
+    }
+    template <class F>
+    void Open(TCut& cut, F&& read) {
+        Visit(cut, read);
+    }
+
+    // A value the parser cannot even index (bytes that are no UTF-8, a text never closed, a
+    // control character in a text) is refused for the first fault of the document; but when that
+    // lies within the value, the part of the value before it is read first, so that a fault met
+    // there (a text too long, a number out of its range, a record at fault, ...) is the one told,
+    // as it comes first.
+    template <class F>
+    [[noreturn]] void Unindexed(const char* from, const char* to, simdjson::error_code code,
+                                F& read) {
+        if (speculative_) throw TNotTakenAtOnce{};
+        TSyntaxFault fault = FindSyntaxFault(text_, code);
+        const char* good = text_.data() + std::min(fault.GoodEnd, text_.size());
+        if (from < good && good < to) {
+            // The rest of the text is read no more: blanks after the good part are its padding.
+            std::memset(writable_ + (good - text_.data()), ' ', JsonPadding);
+            const auto length = static_cast<size_t>(good - from);
+            od::document doc;
+            if (parser_.iterate(from, length, length + JsonPadding).get(doc) == simdjson::SUCCESS) {
+                goodPartOnly_ = true;
+                try {
+                    od::value value = Take(doc.get_value());
+                    read(value);
+                } catch (const TGoodPartEnds&) {
+                }
+                goodPartOnly_ = false;
+            }
+        }
+        throw fault.Error;
+    }
+
+    // ---- objects and arrays, of either kind
+
+    // A key met in an object of this shape: each one its shape has, once.
+    void Accept(TStored& stored, size_t index, const TPath& at, size_t& next) const {
+        if (index == kNoField) Refuse(at, "unknown key");
+        const uint64_t bit = uint64_t{1} << index;
+        if (stored.Seen & bit) Refuse(at, "duplicate key");
+        stored.Seen |= bit;
+        next = index + 1;
+    }
+
+    // The value of a key: a plain value is kept in its slot, an object or array is given to
+    // inner(field, value, path) once its type is known to be right.
+    template <class V, class F>
+    void Member(const TField& f, V& value, const TPath& at, TSlot& slot, F& inner) {
+        if (f.Type == TValueType::Object || f.Type == TValueType::Array) {
+            const od::json_type type = TypeOf(value);
+            const od::json_type wanted =
+                f.Type == TValueType::Object ? od::json_type::object : od::json_type::array;
+            if (type != wanted) Mismatch(value, type, at, f.Type);
+            inner(f, value, at);
+        } else {
+            Plain(value, f, at, slot);
+        }
+    }
+
+    // The keys of an object: each one its shape has, once. Plain values are kept in stored.
     template <class F>
     void Fields(od::value& value, const TShape& shape, const TPath& path, TStored& stored,
                 F&& inner) {
@@ -1393,23 +1694,55 @@ class TDocumentReader {
             const std::string_view key = expected ? shape.Fields[next].Key : KeyOf(field);
             const size_t index = expected ? next : shape.Find(key, next);
             const TPath at = Child(path, key);
-            if (index == kNoField) Refuse(at, "unknown key");
-            const uint64_t bit = uint64_t{1} << index;
-            if (stored.Seen & bit) Refuse(at, "duplicate key");
-            stored.Seen |= bit;
-            next = index + 1;
-            const TField& f = shape.Fields[index];
-            od::value& fieldValue = field.value();
-            if (f.Type == TValueType::Object || f.Type == TValueType::Array) {
-                const od::json_type type = TypeOf(fieldValue);
-                const od::json_type wanted =
-                    f.Type == TValueType::Object ? od::json_type::object : od::json_type::array;
-                if (type != wanted) Mismatch(fieldValue, type, at, f.Type);
-                inner(f, fieldValue, at);
-            } else {
-                Plain(fieldValue, f, at, stored.Slots[index]);
-            }
+            Accept(stored, index, at, next);
+            Member(shape.Fields[index], field.value(), at, stored.Slots[index], inner);
         }
+    }
+    template <class F>
+    void Fields(TCut& cut, const TShape& shape, const TPath& path, TStored& stored, F&& inner) {
+        stored.Shape = &shape;
+        stored.Seen = 0;
+        size_t next = 0;
+        const char* p = SkipBlanks(cut.At + 1, end_);
+        if (p != end_ && *p == '}') {
+            cut.End = p + 1;
+            return;
+        }
+        std::string unescaped;
+        for (;;) {
+            if (p == end_ || *p != '"') Syntax(simdjson::TAPE_ERROR);
+            TCut keyCut{p};
+            const char* keyEnd = TextEnd(p + 1, end_);
+            if (!keyEnd) Syntax(simdjson::UNCLOSED_STRING);
+            std::string_view key(p + 1, static_cast<size_t>(keyEnd - p) - 2);
+            size_t index =
+                next < shape.Fields.size() && key == shape.Fields[next].Key ? next : kNoField;
+            if (index == kNoField) {
+                key = CutKey(keyCut, unescaped);
+                index = shape.Find(key, next);
+            }
+            const TPath at = Child(path, index == kNoField ? key : shape.Fields[index].Key);
+            Accept(stored, index, at, next);
+            p = SkipBlanks(keyEnd, end_);
+            if (p == end_ || *p != ':') Syntax(simdjson::TAPE_ERROR);
+            TCut value{SkipBlanks(p + 1, end_)};
+            Member(shape.Fields[index], value, at, stored.Slots[index], inner);
+            PassOver(value);
+            p = value.End;
+            if (!NextPart(p, '}', cut)) return;
+        }
+    }
+    // After a key's value or an item, at p: true with p at the next one, after a comma; false at
+    // the closing bracket, where the container then ends.
+    bool NextPart(const char*& p, char closing, TCut& container) const {
+        p = SkipBlanks(p, end_);
+        if (p != end_ && *p == ',') {
+            p = SkipBlanks(p + 1, end_);
+            return true;
+        }
+        if (p == end_ || *p != closing) Syntax(simdjson::TAPE_ERROR);
+        container.End = p + 1;
+        return false;
     }
 
     // A key as a text: most are our plain ASCII names and are taken as they stand.
@@ -1427,6 +1760,17 @@ class TDocumentReader {
         if (!escaped) return {start, static_cast<size_t>(p - start)};
         return Take(field.unescaped_key());
     }
+    // The same of a key passed over: checked, its escapes undone (in room).
+    std::string_view CutKey(TCut& key, std::string& room) {
+        const std::string_view raw = CutText(key);
+        if (raw.find('\\') == std::string_view::npos) return raw;
+        const auto length = static_cast<size_t>(key.End - key.At);
+        od::document doc;
+        if (auto error = parser_.iterate(key.At, length, length + JsonPadding).get(doc))
+            Syntax(error);
+        room.assign(Take(doc.get_string()));
+        return room;
+    }
 
     // The items of an array, each an object given to item(value, path, index).
     template <class F>
@@ -1442,19 +1786,45 @@ class TDocumentReader {
         }
         return count;
     }
+    template <class F>
+    size_t Items(TCut& cut, const TPath& path, F&& item) {
+        const char* p = SkipBlanks(cut.At + 1, end_);
+        size_t count = 0;
+        if (p != end_ && *p == ']') {
+            cut.End = p + 1;
+            return 0;
+        }
+        for (;;) {
+            TCut v{p};
+            const TPath at = ItemOf(path, count++);
+            const od::json_type type = TypeOf(v);
+            if (type != od::json_type::object) Mismatch(v, type, at, TValueType::Object);
+            item(v, at, count - 1);
+            PassOver(v);
+            p = v.End;
+            if (!NextPart(p, ']', cut)) return count;
+        }
+    }
 
-    void ListHead(od::value& value, const TShape& shape, const TPath& path, const TListKind& kind) {
+    // ---- the document's parts
+
+    void ListHead(TCut& value, const TShape& shape, const TPath& path, const TListKind& kind) {
         TStored head;
-        Fields(value, shape, path, head, [&](const TField& field, od::value& v, const TPath& at) {
+        Fields(value, shape, path, head, [&](const TField& field, TCut& v, const TPath& at) {
             if (work_) BeginWorkList();
-            Items(v, at, [&](od::value& item, const TPath& itemPath, size_t) {
-                if (work_) {
-                    od::object object = Take(item.get_object());
-                    const std::string_view raw = Take(object.raw_json());
-                    AddWork(raw, *field.Inner, kind.Begin(rs_), *kind.Target);
-                } else {
-                    Element(item, *field.Inner, itemPath, kind.Begin(rs_), *kind.Target);
+            Items(v, at, [&](TCut& item, const TPath& itemPath, size_t) {
+                void* target = kind.Begin(rs_);
+                const char* end = nullptr;
+                if (work_ && ContainerEnd(item.At, end_, wholeValue_, end) == TReach::Whole) {
+                    item.End = end;
+                    AddWork({item.At, static_cast<size_t>(end - item.At)}, *field.Inner, target,
+                            *kind.Target);
+                    return;
                 }
+                // A long element of such work is read here, as the plain reading reads it.
+                Visit(item, [&](auto& element) {
+                    Element(element, *field.Inner, itemPath, target, *kind.Target);
+                });
             });
         });
         kind.ReadHead(rs_, head, path);
@@ -1462,30 +1832,30 @@ class TDocumentReader {
     void BeginWorkList();
     void AddWork(std::string_view raw, const TShape& shape, void* target, const TTargetKind& kind);
 
-    void Element(od::value& value, const TShape& shape, const TPath& path, void* target,
+    template <class V>
+    void Element(V& value, const TShape& shape, const TPath& path, void* target,
                  const TTargetKind& kind) {
         TStored& fields = Level(depth_++);
         // The small records of the element (a race's skills, a spell's region) keep their values
         // apart until the element is read.
-        std::vector<TStored>& records = records_;
+        std::deque<TStored>& records = records_;
         size_t used = 0;
-        Fields(value, shape, path, fields, [&](const TField& field, od::value& v, const TPath& at) {
+        const auto noInner = [](const TField&, auto&, const TPath&) {};
+        Fields(value, shape, path, fields, [&](const TField& field, auto& v, const TPath& at) {
             const size_t index = shape.Find(field.Key);
             if (field.Type == TValueType::Object) {
                 if (used == records.size()) records.emplace_back();
                 TStored& record = records[used++];
-                Fields(v, *field.Inner, at, record, [](const TField&, od::value&, const TPath&) {});
+                Open(v, [&](auto& w) { Fields(w, *field.Inner, at, record, noInner); });
                 fields.Slots[index].Inner = &record;
                 return;
             }
             const TRecordTaker taker = kind.Taker(target, field.Key, maxText_);
             TStored& row = Level(depth_);
-            const size_t count =
-                Items(v, at, [&](od::value& item, const TPath& itemPath, size_t i) {
-                    Fields(item, *field.Inner, itemPath, row,
-                           [](const TField&, od::value&, const TPath&) {});
-                    taker(row, itemPath, i);
-                });
+            const size_t count = Items(v, at, [&](auto& item, const TPath& itemPath, size_t i) {
+                Open(item, [&](auto& w) { Fields(w, *field.Inner, itemPath, row, noInner); });
+                taker(row, itemPath, i);
+            });
             if (field.Rows != 0 && count != field.Rows)
                 Refuse(at, "expected exactly " + std::to_string(field.Rows) + " rows, found " +
                                std::to_string(count));
@@ -1521,14 +1891,18 @@ class TDocumentReader {
     }
 
     TRuleSet& rs_;
+    char* writable_;
     std::string_view text_;
+    const char* end_;
     size_t maxText_;
+    od::parser parser_;  // of the values read as documents of their own, one at a time
+    size_t wholeValue_ = TImportWork().WholeValue;
     size_t depth_ = 0;
     bool goodPartOnly_ = false;
     TElementWork* work_ = nullptr;
     bool speculative_ = false;
     std::vector<std::unique_ptr<TStored>> levels_;
-    std::vector<TStored> records_;
+    std::deque<TStored> records_;
 };
 
 // Reads the elements of the lists on several threads while the document reader goes on. The
@@ -1639,7 +2013,7 @@ class TElementWork {
 
     void Reader() {
         od::parser parser;
-        TDocumentReader reader(none_, {}, maxText_);
+        TDocumentReader reader(none_, nullptr, 0, maxText_);
         reader.SetSpeculative();
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -1786,33 +2160,8 @@ bool ForgetPages(const char* from, const char* to) {
 }
 
 struct TFreeBuffer {
-    ~TFreeBuffer() { std::string().swap(TextBuffer()); }
+    ~TFreeBuffer() { FreeText(TextBuffer()); }
 };
-
-// A text the parser cannot even index (bytes that are no UTF-8, a text never closed, a control
-// character in a text) is refused for its first fault; but the part before that fault is read
-// first, as the reader reads a document, so that a fault of an object that ends there (a missing
-// key, a number out of its range, ...) is the one told, as it comes first.
-[[noreturn]] void RefuseUnindexed(std::string& buffer, size_t size, size_t maxText,
-                                  simdjson::error_code code) {
-    TSyntaxFault fault = FindSyntaxFault(std::string_view(buffer.data(), size), code);
-    const size_t good = std::min(fault.GoodEnd, size);
-    // The rest of the text is read no more: blanks after the good part are its padding.
-    std::memset(buffer.data() + good, ' ', JsonPadding);
-    od::parser parser;
-    od::document doc;
-    const simdjson::padded_string_view part(buffer.data(), good, good + JsonPadding);
-    if (parser.iterate(part).get(doc) == simdjson::SUCCESS) {
-        TRuleSet scratch;
-        TDocumentReader reader(scratch, std::string_view(buffer.data(), good), maxText);
-        reader.SetGoodPartOnly();
-        try {
-            reader.Read(doc);
-        } catch (const TGoodPartEnds&) {
-        }
-    }
-    throw fault.Error;
-}
 
 }  // namespace
 
@@ -1823,11 +2172,6 @@ std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, 
     if (auto nul = jsonText.find('\0'); nul != std::string_view::npos)
         throw TJsonImportError("", "a NUL byte is not JSON (byte " + std::to_string(nul + 1) + ")");
     TFreeBuffer freeBuffer;
-    od::parser parser;
-    od::document doc;
-    const simdjson::padded_string_view input(jsonText.data(), jsonText.size(),
-                                             jsonText.size() + JsonPadding);
-    if (auto error = parser.iterate(input).get(doc)) RefuseUnindexed(buffer, size, maxText, error);
     if (work.Readers > 0) {
         bool forgotten = false;
         try {
@@ -1839,21 +2183,22 @@ std::unique_ptr<TRuleSet> ImportPaddedRuleSet(std::string& buffer, size_t size, 
                 };
             }
             TElementWork elements(work, maxText, forget);
-            TDocumentReader reader(*ruleSet, jsonText, maxText);
+            TDocumentReader reader(*ruleSet, buffer.data(), size, maxText);
+            reader.SetWholeValue(work.WholeValue);
             reader.SetElementWork(&elements);
-            reader.Read(doc);
+            reader.Read();
             elements.Finish();
             return ruleSet;
         } catch (const TNotTakenAtOnce&) {
         } catch (const TJsonImportError&) {
         }
-        if (forgotten) throw TJsonTextForgotten();
         // Read again the plain way, which tells the first fault.
-        if (auto error = parser.iterate(input).get(doc)) RefuseSyntax(jsonText, error);
+        if (forgotten) throw TJsonTextForgotten();
     }
     auto ruleSet = std::make_unique<TRuleSet>();
-    TDocumentReader reader(*ruleSet, jsonText, maxText);
-    reader.Read(doc);
+    TDocumentReader reader(*ruleSet, buffer.data(), size, maxText);
+    reader.SetWholeValue(work.WholeValue);
+    reader.Read();
     return ruleSet;
 }
 

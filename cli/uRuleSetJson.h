@@ -76,6 +76,10 @@ struct TImportWork {
     size_t Readers = ParallelThreads();
     bool MayForget = false;
     size_t Run = 256;  // the elements a thread takes at a time, at most
+    // The longest element (or record of one) read as a document of its own, in bytes: a longer
+    // one is read a key and an item at a time, as the document around it is, so that what the
+    // parser indexes at once stays small however the text is made.
+    size_t WholeValue = size_t{1} << 20;
 
     // The work for a text of this many bytes: a small one all on the calling thread.
     static TImportWork For(size_t bytes);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "uRuleSetJson.h"
 #include "uRuleSetType.h"
 
@@ -38,7 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const TJsonImportError& e) {
         if (e.what() != refusal) Finding("read on threads, a text is refused otherwise");
     }
+    // Read every object a key at a time, elements too, the same.
+    TImportWork pieces = TImportWork::For(0);
+    pieces.WholeValue = 0;
+    try {
+        auto piecewise = ImportRuleSet(text, MaxStoredText, pieces);
+        if (!ruleSet) Finding("read a key at a time, a refused text is taken");
+        if (piecewise->SaveToBytes() != ruleSet->SaveToBytes())
+            Finding("read a key at a time, a text gives another set");
+    } catch (const TJsonImportError& e) {
+        if (e.what() != refusal) Finding("read a key at a time, a text is refused otherwise");
+    }
     if (!ruleSet) return 0;
+    // What is taken is JSON to another parser too.
+    if (!nlohmann::json::accept(text)) Finding("a text that is no JSON is taken");
 
     const std::string exported = ExportRuleSet(*ruleSet);
     std::unique_ptr<TRuleSet> again;

@@ -13,13 +13,23 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string Refusal(const std::string& text, size_t maxText = MaxStoredText) {
+std::string RefusalOf(const std::string& text, size_t maxText, const TImportWork& work) {
     try {
-        ImportRuleSet(text, maxText);
+        ImportRuleSet(text, maxText, work);
     } catch (const TJsonImportError& e) {
         return e.what();
     }
     return "accepted";
+}
+
+// The refusal of a text, which must be the same whether each element is read as a document of
+// its own or every object a key at a time.
+std::string Refusal(const std::string& text, size_t maxText = MaxStoredText) {
+    const std::string whole = RefusalOf(text, maxText, TImportWork::For(0));
+    TImportWork pieces = TImportWork::For(0);
+    pieces.WholeValue = 0;
+    const std::string piecewise = RefusalOf(text, maxText, pieces);
+    return whole == piecewise ? whole : "whole: " + whole + "; piece by piece: " + piecewise;
 }
 
 ordered_json Rich() {
@@ -78,6 +88,26 @@ TEST(JsonReader, NumbersOfEveryRangeAndForm) {
     EXPECT_TRUE(Refusal(bad).starts_with("parse error at line 1, column ")) << Refusal(bad);
 }
 
+// A word or number with more after it, up to the next comma, is no JSON value; where its start is
+// one, of the wrong type, that is told.
+TEST(JsonReader, AWordOrNumberRunsToTheNextDelimiter) {
+    const std::string text = Rich().dump();
+    const std::string standard = "\"Standard\":false";
+    const size_t at = text.find(standard, text.find("\"Attributes\""));
+    ASSERT_NE(at, std::string::npos);
+    const std::string notJson = "parse error at line 1, column ";
+    const std::string wrongType = "Attributes.Elements[1].Standard: expected true or false";
+    const std::pair<const char*, std::string> cases[] = {
+        {"false/", notJson},  {"falsex", notJson}, {"true1", notJson}, {"-", notJson},
+        {"nullx", wrongType}, {"1/", wrongType},   {"01", wrongType},
+    };
+    for (const auto& [value, told] : cases) {
+        std::string changed = text;
+        changed.replace(at, standard.size(), std::string("\"Standard\":") + value);
+        EXPECT_TRUE(Refusal(changed).starts_with(told)) << value << ": " << Refusal(changed);
+    }
+}
+
 // A key may be written with escapes; it is the key it stands for.
 TEST(JsonReader, KeysWithEscapesAreTheirText) {
     TRuleSet rs;
@@ -114,6 +144,20 @@ TEST(JsonReader, AFaultBeforeBytesThatAreNoJsonIsToldFirst) {
     EXPECT_EQ(Refusal(notUtf8), "Attributes.Elements[0].Min: missing key");
     const std::string unclosed = text.substr(0, text.rfind("\"Name\":\"") + 9);
     EXPECT_EQ(Refusal(unclosed), "Attributes.Elements[0].Min: missing key");
+    // Within one element too: a text too long before the bytes in the same element.
+    std::string inElement = Rich().dump();
+    const size_t name = inElement.find("\"Name\":\"", inElement.find("\"Attributes\""));
+    inElement.insert(name + 8, std::string(200, 'y'));
+    inElement.insert(inElement.find("\"Description\":\"", name) + 15, "\xff");
+    const std::string tooLong =
+        "Attributes.Elements[0].Name: longer than a rule-set file can hold (204 characters, at "
+        "most 100)";
+    EXPECT_EQ(Refusal(inElement, 100), tooLong);
+    // The bytes straight after a number: the number is part of what is read first.
+    inElement.erase(inElement.find('\xff'), 1);
+    const size_t min = inElement.find("\"Min\":", name) + 6;
+    inElement.insert(inElement.find_first_not_of("-0123456789", min), "\xff");
+    EXPECT_EQ(Refusal(inElement, 100), tooLong);
     // With no fault before it, the bytes are the fault.
     std::string alone = Rich().dump();
     alone.insert(alone.rfind("\"Name\":\"") + 8, "\xff");

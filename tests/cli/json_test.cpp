@@ -35,7 +35,7 @@ std::vector<std::string> Head(std::vector<std::string> rest) {
     return rest;
 }
 
-std::string ImportError(const std::string& text, const TImportWork& work = TImportWork::For(0)) {
+std::string ImportError(const std::string& text, const TImportWork& work) {
     try {
         ImportRuleSet(text, MaxStoredText, work);
     } catch (const TJsonImportError& e) {
@@ -44,6 +44,20 @@ std::string ImportError(const std::string& text, const TImportWork& work = TImpo
         return "forgotten";
     }
     return "accepted";
+}
+
+// The work of a plain reading that reads every object a key at a time, elements too.
+TImportWork PieceByPiece(TImportWork work = TImportWork::For(0)) {
+    work.WholeValue = 0;
+    return work;
+}
+
+// The refusal of a text on the calling thread, the same whether each element is read as a
+// document of its own or a key at a time.
+std::string ImportError(const std::string& text) {
+    const std::string whole = ImportError(text, TImportWork::For(0));
+    const std::string piecewise = ImportError(text, PieceByPiece());
+    return whole == piecewise ? whole : "whole: " + whole + "; piece by piece: " + piecewise;
 }
 
 TEST(RuleSetJson, ExportWritesEveryFieldWithItsValue) {
@@ -259,7 +273,8 @@ TEST(RuleSetJson, ImportOnThreadsBuildsTheSameSet) {
     auto rs = GenerateRuleSet(4000);
     const std::string bytes = rs->SaveToBytes();
     const std::string json = ExportRuleSet(*rs);
-    for (const TImportWork work : {TImportWork{1, false, 256}, TImportWork{4, true, 5}})
+    for (const TImportWork work : {TImportWork{1, false, 256}, TImportWork{4, true, 5},
+                                   PieceByPiece({4, true, 5}), PieceByPiece()})
         EXPECT_EQ(ImportRuleSet(json, MaxStoredText, work)->SaveToBytes(), bytes);
     // Keys out of their order, between the lists too.
     const std::string sorted = nlohmann::json::parse(json).dump();
@@ -273,6 +288,25 @@ TEST(RuleSetJson, ImportOnThreadsBuildsTheSameSet) {
                                 "].Material: missing key";
     EXPECT_EQ(ImportError(faulty, {4, false, 5}), message);
     EXPECT_EQ(ImportError(faulty, {4, true, 5}), "forgotten");
+}
+
+// Texts full of what delimits JSON values (quotes, brackets, backslashes) and documents laid out
+// in any way are read the same way whole and a key at a time.
+TEST(RuleSetJson, ImportAKeyAtATimeReadsWhatTheWholeReads) {
+    TRuleSet rs;
+    FillRichRuleSet(rs);
+    rs.Description = "\"}]{[\\\" ,:";
+    rs.Perks.GetByIndex(0)->Name = "\\";
+    rs.Perks.GetByIndex(0)->Description = "[\"{\\\\\"}\"]";
+    const std::string bytes = rs.SaveToBytes();
+    const ordered_json j = ordered_json::parse(ExportRuleSet(rs));
+    for (const std::string& text : {j.dump(), j.dump(1, '\t'), j.dump(3), ExportRuleSet(rs)}) {
+        for (const size_t whole : {size_t{0}, size_t{40}, size_t{300}, TImportWork().WholeValue}) {
+            TImportWork work = TImportWork::For(0);
+            work.WholeValue = whole;
+            EXPECT_EQ(ImportRuleSet(text, MaxStoredText, work)->SaveToBytes(), bytes) << whole;
+        }
+    }
 }
 
 TEST(RuleSetJson, ImportDoesNotRelyOnTheOrderOfKeys) {
@@ -301,8 +335,10 @@ TEST_P(RuleSetJsonRefusal, NamesThePathAndTheReason) {
     FillRichRuleSet(rs);
     ordered_json j = ordered_json::parse(ExportRuleSet(rs));
     GetParam().change(j);
-    // The elements read on other threads, in runs of one, the fault is the same.
-    for (const TImportWork work : {TImportWork{0, false, 1}, TImportWork{3, false, 1}}) {
+    // The elements read on other threads, in runs of one, or every object a key at a time: the
+    // fault is the same.
+    for (const TImportWork work : {TImportWork{0, false, 1}, TImportWork{3, false, 1},
+                                   PieceByPiece({0, false, 1}), PieceByPiece({3, false, 1})}) {
         try {
             ImportRuleSet(j.dump(), MaxStoredText, work);
             ADD_FAILURE() << "import accepted the document (" << work.Readers << " readers)";
