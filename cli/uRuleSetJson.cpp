@@ -1351,7 +1351,13 @@ class TDocumentReader {
         const char* start = SkipBlanks(text_.data(), end_);
         if (start == end_ || *start != '{') {
             if (speculative_) throw TNotTakenAtOnce{};
-            RefuseSyntax(text_, start == end_ ? simdjson::EMPTY : simdjson::INCORRECT_TYPE);
+            // As the parser tells it: a value of another type, or something that is none.
+            const bool value =
+                start != end_ &&
+                std::string_view("[\"-0123456789tfn").find(*start) != std::string_view::npos;
+            RefuseSyntax(text_, start == end_ ? simdjson::EMPTY
+                                : value       ? simdjson::INCORRECT_TYPE
+                                              : simdjson::TAPE_ERROR);
         }
         TCut root{start};
         const TPath path;
