@@ -1273,6 +1273,7 @@ TReach ContainerEnd(const char* p, const char* textEnd, size_t limit, const char
             case kQuote: {
                 const char* after = TextEnd(p + 1, textEnd);
                 if (!after) {
+                    if (stop != textEnd) return TReach::Beyond;  // the text runs past the limit
                     end = textEnd;
                     return TReach::Unclosed;
                 }
