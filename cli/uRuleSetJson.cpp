@@ -1360,20 +1360,10 @@ class TDocumentReader {
                                 : value       ? simdjson::INCORRECT_TYPE
                                               : simdjson::TAPE_ERROR);
         }
+        // A short document is read whole, as a document of its own; a longer one a key and an
+        // item at a time.
         TCut root{start};
-        const TPath path;
-        TStored header;
-        Fields(root, DocumentShape(), path, header,
-               [&](const TField& field, TCut& value, const TPath& at) {
-                   if (int list = FindListKind(field.Key); list >= 0) {
-                       ListHead(value, *field.Inner, at, kListKinds[static_cast<size_t>(list)]);
-                   } else {  // the critical-fault table
-                       Visit(value, [&](auto& v) {
-                           Element(v, *field.Inner, at, &rs_.CritFaultTable, kFaultTableTarget);
-                       });
-                   }
-               });
-        ReadHeader(header, path);
+        Visit(root, [&](auto& value) { Document(value); });
         if (SkipBlanks(root.End, end_) != end_) Syntax(simdjson::TRAILING_CONTENT);
     }
 
@@ -1815,26 +1805,56 @@ class TDocumentReader {
 
     // ---- the document's parts
 
-    void ListHead(TCut& value, const TShape& shape, const TPath& path, const TListKind& kind) {
+    template <class V>
+    void Document(V& root) {
+        const TPath path;
+        TStored header;
+        Fields(root, DocumentShape(), path, header,
+               [&](const TField& field, auto& value, const TPath& at) {
+                   if (int list = FindListKind(field.Key); list >= 0) {
+                       ListHead(value, *field.Inner, at, kListKinds[static_cast<size_t>(list)]);
+                   } else {  // the critical-fault table
+                       Open(value, [&](auto& v) {
+                           Element(v, *field.Inner, at, &rs_.CritFaultTable, kFaultTableTarget);
+                       });
+                   }
+               });
+        ReadHeader(header, path);
+    }
+
+    template <class V>
+    void ListHead(V& value, const TShape& shape, const TPath& path, const TListKind& kind) {
         TStored head;
-        Fields(value, shape, path, head, [&](const TField& field, TCut& v, const TPath& at) {
+        Fields(value, shape, path, head, [&](const TField& field, auto& v, const TPath& at) {
             if (work_) BeginWorkList();
-            Items(v, at, [&](TCut& item, const TPath& itemPath, size_t) {
+            Items(v, at, [&](auto& item, const TPath& itemPath, size_t) {
                 void* target = kind.Begin(rs_);
-                const char* end = nullptr;
-                if (work_ && ContainerEnd(item.At, end_, wholeValue_, end) == TReach::Whole) {
-                    item.End = end;
-                    AddWork({item.At, static_cast<size_t>(end - item.At)}, *field.Inner, target,
-                            *kind.Target);
+                std::string_view raw;
+                if (work_ && WholeText(item, raw)) {
+                    AddWork(raw, *field.Inner, target, *kind.Target);
                     return;
                 }
                 // A long element of such work is read here, as the plain reading reads it.
-                Visit(item, [&](auto& element) {
+                Open(item, [&](auto& element) {
                     Element(element, *field.Inner, itemPath, target, *kind.Target);
                 });
             });
         });
         kind.ReadHead(rs_, head, path);
+    }
+    // The text of an element, for work that reads it as a document of its own: false when it is
+    // too long for that.
+    bool WholeText(od::value& item, std::string_view& raw) {
+        od::object object = Take(item.get_object());
+        raw = Take(object.raw_json());
+        return true;
+    }
+    bool WholeText(TCut& item, std::string_view& raw) {
+        const char* end = nullptr;
+        if (ContainerEnd(item.At, end_, wholeValue_, end) != TReach::Whole) return false;
+        item.End = end;
+        raw = {item.At, static_cast<size_t>(end - item.At)};
+        return true;
     }
     void BeginWorkList();
     void AddWork(std::string_view raw, const TShape& shape, void* target, const TTargetKind& kind);
