@@ -1362,8 +1362,13 @@ class TDocumentReader {
         }
         // A short document is read whole, as a document of its own; a longer one a key and an
         // item at a time.
+        auto document = [&](auto& value) { Document(value); };
+        if (static_cast<size_t>(end_ - start) <= wholeValue_) {
+            Whole(start, end_, document);
+            return;
+        }
         TCut root{start};
-        Visit(root, [&](auto& value) { Document(value); });
+        Visit(root, document);
         if (SkipBlanks(root.End, end_) != end_) Syntax(simdjson::TRAILING_CONTENT);
     }
 
@@ -1601,10 +1606,16 @@ class TDocumentReader {
             return;
         }
         cut.End = end;  // a value the text ends in is read as far as it goes
-        const auto length = static_cast<size_t>(end - cut.At);
+        Whole(cut.At, end, read);
+    }
+    // The value the text from..to holds, read as a document of its own; anything after it there
+    // is a fault.
+    template <class F>
+    void Whole(const char* from, const char* to, F& read) {
+        const auto length = static_cast<size_t>(to - from);
         od::document doc;
-        if (auto error = parser_.iterate(cut.At, length, length + JsonPadding).get(doc))
-            Unindexed(cut.At, end, error, read);
+        if (auto error = parser_.iterate(from, length, length + JsonPadding).get(doc))
+            Unindexed(from, to, error, read);
         od::value value = Take(doc.get_value());
         read(value);
         const char* after = nullptr;
