@@ -2,6 +2,7 @@
 // random stamps of new rule sets.
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <random>
 
 #include "uUtils.h"
@@ -206,6 +207,10 @@ std::string FileErrorReason(int error) {
 uint32_t RandomBelow(uint32_t bound) {
     if (bound == 0) return 0;
     std::uniform_int_distribution<uint32_t> dist(0, bound - 1);
+    // Sets are made on several threads (an import's readers, the editor's worker), and the
+    // generator's state is one for all of them.
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
     return dist(Generator());
 }
 
