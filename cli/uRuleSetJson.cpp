@@ -1241,7 +1241,7 @@ const char* TextEnd(const char* p, const char* end) {
 }
 
 // What a byte is to the passing over of an object or array.
-enum : uint8_t { kPlainByte, kQuote, kOpening, kClosing, kDelimiter };
+enum : uint8_t { kPlainByte, kQuote, kOpening, kClosing };
 
 constexpr std::array<uint8_t, 256> kByteClass = [] {
     std::array<uint8_t, 256> classes{};
@@ -1310,10 +1310,11 @@ struct TGoodPartEnds {};
 
 class TElementWork;
 
-// Reads the document in the text's order and builds the rule set as it goes. The document and its
-// lists are passed a key and an item at a time; each element is found in the text and read as a
-// document of its own, so that the parser never indexes more than one element at once (a text
-// made almost wholly of brackets and commas costs no more than its own size). Each object is
+// Reads the document in the text's order and builds the rule set as it goes. A long document and
+// its lists are passed a key and an item at a time; each element is found in the text and read as
+// a document of its own, so that the parser never indexes more than one element at once (a text
+// made almost wholly of brackets and commas costs no more than its own size); a short document
+// (TImportWork::WholeValue) is read whole, as a document of its own. Each object is
 // checked key by key against its shape; an element is made when its object begins, the records of
 // its arrays (changes, attacks, rows, ...) as each one's object ends, and its other fields are
 // read when it ends. Nothing of the text is copied but for what the rule set keeps: a text stays
