@@ -2092,7 +2092,7 @@ class TElementWork {
     size_t maxText_;
     TForget forget_;
     // The set the readers of elements are made with: they read into the elements they are given
-    // and never touch it (a set made on several threads at once would race for its stamp).
+    // and never touch it.
     TRuleSet none_;
     TRun run_;  // the run being gathered
     const char* listStart_ = nullptr;

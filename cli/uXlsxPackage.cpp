@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "uUtils.h"
+
 namespace {
 
 // The fastest level: a worksheet of a million rows is some hundreds of megabytes of XML, and its
@@ -164,7 +166,7 @@ struct TPartSource {
                     done += n;
                     self->Offset += n;
                     if (self->Offset == bytes.size()) {
-                        std::string().swap(bytes);
+                        FreeText(bytes);
                         ++self->Piece;
                         self->Offset = 0;
                     }

@@ -169,7 +169,7 @@ std::string TSaveInPieces::Join(std::vector<std::string> pieces) {
     bytes.reserve(size);
     for (std::string& piece : pieces) {
         bytes += piece;
-        std::string().swap(piece);  // freed at once: the copy and the pieces never both whole
+        FreeText(piece);  // freed at once: the copy and the pieces never both whole
     }
     return bytes;
 }

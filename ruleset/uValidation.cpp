@@ -383,7 +383,7 @@ class TValidator {
             place_ += '/';
             place_ += element.Name;
             list_->BeginPlace(place_);
-            if (place_.capacity() > 4096) std::string().swap(place_);  // the list has its copy
+            if (place_.capacity() > 4096) FreeText(place_);  // the list has its copy
             placeOf_ = &element;
         }
         list_->AddAtPlace(message.Head, message.Tail, TAnchor{check, kind, node, subNode});
